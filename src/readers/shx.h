@@ -1,0 +1,48 @@
+#pragma once
+// SHX big font: GB2312 glyphs stroked into polylines. Only big fonts load; the file is
+// mapped read-only and glyph definitions are interpreted in place through the index.
+#include "model/polyline.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class CSHX {
+public:
+    enum Kind { KIND_NONE, KIND_SHAPES, KIND_UNIFONT, KIND_BIGFONT };
+
+    CSHX() = default;
+    CSHX(const CSHX&) = delete;
+    CSHX& operator=(const CSHX&) = delete;
+    virtual ~CSHX();
+
+    bool Load(const std::string& path);
+    void Unload();
+    bool IsLoaded() const { return data != nullptr; }
+    static Kind DetectKind(const std::string& path);
+    Kind GetKind() const { return kind; }
+    const std::string& GetFileName() const { return fileName; }
+    float GetFontScale() const { return fontScale; }
+
+    // Empties out and fills it with one glyph; false when no font is loaded or no such glyph.
+    bool StrokeGlyph(float x, float y, float height, uint16_t code, CPolylineArray& out) const;
+    // Empties out and fills it with a byte string of ASCII and GB2312 characters.
+    void StrokeText(float x, float y, const std::string& text, CPolylineArray& out, float height,
+                    float angle) const;
+
+private:
+    struct GlyphEntry {
+        uint16_t length;
+        uint32_t offset;
+    };
+
+    bool LoadBigFont(const std::string& path);
+
+    std::string fileName;
+    Kind kind = KIND_NONE;
+    const unsigned char* data = nullptr;
+    size_t dataSize = 0;
+    std::unordered_map<uint16_t, GlyphEntry> glyphIndex;
+    float fontScale = 1.0f;
+};
