@@ -1,12 +1,20 @@
 # The desktop program and the command-line plotter, both on wxWidgets.
 include(${wxWidgets_USE_FILE})
 
+# The per-user store, shared by both programs; wxBase only.
+file(GLOB VELLUM_STORE_SOURCES CONFIGURE_DEPENDS src/store/*.cpp)
+add_library(vellum_store STATIC ${VELLUM_STORE_SOURCES})
+target_include_directories(vellum_store PUBLIC src)
+target_link_libraries(vellum_store PUBLIC vellum_core)
+target_include_directories(vellum_store SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+vellum_warnings(vellum_store)
+
 file(GLOB_RECURSE VELLUM_UI_SOURCES CONFIGURE_DEPENDS src/app/*.cpp src/ui/*.cpp)
 list(FILTER VELLUM_UI_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
 if(VELLUM_UI_SOURCES)
   add_library(vellum_ui STATIC ${VELLUM_UI_SOURCES})
   target_include_directories(vellum_ui PUBLIC src)
-  target_link_libraries(vellum_ui PUBLIC vellum_core ${wxWidgets_LIBRARIES} OpenGL::GL OpenGL::GLU)
+  target_link_libraries(vellum_ui PUBLIC vellum_store vellum_core ${wxWidgets_LIBRARIES} OpenGL::GL OpenGL::GLU)
   vellum_warnings(vellum_ui)
   if(EXISTS ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
     add_executable(vellum src/app/main.cpp)
@@ -20,7 +28,7 @@ file(GLOB VELLUM_CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
 if(VELLUM_CLI_SOURCES)
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
   add_executable(vellum-plot ${VELLUM_CLI_SOURCES})
-  target_link_libraries(vellum-plot PRIVATE vellum_core ${wxWidgets_LIBRARIES})
+  target_link_libraries(vellum-plot PRIVATE vellum_store vellum_core ${wxWidgets_LIBRARIES})
   vellum_warnings(vellum-plot)
 endif()
 

@@ -1,0 +1,39 @@
+#include "store/user_store.h"
+
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+
+namespace vellum {
+
+void NameUserStore()
+{
+    if (wxTheApp) {
+        wxTheApp->SetVendorName("Tandroth");
+        wxTheApp->SetAppName("Vellum");
+    }
+}
+
+std::unique_ptr<wxConfigBase> OpenUserStore()
+{
+    // Same file the desktop program's default store uses for these names.
+    return std::make_unique<wxFileConfig>("Vellum", "Tandroth");
+}
+
+PlotterSettings ReadStoredSettings(wxConfigBase& store)
+{
+    PlotterSettings settings;
+    wxString text;
+    if (store.Read("/Plotter", &text)) ParseSettings(std::string(text.utf8_str()), settings);
+    return settings;
+}
+
+std::string SerialDeviceForPort(wxConfigBase& store, int portNumber)
+{
+    wxString device;
+    if (store.Read(wxString::Format("/SerialPorts/%d", portNumber), &device) && !device.empty())
+        return std::string(device.utf8_str());
+    return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+} // namespace vellum

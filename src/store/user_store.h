@@ -1,0 +1,25 @@
+#pragma once
+// The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
+// the desktop program and vellum-plot. Needs only wxBase.
+#include "model/plotter_settings.h"
+
+#include <memory>
+#include <string>
+
+class wxConfigBase;
+
+namespace vellum {
+
+// Names the store's owner; call before the first OpenUserStore.
+void NameUserStore();
+
+// The toolkit's default per-user store for these names (a file under the user's home here).
+std::unique_ptr<wxConfigBase> OpenUserStore();
+
+// "/Plotter" through ParseSettings over the defaults; the defaults when the key is missing.
+PlotterSettings ReadStoredSettings(wxConfigBase& store);
+
+// Device of serial port N: "/SerialPorts/<N>" when set (e.g. /dev/ttyUSB0), else /dev/ttyS<N-1>.
+std::string SerialDeviceForPort(wxConfigBase& store, int portNumber);
+
+} // namespace vellum
