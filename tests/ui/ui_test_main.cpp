@@ -1,0 +1,34 @@
+// GUI tests: a real CPlotterApp under a display (Xvfb in scripts/test), with a private HOME so the
+// operator's own configuration store is never touched.
+#include "app/plotterapp.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
+
+    char home[] = "/tmp/vellum-ui-test-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    setenv("HOME", home, 1);
+    unsetenv("XDG_CONFIG_HOME");
+    // The program finds Hztxt.shx and Language/ in its working folder.
+    std::filesystem::current_path(VELLUM_BIN_DIR);
+
+    wxApp::SetInstance(new CPlotterApp);
+    if (!wxEntryStart(argc, argv)) return 1;
+    wxGetApp().StartUp();
+    const int result = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    std::filesystem::remove_all(home);
+    return result;
+}
