@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <string>
 
+// The test binary is the program without its own main: wxGetApp() is the real application object.
+wxIMPLEMENT_APP_NO_MAIN(CPlotterApp);
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -24,7 +27,6 @@ int main(int argc, char** argv)
     // The program finds Hztxt.shx and Language/ in its working folder.
     std::filesystem::current_path(VELLUM_BIN_DIR);
 
-    wxApp::SetInstance(new CPlotterApp);
     if (!wxEntryStart(argc, argv)) return 1;
     wxGetApp().StartUp();
     const int result = RUN_ALL_TESTS();
