@@ -1,0 +1,149 @@
+#include "model/clip.h"
+#include "model/polyline.h"
+#include "support/drawing_builders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CountCase {
+    int extentX, extentY;
+    int blockLength, blockWidth;
+    int strips, perStrip;
+};
+
+class CountBlocksTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountBlocksTest, SlackOfTenUnitsAddsNoBlock)
+{
+    const CountCase c = GetParam();
+    const CPolylineArray d = MakeDrawing({{{0, 0}, {c.extentX, c.extentY}}});
+    int strips = -1, perStrip = -1;
+    int32_t ex = -1, ey = -1;
+    const int total = d.CountBlocks(c.blockWidth, c.blockLength, &strips, &perStrip, &ex, &ey);
+    EXPECT_EQ(strips, c.strips);
+    EXPECT_EQ(perStrip, c.perStrip);
+    EXPECT_EQ(total, c.strips * c.perStrip);
+    EXPECT_EQ(ex, c.extentX);
+    EXPECT_EQ(ey, c.extentY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CPolylineArray, CountBlocksTest,
+    ::testing::Values(CountCase{15748, 47244, 15748, 47244, 1, 1}, CountCase{15758, 47244, 15748, 47244, 1, 1},
+                      CountCase{15759, 47244, 15748, 47244, 1, 2}, CountCase{31496, 47255, 15748, 47244, 2, 2},
+                      CountCase{8, 5000, 100, 100, 50, 0}, CountCase{20, 5000, 100, 100, 50, 1},
+                      CountCase{0, 5000, 100, 100, 50, 0}));
+
+TEST(CPolylineArray, CountBlocksAcceptsAbsentResultPlaces)
+{
+    const CPolylineArray d = MakeDrawing({{{0, 0}, {250, 120}}});
+    EXPECT_EQ(d.CountBlocks(50, 100, nullptr, nullptr, nullptr, nullptr), 9);
+    EXPECT_EQ(CPolylineArray().CountBlocks(50, 100, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST(CPolylineArray, NonPositiveBlockSizesGiveNoBlocksAndEmptyCuts)
+{
+    const CPolylineArray d = MakeDrawing({{{0, 0}, {250, 120}}});
+    for (const auto& [width, length] : std::vector<std::pair<int, int>>{{0, 100}, {50, 0}, {-5, 100}, {50, -1}}) {
+        int strips = -1, perStrip = -1;
+        EXPECT_EQ(d.CountBlocks(width, length, &strips, &perStrip, nullptr, nullptr), 0);
+        EXPECT_EQ(strips, 0);
+        EXPECT_EQ(perStrip, 0);
+        CPolylineArray out = MakeDrawing({{{1, 1}, {2, 2}}});
+        d.ExtractBlock(0, out, length, width, 1);
+        EXPECT_EQ(out.GetCount(), 0);
+        out.Add(MakePolyline({{1, 1}, {2, 2}}));
+        d.ExtractBlockAt(0, 0, out, length, width);
+        EXPECT_EQ(out.GetCount(), 0);
+    }
+    CPolylineArray out;
+    d.ExtractBlock(0, out, 100, 50, 0); // no block per strip: nothing to cut, no division
+    d.ExtractBlock(-1, out, 100, 50, 3);
+    EXPECT_EQ(out.GetCount(), 0);
+}
+
+TEST(CPolylineArray, ExtractBlockCutsStripThenPosition)
+{
+    // Block 4 with three blocks per strip is strip 1, position 1: x 100..201, y 50..101.
+    const CPolylineArray d = MakeDrawing({{{0, 75}, {400, 75}}, {{150, 0}, {150, 300}}});
+    CPolylineArray out;
+    d.ExtractBlock(4, out, 100, 50, 3);
+    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{100, 75}, {201, 75}}, {{150, 50}, {150, 101}}}));
+    CPolylineArray at;
+    d.ExtractBlockAt(1, 1, at, 100, 50);
+    EXPECT_EQ(LinesOf(at), LinesOf(out));
+}
+
+TEST(CPolylineArray, NeighbouringBlocksShareTheirEdge)
+{
+    const CPolylineArray d = MakeDrawing({{{0, 10}, {250, 10}}});
+    const std::vector<std::vector<PointList>> expected = {
+        {{{0, 10}, {101, 10}}}, {{{100, 10}, {201, 10}}}, {{{200, 10}, {250, 10}}}};
+    for (int k = 0; k < 3; ++k) {
+        CPolylineArray out;
+        d.ExtractBlock(k, out, 100, 100, 3);
+        EXPECT_EQ(LinesOf(out), expected[k]) << "block " << k;
+    }
+    // A line along the shared edge x = 100 belongs to both blocks.
+    const CPolylineArray edge = MakeDrawing({{{100, 0}, {100, 50}}});
+    for (int k = 0; k < 2; ++k) {
+        CPolylineArray out;
+        edge.ExtractBlock(k, out, 100, 100, 3);
+        EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{100, 0}, {100, 50}}})) << "block " << k;
+    }
+}
+
+TEST(CPolyline, ClipToRectStartsNewPieceWhereVisiblePartJumps)
+{
+    const CPolyline pl = MakePolyline({{10, 10}, {150, 10}, {150, 40}, {10, 40}});
+    CPolylineArray out;
+    pl.ClipToRect(ClipRect{0, 0, 101, 51}, out);
+    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{10, 10}, {101, 10}}, {{101, 40}, {10, 40}}}));
+}
+
+TEST(CPolyline, ClipToRectAppendsAndKeepsWhatOutHeld)
+{
+    CPolylineArray out = MakeDrawing({{{7, 7}, {8, 8}}});
+    MakePolyline({{500, 500}, {600, 600}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    MakePolyline({{50, 50}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{7, 7}, {8, 8}}}));
+    // A path that leaves and re-enters keeps its inner runs as separate pieces.
+    MakePolyline({{10, 10}, {20, 10}, {200, 10}, {200, 20}, {20, 20}, {10, 20}})
+        .ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{7, 7}, {8, 8}}, {{10, 10}, {20, 10}, {100, 10}},
+                                                    {{100, 20}, {20, 20}, {10, 20}}}));
+}
+
+TEST(CPolyline, ClipToRectKeepsDiagonalCrossingsRounded)
+{
+    CPolylineArray out;
+    MakePolyline({{-50, -50}, {150, 150}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{0, 0}, {100, 100}}}));
+    out.Clear();
+    MakePolyline({{-10, 0}, {20, 15}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{0, 5}, {20, 15}}}));
+}
+
+TEST(Clipping, OutCodeFlagsAndEdgesInside)
+{
+    EXPECT_EQ(OutCode(0, 0, 0, 10, 0, 10), 0);
+    EXPECT_EQ(OutCode(10, 10, 0, 10, 0, 10), 0);
+    EXPECT_EQ(OutCode(-1, 5, 0, 10, 0, 10), 1);
+    EXPECT_EQ(OutCode(11, 5, 0, 10, 0, 10), 2);
+    EXPECT_EQ(OutCode(5, 11, 0, 10, 0, 10), 4);
+    EXPECT_EQ(OutCode(5, -1, 0, 10, 0, 10), 8);
+    EXPECT_EQ(OutCode(-1, -1, 0, 10, 0, 10), 9);
+    EXPECT_EQ(OutCode(11, 11, 0, 10, 0, 10), 6);
+}
+
+TEST(Clipping, ClipSegmentKeepsDirection)
+{
+    float x1, y1, x2, y2;
+    ASSERT_TRUE(ClipSegment(20, 5, -10, 5, 0, 10, 0, 10, x1, y1, x2, y2));
+    EXPECT_EQ((std::vector<float>{x1, y1, x2, y2}), (std::vector<float>{10, 5, 0, 5}));
+    EXPECT_FALSE(ClipSegment(-5, -5, -1, 20, 0, 10, 0, 10, x1, y1, x2, y2));
+    EXPECT_FALSE(ClipSegment(-5, 8, 8, 25, 0, 10, 0, 10, x1, y1, x2, y2)); // passes the corner outside
+}
+
+} // namespace
