@@ -12,6 +12,8 @@ struct CountCase {
     int strips, perStrip;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << "extent " << c.extentX << "x" << c.extentY; }
+
 class CountBlocksTest : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountBlocksTest, SlackOfTenUnitsAddsNoBlock)

@@ -117,6 +117,8 @@ struct AngleCase {
     double degrees;
 };
 
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << "to(" << c.x2 << "," << c.y2 << ")"; }
+
 class DirectionAngleTest : public ::testing::TestWithParam<AngleCase> {};
 
 TEST_P(DirectionAngleTest, FullTurnFromZero)
