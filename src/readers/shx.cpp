@@ -1,0 +1,293 @@
+#include "readers/shx.h"
+
+#include "model/units.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <strings.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Stroke codes of a glyph definition (one byte each, then their arguments):
+//   0            nothing             1  pen down            2  pen up
+//   3, 4 + 1     scale (passed over) 5, 6  position stack (passed over)
+//   7 + 1        sub-shape (passed over)
+//   8 + dx dy    one displacement    9 + (dx dy)* 0 0   displacements up to the pair 0, 0
+//   10 + 2       octant arc (passed over, the point stays)
+//   11..15       passed over without arguments
+//   16..255      vector: length = code / 16, direction = code % 16, drawn in eight directions
+
+namespace {
+
+constexpr float kFontScale = 0.007874016f; // 1/127: a glyph 127 units high at height 1
+constexpr float kBlankAdvance = 0.7f;
+constexpr float kGlyphGap = 0.125f;
+constexpr float kMinAngle = 0.000001f;
+constexpr uint16_t kFirstGlyphCode = 0xA1A1;
+constexpr uint16_t kIdeographicSpace = 0xA1A1;
+
+bool EqualsIgnoringCase(const char* a, const char* b, size_t n)
+{
+    return strncasecmp(a, b, n) == 0;
+}
+
+// Full-width GB2312 code of a printable ASCII byte; 0 when the byte has none.
+uint16_t FullWidthCode(unsigned char c)
+{
+    if (c < 0x20 || c > 0x7E) return 0;
+    switch (c) {
+    case ' ': return 0xA1A1;
+    case '"': return 0xA1B0;
+    case '$': return 0xA1E7;
+    case '\'': return 0xA1AE;
+    case '.': return 0xA1A3;
+    case '`': return 0xA3AE;
+    case '~': return 0xA1D7;
+    default: return static_cast<uint16_t>(0xA300 | (0x80 + c));
+    }
+}
+
+// The sixteen vector directions quantised to eight: unit steps (dx, dy).
+void VectorStep(int direction, int& dx, int& dy)
+{
+    static const signed char steps[16][2] = {
+        {1, 0},  {1, 1},   {1, 1},   {1, 1},   {0, 1},  {-1, 1}, {-1, 1}, {-1, 1},
+        {-1, 0}, {-1, -1}, {-1, -1}, {-1, -1}, {0, -1}, {1, -1}, {1, -1}, {1, -1},
+    };
+    dx = steps[direction][0];
+    dy = steps[direction][1];
+}
+
+uint16_t ReadU16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t ReadU32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+} // namespace
+
+CSHX::~CSHX()
+{
+    Unload();
+}
+
+CSHX::Kind CSHX::DetectKind(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return KIND_NONE;
+    char head[11];
+    if (!in.read(head, sizeof head) || !EqualsIgnoringCase(head, "AutoCAD-86 ", sizeof head))
+        return KIND_NONE;
+    char word[7];
+    if (in.read(word, 6) && EqualsIgnoringCase(word, "shapes", 6)) return KIND_SHAPES;
+    in.clear();
+    in.seekg(11);
+    if (!in.read(word, 7)) return KIND_NONE;
+    if (EqualsIgnoringCase(word, "unifont", 7)) return KIND_UNIFONT;
+    if (EqualsIgnoringCase(word, "bigfont", 7)) return KIND_BIGFONT;
+    return KIND_NONE;
+}
+
+bool CSHX::Load(const std::string& path)
+{
+    Unload();
+    fontScale = 1.0f;
+    if (DetectKind(path) != KIND_BIGFONT) return false;
+    return LoadBigFont(path);
+}
+
+void CSHX::Unload()
+{
+    if (data) munmap(const_cast<unsigned char*>(data), dataSize);
+    data = nullptr;
+    dataSize = 0;
+    glyphIndex.clear();
+    fileName.clear();
+    kind = KIND_NONE;
+}
+
+bool CSHX::LoadBigFont(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    void* view = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        view = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd); // the mapping stays valid without the descriptor
+    if (view == MAP_FAILED) return false;
+    const auto* bytes = static_cast<const unsigned char*>(view);
+    const size_t size = static_cast<size_t>(st.st_size);
+
+    // Signature through its zero byte.
+    const void* zero = std::memchr(bytes, 0, size);
+    if (!zero) {
+        munmap(view, size);
+        return false;
+    }
+    size_t pos = static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes) + 1;
+    // Entry count, then header words through the first zero word (the font's own entry code).
+    if (pos + 2 > size) {
+        munmap(view, size);
+        return false;
+    }
+    const uint16_t entryCount = ReadU16(bytes + pos);
+    pos += 2;
+    for (;;) {
+        if (pos + 2 > size) {
+            munmap(view, size);
+            return false;
+        }
+        const uint16_t word = ReadU16(bytes + pos);
+        pos += 2;
+        if (word == 0) break;
+    }
+    pos += 6; // rest of the font's own entry
+
+    // A short file keeps the entries read up to its end.
+    for (uint32_t i = 0; i < entryCount && pos + 8 <= size; ++i, pos += 8) {
+        const uint16_t code = ReadU16(bytes + pos);
+        if (code < kFirstGlyphCode) continue;
+        glyphIndex[code] = GlyphEntry{ReadU16(bytes + pos + 2), ReadU32(bytes + pos + 4)};
+    }
+
+    data = bytes;
+    dataSize = size;
+    fontScale = kFontScale;
+    fileName = path;
+    kind = KIND_BIGFONT;
+    return true;
+}
+
+bool CSHX::StrokeGlyph(float x, float y, float height, uint16_t code, CPolylineArray& out) const
+{
+    out.Clear();
+    if (!data) return false;
+    const auto found = glyphIndex.find(code);
+    if (found == glyphIndex.end()) return false;
+    const GlyphEntry& entry = found->second;
+    if (entry.offset > dataSize || entry.length > dataSize - entry.offset) return false;
+
+    const float scale = height * fontScale;
+    const unsigned char* def = data + entry.offset;
+    // Argument bytes are read in place and may lie past the definition, but never past the file.
+    const size_t avail = dataSize - entry.offset;
+
+    int32_t cx = 0, cy = 0;
+    float px = 0.0f, py = 0.0f;
+    bool penDown = false;
+    CPolyline stroke;
+
+    auto finishStroke = [&]() {
+        if (stroke.GetCount() >= 2) out.Add(std::move(stroke));
+        stroke.Clear();
+    };
+    auto move = [&](int dx, int dy) {
+        cx = vellum::SaturatingAdd(cx, dx);
+        cy = vellum::SaturatingAdd(cy, dy);
+        px = static_cast<float>(cx) * scale;
+        py = static_cast<float>(cy) * scale;
+        if (penDown) stroke.AddPoint(vellum::TruncToUnit(px), vellum::TruncToUnit(py));
+    };
+    auto signedAt = [&](size_t at) { return static_cast<int>(static_cast<signed char>(def[at])); };
+
+    size_t i = 0;
+    while (i < entry.length) {
+        const unsigned char c = def[i++];
+        switch (c) {
+        case 1:
+            penDown = true;
+            stroke.AddPoint(vellum::TruncToUnit(px), vellum::TruncToUnit(py));
+            break;
+        case 2:
+            finishStroke();
+            penDown = false;
+            break;
+        case 3:
+        case 4:
+        case 7:
+            ++i;
+            break;
+        case 8:
+            if (i + 2 > avail) {
+                i = avail;
+                break;
+            }
+            move(signedAt(i), signedAt(i + 1));
+            i += 2;
+            break;
+        case 9:
+            for (;;) {
+                if (i + 2 > avail) {
+                    i = avail;
+                    break;
+                }
+                const int dx = signedAt(i), dy = signedAt(i + 1);
+                i += 2;
+                if (dx == 0 && dy == 0) break;
+                move(dx, dy);
+            }
+            break;
+        case 10:
+            i += 2;
+            break;
+        default:
+            if (c >= 16) {
+                const int length = c >> 4;
+                int dx, dy;
+                VectorStep(c & 15, dx, dy);
+                move(dx * length, dy * length);
+            }
+            break; // 0, 5, 6 and 11 to 15 are passed over
+        }
+    }
+    finishStroke();
+
+    int32_t minX, minY, maxX, maxY;
+    out.GetBounds(minX, minY, maxX, maxY);
+    out.Translate(vellum::TruncToUnit(x - static_cast<float>(minX)), vellum::TruncToUnit(y));
+    return true;
+}
+
+void CSHX::StrokeText(float x, float y, const std::string& text, CPolylineArray& out, float height,
+                      float angle) const
+{
+    out.Clear();
+    if (!data || text.empty()) return;
+    const float x0 = x;
+    CPolylineArray glyph;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        uint16_t code;
+        if (lead >= 0xA1) {
+            const unsigned char trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            code = static_cast<uint16_t>((lead << 8) | trail);
+            ++i;
+        } else {
+            code = FullWidthCode(lead);
+        }
+        if (code == 0 || code == kIdeographicSpace) {
+            x += kBlankAdvance * height;
+            continue;
+        }
+        if (!StrokeGlyph(x, y, height, code, glyph)) continue;
+        int32_t minX, minY, maxX, maxY;
+        glyph.GetBounds(minX, minY, maxX, maxY);
+        x += static_cast<float>(static_cast<int64_t>(maxX) - minX) + kGlyphGap * height;
+        for (CPolyline& pl : glyph.Polylines()) out.Add(std::move(pl));
+    }
+    if (std::fabs(angle) >= kMinAngle && out.GetCount() > 0) {
+        const int32_t cx = vellum::TruncToUnit(x0);
+        const int32_t cy = vellum::TruncToUnit(y);
+        for (CPolyline& pl : out.Polylines()) pl.Rotate(angle, cx, cy);
+    }
+}
