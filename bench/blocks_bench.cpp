@@ -1,5 +1,6 @@
 // Counting and cutting the print blocks of a 10 m marker of about a million points.
 #include "gen/marker_gen.h"
+#include "model/block_cutter.h"
 #include "model/plotter_settings.h"
 
 #include <benchmark/benchmark.h>
@@ -53,5 +54,31 @@ void BM_ExtractEveryBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * benchgen::CountPoints(marker) * total);
 }
 BENCHMARK(BM_ExtractEveryBlock)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+void BM_BlockCutterEveryBlock(benchmark::State& state)
+{
+    const PlotterSettings settings;
+    const int32_t lengthUnits = BlockLengthUnits(settings);
+    const int32_t widthUnits = BlockWidthUnits(settings);
+    const CPolylineArray& marker = Marker();
+    int strips = 0, perStrip = 0;
+    const int total = marker.CountBlocks(widthUnits, lengthUnits, &strips, &perStrip, nullptr, nullptr);
+    for (auto _ : state) {
+        const BlockCutter cutter(marker, lengthUnits, widthUnits, perStrip);
+        CPolylineArray block;
+        int64_t cutPoints = 0;
+        for (int k = 0; k < total; ++k) {
+            cutter.ExtractBlock(k, block);
+            cutPoints += benchgen::CountPoints(block);
+        }
+        benchmark::DoNotOptimize(cutPoints);
+    }
+    state.counters["blocks"] = total;
+}
+BENCHMARK(BM_BlockCutterEveryBlock)->Unit(benchmark::kMillisecond);
 
 } // namespace

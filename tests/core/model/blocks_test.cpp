@@ -1,3 +1,4 @@
+#include "model/block_cutter.h"
 #include "model/clip.h"
 #include "model/polyline.h"
 #include "support/drawing_builders.h"
@@ -149,3 +150,25 @@ TEST(Clipping, ClipSegmentKeepsDirection)
 }
 
 } // namespace
+
+TEST(BlockCutter, CutsEveryBlockExactlyAsExtractBlock)
+{
+    // Pieces inside, across edges, on the shared edges, outside and degenerate.
+    const CPolylineArray d = MakeDrawing({{{0, 0}, {250, 120}},
+                                          {{100, 0}, {100, 140}},
+                                          {{5, 5}, {40, 5}, {40, 45}, {5, 5}},
+                                          {{210, 101}, {240, 101}},
+                                          {{150, 130}},
+                                          {},
+                                          {{-20, 60}, {20, 60}, {20, 70}}});
+    int strips = 0, perStrip = 0;
+    const int total = d.CountBlocks(50, 100, &strips, &perStrip, nullptr, nullptr);
+    ASSERT_EQ(total, 9);
+    const BlockCutter cutter(d, 100, 50, perStrip);
+    for (int k = -1; k <= total; ++k) {
+        CPolylineArray expected, got = MakeDrawing({{{1, 1}, {2, 2}}});
+        d.ExtractBlock(k, expected, 100, 50, perStrip);
+        cutter.ExtractBlock(k, got);
+        EXPECT_EQ(LinesOf(got), LinesOf(expected)) << "block " << k;
+    }
+}
