@@ -330,3 +330,43 @@ TEST_F(CSHXTest, ArgumentsRunningToTheEndOfTheFileStopThere)
         EXPECT_EQ(LinesOf(out).at(0).at(1), (std::pair<int, int>{10, 0}));
     }
 }
+
+TEST(CSHXShippedFont, LatinAndHanziHaveStrokesInTheirBox)
+{
+    CSHX font;
+    ASSERT_TRUE(font.Load(VELLUM_SHIPPED_FONT));
+    for (uint16_t code : {uint16_t{0xA3C1}, uint16_t{0xD6D0}}) { // A and the hanzi for "middle"
+        CPolylineArray out;
+        ASSERT_TRUE(font.StrokeGlyph(1000, 2000, 127, code, out)) << std::hex << code;
+        EXPECT_GE(out.GetCount(), code == 0xA3C1 ? 3 : 4);
+        int32_t minX, minY, maxX, maxY;
+        out.GetBounds(minX, minY, maxX, maxY);
+        EXPECT_EQ(minX, 1000);
+        EXPECT_GT(maxX - minX, 40);
+        EXPECT_LE(maxX, 1000 + 127);
+        EXPECT_GE(minY, 2000);
+        EXPECT_LE(maxY, 2000 + 127);
+        EXPECT_GT(maxY - minY, 60);
+    }
+}
+
+TEST(CSHXShippedFont, CarriesEveryHanziAndEveryPrintableAscii)
+{
+    CSHX font;
+    ASSERT_TRUE(font.Load(VELLUM_SHIPPED_FONT));
+    CPolylineArray out;
+    int hanzi = 0;
+    for (int lead = 0xB0; lead <= 0xF7; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            if (lead == 0xD7 && trail >= 0xFA) continue; // the empty end of row 0xD7
+            const auto code = static_cast<uint16_t>(lead << 8 | trail);
+            EXPECT_TRUE(font.StrokeGlyph(0, 0, 127, code, out) && out.GetCount() > 0) << std::hex << code;
+            ++hanzi;
+        }
+    }
+    EXPECT_EQ(hanzi, 6763);
+    for (char c = '!'; c <= '~'; ++c) {
+        font.StrokeText(0, 0, std::string(1, c), out, 127, 0);
+        EXPECT_GT(out.GetCount(), 0) << c;
+    }
+}
