@@ -1,0 +1,65 @@
+#pragma once
+// HP-GL/2 plot files into drawings. The subset it speaks:
+//   PU x,y,...   pen up; only the last pair leaves a point (it starts the next polyline)
+//   PD x,y,...   pen down; every pair extends the current polyline
+//   PA x,y,...   absolute plotting with the pen as it is
+//   LT n         line type: 0 to 6 dashed, no number = solid
+//   LB text      label at the pen position, ended by the DT terminator (ETX at first) or ';'
+//   DT c         label terminator
+//   DI run,rise  label direction
+//   IN           initialise: pen up, nothing else is reset
+// Any other two letters are a command passed over with its parameters (PR, SC, IP, ...).
+// Coordinates are taken unchanged as drawing units; no scaling command is applied.
+#include "model/polyline.h"
+#include "model/read_context.h"
+
+#include <string>
+
+class CHPGL2 {
+public:
+    CHPGL2(CPolylineArray* target, const ReadContext& context);
+    virtual ~CHPGL2() = default;
+
+    // Appends the file's polylines to the target. False, adding nothing, when the path is empty
+    // or the file cannot be read; true otherwise, also for a file without drawing commands.
+    bool Read(const std::string& path);
+    // The same over text in memory; text must end with a zero byte, which ends the reading.
+    void ReadText(const char* text);
+
+private:
+    // The raw parameter text of one command: begin to end, blanks and other dropped bytes
+    // included (they are skipped as the text is scanned).
+    struct Params {
+        const char* begin;
+        const char* end;
+        bool endOfText;
+    };
+
+    bool NextMnemonic(char& first, char& second);
+    Params ReadParameters();
+    static bool NextPair(const Params& params, const char*& pos, int32_t& x, int32_t& y);
+    void ReadLabel();
+    void FlushPolyline();
+    void AppendDashes(const CPolyline& line, float dashLength);
+    void PenUp();
+    void PenDown();
+    void PlotAbsolute();
+    void SetLineType();
+    void SetDirection();
+    void AddLabel();
+
+    CPolylineArray* target;
+    ReadContext context;
+
+    const char* cursor = nullptr;
+    int32_t penX = 0;
+    int32_t penY = 0;
+    bool penDown = false;
+    char labelTerminator = 3;
+    int lineType = 255;
+    float labelRun = 1.0f;
+    float labelRise = 0.0f;
+    CPolyline current;
+    std::string label;
+    CPolylineArray strokes;
+};
