@@ -39,4 +39,11 @@ inline int32_t SaturatingAdd(int32_t a, int32_t b)
     return SaturateToUnit(static_cast<int64_t>(a) + b);
 }
 
+// Drawing units to whole millimetres, as sizes are shown to the operator: units / resolution
+// x 25.4 in single precision, halves away from zero.
+inline int32_t UnitsToMillimetres(int32_t units, int resolution)
+{
+    return RoundToUnit(static_cast<double>(static_cast<float>(units) / static_cast<float>(resolution) * 25.4f));
+}
+
 } // namespace vellum

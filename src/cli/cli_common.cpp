@@ -1,0 +1,75 @@
+#include "cli/cli_common.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace cli {
+
+bool CommandArgs::Has(const std::string& flag) const
+{
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+bool ParseCommandArgs(const std::vector<std::string>& args, const CommandSpec& spec, CommandArgs& out,
+                      std::string& error)
+{
+    const auto listed = [](const std::vector<std::string>& names, const std::string& arg) {
+        return std::find(names.begin(), names.end(), arg) != names.end();
+    };
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            out.files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--rotate") {
+            out.rotate = true;
+        } else if (arg == "--mirror") {
+            out.mirror = true;
+        } else if (arg == "--help" || arg == "-h") {
+            out.help = true;
+        } else if (listed(spec.flags, arg)) {
+            out.flags.push_back(arg);
+        } else if (listed(spec.valueOptions, arg)) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out.values.emplace_back(arg, args[++i]);
+        } else if (!TakeSettingsOption(args, i, out.settings, error)) {
+            if (error.empty()) error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+int UsageError(const char* usage, const std::string& message)
+{
+    std::fprintf(stderr, "vellum-plot: %s\n%s", message.c_str(), usage);
+    return 2;
+}
+
+bool Session::Open(const SettingsOptions& options, std::string& error)
+{
+    return ResolveSettings(options, settings, error) && LoadFont(options, font, error);
+}
+
+bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
+                 CPolylineArray& drawing)
+{
+    const bool read = drawing.Load(path, session.Context());
+    if (rotate) drawing.Rotate(90.0f);
+    if (mirror) drawing.Mirror();
+    if (toOrigin) drawing.MoveToOrigin();
+    return read;
+}
+
+std::string BaseName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+} // namespace cli

@@ -1,0 +1,60 @@
+#pragma once
+// What the vellum-plot commands share: their command line, the settings and font of a run, and
+// loading a drawing the way the plot list and the plot job do.
+#include "cli/settings_options.h"
+#include "model/plotter_settings.h"
+#include "model/polyline.h"
+#include "model/read_context.h"
+#include "readers/shx.h"
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The options a command takes besides the settings options, --rotate, --mirror and --help.
+struct CommandSpec {
+    std::vector<std::string> flags;        // e.g. "--origin"
+    std::vector<std::string> valueOptions; // options followed by a value
+};
+
+struct CommandArgs {
+    SettingsOptions settings;
+    bool rotate = false;
+    bool mirror = false;
+    bool help = false;
+    std::vector<std::string> flags;                           // the command's own flags given
+    std::vector<std::pair<std::string, std::string>> values; // its own value options, in order
+    std::vector<std::string> files;
+
+    bool Has(const std::string& flag) const;
+};
+
+// False with error set for an unknown option or a missing value. "--" ends the options.
+bool ParseCommandArgs(const std::vector<std::string>& args, const CommandSpec& spec, CommandArgs& out,
+                      std::string& error);
+
+// Prints the message and the usage to standard error; returns the usage exit status 2.
+int UsageError(const char* usage, const std::string& message);
+
+// The settings and the big font of one run.
+class Session {
+public:
+    bool Open(const SettingsOptions& options, std::string& error);
+    const PlotterSettings& Settings() const { return settings; }
+    ReadContext Context() const { return ReadContext{&font, settings.resolution}; }
+
+private:
+    PlotterSettings settings;
+    CSHX font;
+};
+
+// Loads the file and then turns it by 90 degrees, mirrors it and moves it to the origin, each
+// when asked, in that order. Returns the reader's result.
+bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
+                 CPolylineArray& drawing);
+
+// The file name without its folder.
+std::string BaseName(const std::string& path);
+
+} // namespace cli

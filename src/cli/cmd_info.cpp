@@ -1,0 +1,63 @@
+// vellum-plot info: what the plot list computes for each file's row.
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "model/units.h"
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+namespace {
+
+const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mirror] [SETTINGS OPTIONS] FILE...\n"
+                                       "Prints one line per file, fields separated by tabs:\n"
+                                       "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
+                                       "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
+                                       "the origin. A file that cannot be read prints NAME error=cannot read.\n\n"
+                                       "  --rotate            turn the drawings by 90 degrees\n"
+                                       "  --mirror            mirror the drawings top to bottom\n") +
+                           kSettingsOptionsUsage;
+
+} // namespace
+
+int RunInfo(const CommandArgsList& args)
+{
+    CommandArgs options;
+    std::string error;
+    if (!ParseCommandArgs(args, CommandSpec{}, options, error))
+        return UsageError(kUsage.c_str(), error);
+    if (options.help) {
+        std::fputs(kUsage.c_str(), stdout);
+        return 0;
+    }
+    if (options.files.empty()) return UsageError(kUsage.c_str(), "no file given");
+    Session session;
+    if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
+
+    const PlotterSettings& settings = session.Settings();
+    int status = 0;
+    for (const std::string& path : options.files) {
+        const std::string name = BaseName(path);
+        CPolylineArray drawing;
+        if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing)) {
+            std::printf("%s\terror=cannot read\n", name.c_str());
+            status = 1;
+            continue;
+        }
+        int strips = 0, perStrip = 0;
+        int32_t extentX = 0, extentY = 0;
+        const int blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &strips,
+                                               &perStrip, &extentX, &extentY);
+        long long points = 0;
+        for (const CPolyline& line : drawing.Polylines()) points += line.GetCount();
+        std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld\n",
+                    name.c_str(), blocks, strips, perStrip,
+                    static_cast<int>(vellum::UnitsToMillimetres(extentX, settings.resolution)),
+                    static_cast<int>(vellum::UnitsToMillimetres(extentY, settings.resolution)),
+                    drawing.GetCount(), points);
+    }
+    return status;
+}
+
+} // namespace cli

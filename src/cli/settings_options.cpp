@@ -1,0 +1,131 @@
+#include "cli/settings_options.h"
+
+#include "readers/shx.h"
+#include "store/user_store.h"
+
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace cli {
+
+const char* const kSettingsOptionsUsage =
+    "  --settings FILE     plotter settings in their fourteen-line text form\n"
+    "                      (default: the settings the desktop program stores for the user)\n"
+    "  --set NAME=VALUE    set one settings field, e.g. resolution=1016, blockLength=0.5,\n"
+    "                      plotterLanguage=2; may be repeated\n"
+    "  --font PATH         big font for text (default: Hztxt.shx here, then beside the program)\n";
+
+bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options,
+                        std::string& error)
+{
+    const std::string& arg = args[i];
+    std::string* single = nullptr;
+    if (arg == "--settings") single = &options.settingsFile;
+    else if (arg == "--font") single = &options.fontPath;
+    else if (arg != "--set") return false;
+    if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return false;
+    }
+    ++i;
+    if (single) *single = args[i];
+    else options.assignments.push_back(args[i]);
+    return true;
+}
+
+namespace {
+
+template <typename T>
+bool ParseWhole(const std::string& text, T& value)
+{
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+bool ParseBool(const std::string& text, bool& value)
+{
+    if (text == "1" || text == "true") value = true;
+    else if (text == "0" || text == "false") value = false;
+    else return false;
+    return true;
+}
+
+} // namespace
+
+bool SetSettingsField(PlotterSettings& s, const std::string& name, const std::string& value)
+{
+    if (name == "useSerialPort") return ParseBool(value, s.useSerialPort);
+    if (name == "showBlock") return ParseBool(value, s.showBlock);
+    struct IntField {
+        const char* name;
+        int PlotterSettings::*field;
+    };
+    static const IntField ints[] = {
+        {"portNumber", &PlotterSettings::portNumber}, {"plotterLanguage", &PlotterSettings::plotterLanguage},
+        {"baudRate", &PlotterSettings::baudRate},     {"dataBits", &PlotterSettings::dataBits},
+        {"parity", &PlotterSettings::parity},         {"stopBits", &PlotterSettings::stopBits},
+        {"flowControl", &PlotterSettings::flowControl}, {"resolution", &PlotterSettings::resolution},
+    };
+    for (const IntField& f : ints)
+        if (name == f.name) return ParseWhole(value, s.*f.field);
+    struct FloatField {
+        const char* name;
+        float PlotterSettings::*field;
+    };
+    static const FloatField floats[] = {
+        {"horzCompensation", &PlotterSettings::horzCompensation},
+        {"vertCompensation", &PlotterSettings::vertCompensation},
+        {"blockWidth", &PlotterSettings::blockWidth},
+        {"blockLength", &PlotterSettings::blockLength},
+    };
+    for (const FloatField& f : floats)
+        if (name == f.name) return ParseWhole(value, s.*f.field);
+    return false;
+}
+
+bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, std::string& error)
+{
+    settings = PlotterSettings{};
+    if (!options.settingsFile.empty()) {
+        std::ifstream in(options.settingsFile, std::ios::binary);
+        std::ostringstream text;
+        if (!in || !(text << in.rdbuf())) {
+            error = "cannot read settings file " + options.settingsFile;
+            return false;
+        }
+        ParseSettings(text.str(), settings);
+    } else {
+        vellum::NameUserStore();
+        settings = vellum::ReadStoredSettings(*vellum::OpenUserStore());
+    }
+    for (const std::string& assignment : options.assignments) {
+        const size_t eq = assignment.find('=');
+        if (eq == std::string::npos ||
+            !SetSettingsField(settings, assignment.substr(0, eq), assignment.substr(eq + 1))) {
+            error = "bad settings field: " + assignment;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
+{
+    if (!options.fontPath.empty()) {
+        if (font.Load(options.fontPath)) return true;
+        error = "cannot load font " + options.fontPath;
+        return false;
+    }
+    if (font.Load("Hztxt.shx")) return true;
+    const wxFileName beside(wxStandardPaths::Get().GetExecutablePath());
+    font.Load(std::string(wxFileName(beside.GetPath(), "Hztxt.shx").GetFullPath().utf8_str()));
+    return true;
+}
+
+} // namespace cli

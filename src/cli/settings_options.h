@@ -1,0 +1,38 @@
+#pragma once
+// Options every vellum-plot command takes: where the plotter settings and the big font come from.
+#include "model/plotter_settings.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class CSHX;
+
+namespace cli {
+
+struct SettingsOptions {
+    std::string settingsFile;             // --settings FILE: the fourteen-line text form
+    std::vector<std::string> assignments; // --set NAME=VALUE, applied in the order given
+    std::string fontPath;                 // --font PATH
+};
+
+// The lines that describe these options in every command's usage text.
+extern const char* const kSettingsOptionsUsage;
+
+// Takes args[i], and the value after it, when it is a settings option: true with i on the last
+// argument taken. False when it is no settings option, or with error set when its value is missing.
+bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options,
+                        std::string& error);
+
+// The settings of the file, else those the desktop program stores for the user, else the
+// defaults; then each --set in turn.
+bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, std::string& error);
+
+// Sets one field by its record name ("resolution", "blockLength", ...) from its text.
+bool SetSettingsField(PlotterSettings& settings, const std::string& name, const std::string& value);
+
+// --font, else Hztxt.shx in the current folder, then beside the executable. A named font that
+// does not load is an error; without any font, text in drawings stays undrawn.
+bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error);
+
+} // namespace cli

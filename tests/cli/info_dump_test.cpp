@@ -1,0 +1,158 @@
+// End-to-end runs of vellum-plot info and dump on small drawings.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class VellumPlot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = fs::path(::testing::TempDir()) / "vellum_cli_home";
+        fs::remove_all(home);
+        fs::create_directories(home);
+    }
+
+    // Runs the program with a home of its own, so the user's real settings play no part.
+    Outcome Plot(const std::vector<std::string>& args)
+    {
+        const fs::path errFile = home / "stderr.txt";
+        std::string cmd = "cd " + Quote(home.string()) + " && HOME=" + Quote(home.string()) + " " +
+                          Quote(std::string(VELLUM_BIN_DIR) + "/vellum-plot");
+        for (const std::string& a : args) cmd += " " + Quote(a);
+        cmd += " 2>" + Quote(errFile.string());
+        Outcome run;
+        FILE* pipe = popen(cmd.c_str(), "r");
+        if (!pipe) return run;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ostringstream err;
+        err << std::ifstream(errFile).rdbuf();
+        run.err = err.str();
+        return run;
+    }
+
+    static std::string Fixture(const std::string& name) { return std::string(VELLUM_FIXTURES) + "/drawings/" + name; }
+
+    fs::path home;
+};
+
+TEST_F(VellumPlot, InfoPrintsWhatThePlotListComputes)
+{
+    const Outcome run = Plot({"info", Fixture("strip.plt"), Fixture("piece.dxf")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n"
+              "piece.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=110x20\tpolylines=3\tpoints=6\n");
+}
+
+TEST_F(VellumPlot, InfoTurnsTheDrawingAndTakesSettingsFields)
+{
+    EXPECT_EQ(Plot({"info", "--rotate", Fixture("strip.plt")}).out,
+              "strip.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=25x508\tpolylines=4\tpoints=11\n");
+    EXPECT_EQ(Plot({"info", "--set", "blockLength=0.6", Fixture("strip.plt")}).out,
+              "strip.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
+}
+
+TEST_F(VellumPlot, UnreadableFileIsReportedAndTheOthersGoOn)
+{
+    const Outcome run = Plot({"info", (home / "missing.plt").string(), home.string(), Fixture("strip.plt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "missing.plt\terror=cannot read\n" + home.filename().string() +
+                           "\terror=cannot read\n"
+                           "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
+}
+
+TEST_F(VellumPlot, SettingsComeFromFileElseFromTheUsersStore)
+{
+    // Without --settings the desktop program's stored record counts: blocks of 0.1 m here.
+    std::ofstream(home / ".Vellum") << "Plotter=1\\n1\\n1\\n1.000000\\n1.000000\\n1.200000\\n9600\\n8\\n2\\n0\\n1\\n1000\\n0.100000\\n1\\n\n";
+    EXPECT_EQ(Plot({"info", Fixture("piece.dxf")}).out,
+              "piece.dxf\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=110x20\tpolylines=3\tpoints=6\n");
+
+    const fs::path settings = home / "settings.txt";
+    std::ofstream(settings) << "1\n1\n1\n1.0\n1.0\n1.2\n9600\n8\n2\n0\n1\n1016\n0.4\n1\n";
+    const Outcome run = Plot({"dump", "--settings", settings.string(), Fixture("piece.dxf")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "400,800 4400,800\n0,0 400,0 400,400 0,0\n\n");
+}
+
+TEST_F(VellumPlot, DumpTurnsMirrorsAndMovesToOriginInThatOrder)
+{
+    EXPECT_EQ(Plot({"dump", Fixture("strip.plt")}).out,
+              "0,0 20000,0 20000,1000 0,1000 0,0\n0,500 300,500\n400,500 700,500\n800,500 1000,500\n");
+    EXPECT_EQ(Plot({"dump", "--origin", "--mirror", "--rotate", Fixture("strip.plt")}).out,
+              "1000,20000 1000,0 0,0 0,20000 1000,20000\n500,20000 500,19700\n500,19600 500,19300\n"
+              "500,19200 500,19000\n");
+    EXPECT_EQ(Plot({"dump", "--rotate", Fixture("strip.plt")}).out,
+              "0,0 0,20000 -1000,20000 -1000,0 0,0\n-500,0 -500,300\n-500,400 -500,700\n-500,800 -500,1000\n");
+}
+
+TEST_F(VellumPlot, LabelsAreDrawnWithTheFontBesideTheProgram)
+{
+    const Outcome run = Plot({"dump", Fixture("label.plt")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+
+    const Outcome missing = Plot({"dump", "--font", (home / "none.shx").string(), Fixture("label.plt")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot load font"), std::string::npos) << missing.err;
+}
+
+TEST_F(VellumPlot, UsageErrorsExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"draw", "x.plt"},
+        {"info"},
+        {"info", "--origin", "x.plt"},
+        {"info", "--set", "noSuchField=1", "x.plt"},
+        {"info", "--set", "resolution=12x", "x.plt"},
+        {"info", "x.plt", "--settings"},
+        {"dump", "a.plt", "b.plt"},
+    };
+    for (const auto& args : bad) {
+        const Outcome run = Plot(args);
+        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(run.err.find("Usage: vellum-plot"), std::string::npos) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(VellumPlot, HelpGoesToStandardOutput)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"info", "--help"}, {"dump", "--help"}}) {
+        const Outcome run = Plot(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("Usage: vellum-plot"), std::string::npos) << run.out;
+    }
+}
+
+} // namespace
