@@ -1,0 +1,189 @@
+#include "output/serial_port.h"
+
+#include "output/debug_trace.h"
+
+#include <algorithm>
+
+namespace vellum {
+
+CSerialPort::CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> systemLine, Clock& clk)
+    : deviceForPort(std::move(device)), line(std::move(systemLine)), clock(clk)
+{
+}
+
+CSerialPort::~CSerialPort() { Close(); }
+
+void ApplyLineSettings(SerialState& s, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl)
+{
+    s.baudRate = baudRate;
+    // Positions follow the settings dialog: even, odd, none, mark, space.
+    static const int kParity[] = {SerialState::kEvenParity, SerialState::kOddParity, SerialState::kNoParity,
+                                  SerialState::kMarkParity, SerialState::kSpaceParity};
+    if (parity >= 0 && parity < 5) s.parity = kParity[parity];
+    s.byteSize = dataBits;
+    if (stopBits >= 0 && stopBits <= 2) s.stopBits = stopBits;
+    s.dsrSensitivity = false;
+    switch (flowControl) {
+    case 0: // none
+        s.outxCtsFlow = s.outxDsrFlow = s.outX = s.inX = false;
+        break;
+    case 1: // CTS / RTS
+        s.outxCtsFlow = true, s.outxDsrFlow = false, s.outX = s.inX = false;
+        s.rtsControl = SerialState::kRtsHandshake;
+        break;
+    case 2: // CTS / DTR
+        s.outxCtsFlow = true, s.outxDsrFlow = false, s.outX = s.inX = false;
+        s.dtrControl = SerialState::kDtrHandshake;
+        break;
+    case 3: // DSR / RTS
+        s.outxCtsFlow = false, s.outxDsrFlow = true, s.outX = s.inX = false;
+        s.rtsControl = SerialState::kRtsHandshake;
+        break;
+    case 4: // DSR / DTR
+        s.outxCtsFlow = false, s.outxDsrFlow = true, s.outX = s.inX = false;
+        s.dtrControl = SerialState::kDtrHandshake;
+        break;
+    case 5: // XON / XOFF
+        s.outxCtsFlow = s.outxDsrFlow = false, s.outX = s.inX = true;
+        s.xonChar = 0x11, s.xoffChar = 0x13, s.xonLim = 100, s.xoffLim = 100;
+        break;
+    default:
+        break;
+    }
+}
+
+void CSerialPort::Open(int portNumber, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl,
+                       bool asynchronous)
+{
+    if (portNumber < 1 || portNumber > 255) return;
+    Close();
+    if (!line->Open(deviceForPort(portNumber), asynchronous)) {
+        DebugTrace("Failed to open up the comms port\n");
+        throw PortFailure{};
+    }
+    open = true;
+    overlapped = asynchronous;
+
+    // Only the fields the settings speak of change; the rest stay as the driver had them.
+    SerialState state;
+    GetState(state);
+    ApplyLineSettings(state, baudRate, parity, dataBits, stopBits, flowControl);
+    SetState(state);
+}
+
+void CSerialPort::Drain()
+{
+    const uint64_t start = clock.NowMs();
+    uint64_t lastProgress = start;
+    long last = line->OutputQueued();
+    while (last > 0) {
+        const uint64_t now = clock.NowMs();
+        if (now - lastProgress >= kDrainStallMs || now - start >= kDrainLimitMs) return;
+        clock.SleepMs(10);
+        const long queued = line->OutputQueued();
+        if (queued < last) lastProgress = clock.NowMs();
+        last = queued;
+    }
+}
+
+void CSerialPort::Close()
+{
+    if (!open) return;
+    // The end of a plot is still in the queue when the job closes; closing must not cut it off.
+    Drain();
+    if (!line->Close()) DebugTrace("Failed to close up the comms port, GetLastError:%d\n", line->LastError());
+    open = false;
+    overlapped = false;
+}
+
+void CSerialPort::Push(SerialWrite& record)
+{
+    while (!record.Done()) {
+        const long n = line->Write(reinterpret_cast<const uint8_t*>(record.bytes.data()) + record.transferred,
+                                   record.bytes.size() - record.transferred);
+        if (n < 0) {
+            DebugTrace("Failed in call to WriteFile\n");
+            throw PortFailure{};
+        }
+        if (n == 0) return;
+        record.transferred += static_cast<size_t>(n);
+    }
+}
+
+bool CSerialPort::Write(const void* buffer, size_t length, SerialWrite& record, size_t* written)
+{
+    if (!open || !overlapped) return false;
+    record.bytes.assign(static_cast<const char*>(buffer), length);
+    record.transferred = 0;
+    Push(record);
+    if (!record.Done()) return false;
+    if (written) *written = record.transferred;
+    return true;
+}
+
+bool CSerialPort::WaitForWrite(const SerialWrite& record, uint32_t ms)
+{
+    if (!open || record.Done()) return true;
+    return line->WaitWritable(ms);
+}
+
+void CSerialPort::GetWriteResult(SerialWrite& record, size_t& transferred, bool wait)
+{
+    transferred = 0;
+    if (!open || !overlapped) return;
+    Push(record);
+    while (wait && !record.Done()) {
+        line->WaitWritable(100);
+        Push(record);
+    }
+    transferred = record.transferred;
+}
+
+void CSerialPort::ClearErrors(uint32_t& errors)
+{
+    errors = 0;
+    if (!open) return;
+    if (!line->ClearErrors(errors, nullptr)) {
+        DebugTrace("Failed in call to ClearCommError\n");
+        throw PortFailure{};
+    }
+}
+
+void CSerialPort::GetStatus(SerialStatus& status)
+{
+    status = SerialStatus{};
+    if (!open) return;
+    uint32_t errors = 0;
+    if (!line->ClearErrors(errors, &status)) {
+        DebugTrace("Failed in call to ClearCommError\n");
+        throw PortFailure{};
+    }
+}
+
+bool CSerialPort::IsReady()
+{
+    if (!open) return false;
+    SerialStatus s;
+    GetStatus(s);
+    return !(s.ctsHold || s.dsrHold || s.rlsdHold || s.xoffHold || s.xoffSent || s.eof || s.txim);
+}
+
+void CSerialPort::GetState(SerialState& state)
+{
+    if (!open) return;
+    if (!line->GetState(state)) {
+        DebugTrace("Failed in call to GetCommState\n");
+        throw PortFailure{};
+    }
+}
+
+void CSerialPort::SetState(const SerialState& state)
+{
+    if (!open) return;
+    if (!line->SetState(state)) {
+        DebugTrace("Failed in call to SetCommState\n");
+        throw PortFailure{};
+    }
+}
+
+} // namespace vellum

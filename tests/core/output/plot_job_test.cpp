@@ -1,0 +1,341 @@
+#include "output/plot_job.h"
+#include "output_fakes.h"
+#include "support/drawing_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vellum::PlotOutcome;
+
+namespace {
+
+// Records every progress call as text and answers false from call number cancelAt on.
+class RecordingProgress final : public vellum::PlotProgress {
+public:
+    bool SetFileCount(int n) override { return Note("files " + std::to_string(n)); }
+    bool SetFileIndex(int i) override { return Note("file " + std::to_string(i)); }
+    bool SetFileName(const std::string& name) override { return Note("name " + name); }
+    bool SetBlockCount(int n) override { return Note("blocks " + std::to_string(n)); }
+    bool SetBlockIndex(int i) override { return Note("block " + std::to_string(i)); }
+    bool SetBlockNumber(int n) override { return Note("number " + std::to_string(n)); }
+    bool SetPointCount(int n) override { return Note("points " + std::to_string(n)); }
+    bool SetPointIndex(int i) override
+    {
+        ++pointCalls;
+        if (onPoint) onPoint(i);
+        return Note("point " + std::to_string(i));
+    }
+
+    std::vector<std::string> calls;
+    size_t cancelAt = SIZE_MAX;
+    int pointCalls = 0;
+    std::function<void(int)> onPoint;
+
+private:
+    bool Note(std::string s)
+    {
+        calls.push_back(std::move(s));
+        return calls.size() < cancelAt;
+    }
+};
+
+// Drawings by path; any other path fails to load.
+struct Drawings {
+    std::map<std::string, CPolylineArray> byPath;
+    vellum::DrawingLoader Loader()
+    {
+        return [this](const std::string& path, CPolylineArray& d) {
+            d.Clear();
+            auto it = byPath.find(path);
+            if (it == byPath.end()) return false;
+            d = it->second;
+            return true;
+        };
+    }
+};
+
+PlotterSettings Settings(bool showBlock, int language = 1)
+{
+    PlotterSettings s;
+    s.showBlock = showBlock;
+    s.plotterLanguage = language;
+    s.flowControl = 0;
+    return s;
+}
+
+const std::vector<PointList> kClosedStrip = {{{0, 0}, {20000, 0}, {20000, 1000}, {0, 1000}, {0, 0}}};
+const std::vector<PointList> kHook = {{{0, 0}, {1000, 0}, {1000, 500}}};
+
+struct DeviceRun {
+    FakeSerialPlotter device;
+    RecordingProgress progress;
+    Drawings drawings;
+    std::vector<std::string> finished;
+    vellum::PlotJobResult result;
+
+    void Run(const PlotterSettings& s, const std::vector<PlotItem>& items)
+    {
+        result = vellum::PlotToDevice(s, items, device.plotter, progress, drawings.Loader(),
+                                      [this](const PlotItem& item) { finished.push_back(item.path); });
+    }
+    const std::string& Stream() const { return device.line->written; }
+};
+
+struct FileRun {
+    fs::path dir = fs::temp_directory_path() / ("vellum_job_" + std::to_string(::getpid()));
+    fs::path target = dir / "Plotter.plt";
+    Drawings drawings;
+    std::vector<std::string> finished;
+    vellum::PlotJobResult result;
+
+    FileRun() { fs::create_directories(dir); }
+    ~FileRun() { fs::remove_all(dir); }
+    void Run(const PlotterSettings& s, const std::vector<PlotItem>& items)
+    {
+        CPlotter plotter;
+        result = vellum::PlotToFile(s, target.string(), items, plotter, drawings.Loader(),
+                                    [this](const PlotItem& item) { finished.push_back(item.path); });
+    }
+    std::string Stream() const
+    {
+        std::ifstream in(target, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+PlotItem Item(const std::string& path, int first, int last, bool rotate = false, bool mirror = false)
+{
+    return PlotItem{path, first, last, rotate, mirror};
+}
+
+} // namespace
+
+TEST(PlotToDevice, WorkedExampleWithBlockFrames)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
+    run.Run(Settings(true), {Item("a.plt", 0, 1)});
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;"
+                            "PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;"
+                            "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
+                            "PU20000,0;PU;PG;");
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kDone);
+    EXPECT_EQ(run.finished, std::vector<std::string>{"a.plt"});
+}
+
+TEST(PlotToFile, WorkedExampleWritesFramesFirstAndNoClosingMove)
+{
+    FileRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
+    run.Run(Settings(true), {Item("a.plt", 0, 1)});
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;"
+                            "PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;"
+                            "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
+                            "PU;PG;");
+    EXPECT_EQ(run.finished, std::vector<std::string>{"a.plt"});
+}
+
+TEST(PlotJob, SinglePolylineWithoutFramesInBothLanguagesAndForms)
+{
+    const struct {
+        int language;
+        const char* device;
+        const char* file;
+    } cases[] = {
+        {1, "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU1000,0;PU;PG;", "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU;PG;"},
+        {2, ";:U0,0;D1000,0;D1000,500;U1000,0;@;", ";:U0,0;D1000,0;D1000,500;@;"},
+    };
+    for (const auto& c : cases) {
+        DeviceRun device;
+        device.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+        device.Run(Settings(false, c.language), {Item("a.plt", 0, 0)});
+        EXPECT_EQ(device.Stream(), c.device);
+        FileRun file;
+        file.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+        file.Run(Settings(false, c.language), {Item("a.plt", 0, 0)});
+        EXPECT_EQ(file.Stream(), c.file);
+    }
+}
+
+TEST(PlotJob, MissingFilesAreSkippedAndKept)
+{
+    DeviceRun device;
+    device.Run(Settings(true), {Item("gone1.plt", 0, 0), Item("gone2.plt", 0, 3)});
+    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PU;PG;");
+    EXPECT_EQ(device.result.skipped, (std::vector<size_t>{0, 1}));
+    EXPECT_TRUE(device.finished.empty());
+
+    FileRun file;
+    file.Run(Settings(true), {Item("gone1.plt", 0, 0)});
+    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU;PG;");
+    EXPECT_EQ(file.result.skipped, std::vector<size_t>{0});
+    EXPECT_TRUE(file.finished.empty());
+}
+
+// A drawing of 10 units or less along one axis counts no block; taken literally the job would
+// place block -1 of it.
+TEST(PlotJob, DrawingWithoutBlocksIsSkippedAndKeptLikeAnEmptyOne)
+{
+    DeviceRun device;
+    device.drawings.byPath["line.plt"] = MakeDrawing({{{0, 0}, {30000, 0}}});
+    device.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    device.Run(Settings(false), {Item("line.plt", 0, -1), Item("a.plt", 0, 0)});
+    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU1000,0;PU;PG;");
+    EXPECT_EQ(device.result.skipped, std::vector<size_t>{0});
+    EXPECT_EQ(device.finished, std::vector<std::string>{"a.plt"});
+    // The skipped entry repeats its file number, as an empty drawing does.
+    const std::vector<std::string> head(device.progress.calls.begin(), device.progress.calls.begin() + 9);
+    EXPECT_EQ(head, (std::vector<std::string>{"files 2", "name line", "file 1", "blocks 0", "file 1", "name a", "file 2",
+                                              "blocks 1", "number 1"}));
+}
+
+TEST(PlotJob, BlocksAreLaidEndToEndAcrossEntries)
+{
+    // One strip of 4 blocks; blocks 3 and 4 of it go to X = 0 and one block length on, and the
+    // next entry starts two block lengths on.
+    const std::vector<PointList> longLine = {{{0, 0}, {0, 200}}, {{0, 100}, {62000, 100}}};
+    DeviceRun run;
+    run.drawings.byPath["long.plt"] = MakeDrawing(longLine);
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.Run(Settings(false), {Item("long.plt", 2, 3), Item("a.plt", 0, 0)});
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;"
+                            "PU0,100;PD15749,100;"     // block 2: 31496..47245 moved back by 31496
+                            "PU15748,100;PD30504,100;" // block 3: 47244..62000
+                            "PU31496,0;PD32496,0;PD32496,500;"
+                            "PU32496,0;PU;PG;");
+    FileRun file;
+    file.drawings = run.drawings;
+    file.Run(Settings(false), {Item("long.plt", 2, 3), Item("a.plt", 0, 0)});
+    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU0,100;PD15749,100;PU15748,100;PD30504,100;PU31496,0;PD32496,0;PD32496,500;PU;PG;");
+}
+
+TEST(PlotJob, BlockOfTheSecondStripIsMovedDownToTheFirst)
+{
+    // Two strips (47244 wide) of 1 block each; block 1 is in the second strip.
+    const std::vector<PointList> tall = {{{0, 0}, {1000, 0}}, {{0, 50000}, {1000, 50000}}};
+    DeviceRun run;
+    run.drawings.byPath["t.plt"] = MakeDrawing(tall);
+    run.Run(Settings(false), {Item("t.plt", 1, 1)});
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;PU0,2756;PD1000,2756;PU1000,0;PU;PG;");
+}
+
+TEST(PlotJob, BlockBeyondTheDrawingSendsOnlyItsFrameAtTheOrigin)
+{
+    DeviceRun device;
+    device.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    device.Run(Settings(true), {Item("a.plt", 5, 5)});
+    // The device form builds the frame with AddPoint: the left edge and the box shrink to one point each.
+    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PU0,0;PU0,0;PU;PG;");
+    FileRun file;
+    file.drawings = device.drawings;
+    file.Run(Settings(true), {Item("a.plt", 5, 5)});
+    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU0,0;PD0,0;PU0,0;PD0,0;PD0,0;PD0,0;PU;PG;");
+}
+
+TEST(PlotJob, RotationAndMirrorApplyBeforeNormalising)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.Run(Settings(false), {Item("a.plt", 0, 0, true, true)});
+    // Turned: (0,0) (0,1000) (-500,1000); mirrored top to bottom; moved to the origin.
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;PU500,1000;PD500,0;PD0,0;PU500,0;PU;PG;");
+}
+
+TEST(PlotToDevice, ProgressFollowsFilesBlocksAndPoints)
+{
+    DeviceRun run;
+    run.drawings.byPath["/plots/a.plt"] = MakeDrawing(kClosedStrip);
+    run.Run(Settings(true), {Item("/plots/a.plt", 0, 1)});
+    std::vector<std::string> expected = {"files 1", "name a", "file 1", "blocks 2", "number 1", "block 1",
+                                         "points 11"};
+    for (int i = 1; i <= 11; ++i) expected.push_back("point " + std::to_string(i));
+    for (const char* s : {"number 2", "block 2", "points 8"}) expected.push_back(s);
+    for (int i = 1; i <= 8; ++i) expected.push_back("point " + std::to_string(i));
+    EXPECT_EQ(run.progress.calls, expected);
+}
+
+TEST(PlotToDevice, RefusedCommandIsRetriedWithAProgressCallBeforeEachAttempt)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    // The line holds after "IN;PU0,0;PU0,0;PD10"; three retries later it opens again.
+    run.device.line->room = 19;
+    int retries = 0;
+    run.progress.onPoint = [&](int c) {
+        if (c == 2 && ++retries == 4) run.device.line->room = 1000;
+    };
+    run.Run(Settings(false), {Item("a.plt", 0, 0)});
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU1000,0;PU;PG;");
+    EXPECT_EQ(retries, 4);
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kDone);
+}
+
+TEST(PlotToDevice, CancelDuringRetryEndsTheJobAndKeepsTheEntry)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.drawings.byPath["b.plt"] = MakeDrawing(kHook);
+    run.device.line->room = 21; // "IN;PU0,0;PU0,0;PD1000" of the first entry
+    run.progress.onPoint = [&](int) {
+        if (run.progress.pointCalls == 5) {
+            run.progress.cancelAt = run.progress.calls.size() + 1;
+            run.device.line->room = 1000; // the plotter takes data again for the end sequence
+        }
+    };
+    run.Run(Settings(false), {Item("a.plt", 0, 0), Item("b.plt", 0, 0)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kCancelled);
+    EXPECT_TRUE(run.finished.empty());
+    // The broken command is completed, then the pen goes up at the largest x sent (the first
+    // point's) and the end command follows, each once.
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PU0,0;PU;PG;");
+}
+
+TEST(PlotToDevice, FinishedEntriesAreReportedAsTheyFinish)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.drawings.byPath["b.plt"] = MakeDrawing(kHook);
+    run.progress.onPoint = [&](int) {
+        if (run.progress.pointCalls == 4) run.progress.cancelAt = run.progress.calls.size() + 1;
+    };
+    run.Run(Settings(false), {Item("a.plt", 0, 0), Item("b.plt", 0, 0)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kCancelled);
+    EXPECT_EQ(run.finished, std::vector<std::string>{"a.plt"});
+}
+
+TEST(PlotToDevice, ChannelThatDoesNotOpenStillRunsTheEndSequenceHarmlessly)
+{
+    DeviceRun run;
+    run.device.line->failOpen = ENOENT;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.Run(Settings(false), {Item("a.plt", 0, 0)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kOpenFailed);
+    EXPECT_TRUE(run.progress.calls.empty());
+    EXPECT_TRUE(run.finished.empty());
+    EXPECT_EQ(run.device.clock.slept, 0u); // a closed plotter does not pause
+}
+
+TEST(PlotToDevice, EmptyListDoesNotOpenTheChannel)
+{
+    DeviceRun run;
+    run.Run(Settings(false), {});
+    EXPECT_TRUE(run.device.line->opened.empty());
+}
+
+TEST(PlotToFile, UnwritableTargetIsReportedAndNothingIsFinished)
+{
+    FileRun run;
+    run.target = run.dir / "missing" / "Plotter.plt";
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.Run(Settings(false), {Item("a.plt", 0, 0)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kOpenFailed);
+    EXPECT_TRUE(run.finished.empty());
+}

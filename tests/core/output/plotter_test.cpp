@@ -1,0 +1,300 @@
+#include "output/plotter.h"
+#include "output/sim_port_bus.h"
+#include "output_fakes.h"
+#include "support/drawing_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PlotterSettings SerialSettings(int language = 1)
+{
+    PlotterSettings s;
+    s.plotterLanguage = language;
+    s.flowControl = 0;
+    return s;
+}
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("vellum_plotter_" + std::to_string(::getpid()));
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+struct PointCase {
+    int language;
+    float horz, vert;
+    int32_t x, y;
+    bool draw;
+    const char* text;
+};
+
+} // namespace
+
+TEST(CPlotter, PointCommandsFollowLanguageAndRoundHalfAwayFromZero)
+{
+    const PointCase cases[] = {
+        {1, 1.0f, 1.0f, 1000, -250, false, "PU1000,-250;"},
+        {1, 1.0f, 1.0f, 1000, -250, true, "PD1000,-250;"},
+        {2, 1.0f, 1.0f, 1000, -250, true, "D1000,-250;"},
+        {2, 1.0f, 1.0f, 0, 0, false, "U0,0;"},
+        {1, 1.002f, 1.0f, 1000, 7, false, "PU1002,7;"},
+        {1, 0.5f, 0.5f, -3, 3, false, "PU-2,2;"}, // -1.5 -> -2, 1.5 -> 2
+        {1, 1.0f, 1.0f, INT32_MIN, INT32_MAX, true, "PD-2147483648,2147483647;"},
+        {1, 2.0f, 2.0f, INT32_MAX, INT32_MIN, true, "PD2147483647,-2147483648;"}, // saturates
+    };
+    for (const PointCase& c : cases) {
+        FakeSerialPlotter f;
+        PlotterSettings s = SerialSettings(c.language);
+        s.horzCompensation = c.horz;
+        s.vertCompensation = c.vert;
+        ASSERT_TRUE(f.plotter.Open(s));
+        EXPECT_TRUE(c.draw ? f.plotter.DrawTo(c.x, c.y) : f.plotter.MoveTo(c.x, c.y));
+        EXPECT_EQ(f.line->written, c.text);
+    }
+}
+
+TEST(CPlotter, InitAndEndCommandsOfBothLanguages)
+{
+    for (int language : {1, 2}) {
+        FakeSerialPlotter f;
+        ASSERT_TRUE(f.plotter.Open(SerialSettings(language)));
+        EXPECT_TRUE(f.plotter.SendInit());
+        EXPECT_TRUE(f.plotter.SendEnd());
+        EXPECT_EQ(f.line->written, language == 1 ? "IN;PU0,0;PU;PG;" : ";:@;");
+    }
+}
+
+TEST(CPlotter, UnknownLanguageIsRefusedAndClosesTheOpenChannel)
+{
+    FakeSerialPlotter f;
+    ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+    EXPECT_TRUE(f.line->open);
+    EXPECT_FALSE(f.plotter.Open(SerialSettings(3)));
+    EXPECT_FALSE(f.line->open);
+    EXPECT_FALSE(f.plotter.IsOpen());
+    EXPECT_FALSE(f.plotter.SendInit());
+}
+
+TEST(CPlotter, SendOnClosedPlotterFailsWithoutPausing)
+{
+    FakeSerialPlotter f;
+    EXPECT_FALSE(f.plotter.Send("PU0,0;"));
+    EXPECT_EQ(f.clock.slept, 0u);
+}
+
+TEST(CPlotter, NotReadyChannelPausesAndSendsNothing)
+{
+    FakeSerialPlotter f;
+    PlotterSettings s = SerialSettings();
+    s.flowControl = 1; // CTS/RTS
+    ASSERT_TRUE(f.plotter.Open(s));
+    f.line->cts = false;
+    EXPECT_FALSE(f.plotter.IsReady());
+    EXPECT_FALSE(f.plotter.Send("PU0,0;"));
+    EXPECT_EQ(f.clock.slept, 100u);
+    EXPECT_EQ(f.line->written, "");
+    f.line->cts = true;
+    EXPECT_TRUE(f.plotter.Send("PU0,0;"));
+    EXPECT_EQ(f.line->written, "PU0,0;");
+}
+
+TEST(CPlotter, RefusedStatusQueryIsNotReadyRatherThanAFailure)
+{
+    FakeSerialPlotter f;
+    ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+    f.line->failStatus = EIO;
+    EXPECT_FALSE(f.plotter.IsReady());
+    EXPECT_FALSE(f.plotter.Send("PU0,0;"));
+}
+
+TEST(CPlotter, SerialWriteGetsTenPassesOfWaiting)
+{
+    // The line takes the rest during the pass given by takeAt (1-based), or never (0).
+    for (int takeAt : {1, 10, 0}) {
+        FakeSerialPlotter f;
+        ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+        f.line->room = 2;
+        f.line->onWait = [takeAt](FakeLineState& l) {
+            if (l.waits == takeAt) l.room = 100;
+        };
+        const bool sent = f.plotter.Send("PD10,20;");
+        EXPECT_EQ(sent, takeAt != 0) << takeAt;
+        EXPECT_EQ(f.line->waits, takeAt != 0 ? takeAt : 10);
+        EXPECT_EQ(f.line->written, takeAt != 0 ? "PD10,20;" : "PD");
+        // The GUI gets its events between passes that leave bytes behind.
+        EXPECT_EQ(f.yields, takeAt != 0 ? takeAt - 1 : 10);
+    }
+}
+
+// A command cut off by a time-out used to be sent again whole, so the plotter read
+// "PD12PD1200,50;". The retry must continue where the line stopped.
+TEST(CPlotter, RetryAfterPartialSerialWriteContinuesInsteadOfResending)
+{
+    FakeSerialPlotter f;
+    ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+    f.line->room = 4;
+    EXPECT_FALSE(f.plotter.DrawTo(1200, 50));
+    EXPECT_EQ(f.line->written, "PD12");
+    f.line->room = 3;
+    EXPECT_FALSE(f.plotter.DrawTo(1200, 50));
+    EXPECT_EQ(f.line->written, "PD1200,");
+    f.line->room = 100;
+    EXPECT_TRUE(f.plotter.DrawTo(1200, 50));
+    EXPECT_TRUE(f.plotter.DrawTo(1300, 50));
+    EXPECT_EQ(f.line->written, "PD1200,50;PD1300,50;");
+}
+
+TEST(CPlotter, DifferentCommandAfterPartialWriteFinishesTheBrokenOneFirst)
+{
+    FakeSerialPlotter f;
+    ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+    f.line->room = 4;
+    EXPECT_FALSE(f.plotter.DrawTo(1200, 50));
+    // Only the rest of the broken command fits: the new one does not start.
+    f.line->room = 6;
+    EXPECT_FALSE(f.plotter.MoveTo(0, 0));
+    EXPECT_EQ(f.line->written, "PD1200,50;");
+    f.line->room = 100;
+    EXPECT_TRUE(f.plotter.MoveTo(0, 0));
+    EXPECT_EQ(f.line->written, "PD1200,50;PU0,0;");
+}
+
+TEST(CPlotter, CommandThatDeliveredNothingIsDroppedWhenAnotherFollows)
+{
+    FakeSerialPlotter f;
+    ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+    f.line->room = 0;
+    EXPECT_FALSE(f.plotter.DrawTo(1200, 50));
+    f.line->room = 100;
+    EXPECT_TRUE(f.plotter.MoveTo(0, 0));
+    EXPECT_EQ(f.line->written, "PU0,0;");
+}
+
+TEST(CPlotter, ParallelChannelWhenNotSerialAndNoPath)
+{
+    auto bus = std::make_shared<vellum::SimPortBus>();
+    bus->AddPort(0x378, vellum::SimPortBus::kSpp);
+    bus->AttachReceiver(0x378);
+    FakeClock clock;
+    vellum::PlotterChannels ch;
+    ch.clock = &clock;
+    ch.makePortBus = [bus] { return bus; };
+    CPlotter plotter(ch);
+    PlotterSettings s;
+    s.useSerialPort = false;
+    ASSERT_TRUE(plotter.Open(s, ""));
+    EXPECT_TRUE(plotter.IsReady());
+    EXPECT_TRUE(plotter.SendInit());
+    EXPECT_EQ(bus->Received(), "IN;PU0,0;");
+    s.portNumber = 2; // no such port
+    EXPECT_FALSE(plotter.Open(s));
+}
+
+TEST(CPlotter, RetryAfterParallelTimeOutContinuesInsteadOfResending)
+{
+    auto bus = std::make_shared<vellum::SimPortBus>();
+    bus->AddPort(0x378, vellum::SimPortBus::kSpp);
+    bus->AttachReceiver(0x378, 8); // four bytes, then the receiver stalls
+    FakeClock clock;
+    clock.autoAdvanceMs = 1;
+    vellum::PlotterChannels ch;
+    ch.clock = &clock;
+    ch.makePortBus = [bus] { return bus; };
+    CPlotter plotter(ch);
+    PlotterSettings s;
+    s.useSerialPort = false;
+    ASSERT_TRUE(plotter.Open(s));
+    EXPECT_FALSE(plotter.DrawTo(1200, 50));
+    EXPECT_EQ(bus->Received(), "PD12");
+    bus->SetAnswerLimit(-1);
+    EXPECT_TRUE(plotter.DrawTo(1200, 50));
+    EXPECT_EQ(bus->Received(), "PD1200,50;");
+}
+
+TEST(CPlotter, PlotFileIsOneLineAndReplacesTheOldOneOnlyWhenComplete)
+{
+    TempDir dir;
+    const fs::path target = dir.path / "Plotter.plt";
+    std::ofstream(target) << "old plot";
+    CPlotter plotter;
+    ASSERT_TRUE(plotter.Open(SerialSettings(), target.string()));
+    EXPECT_TRUE(plotter.IsReady());
+    plotter.SendInit();
+    plotter.MoveTo(0, 0);
+    plotter.DrawTo(10, 5);
+    plotter.SendEnd();
+    EXPECT_EQ(ReadFile(target), "old plot"); // still there while the new one is written
+    EXPECT_TRUE(plotter.Close());
+    EXPECT_EQ(ReadFile(target), "IN;PU0,0;PU0,0;PD10,5;PU;PG;");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(CPlotter, PlotFileInMissingFolderFailsToOpen)
+{
+    TempDir dir;
+    CPlotter plotter;
+    EXPECT_FALSE(plotter.Open(SerialSettings(), (dir.path / "no" / "Plotter.plt").string()));
+    EXPECT_FALSE(plotter.SendInit());
+}
+
+// A write that fails part way (here the file-size limit standing in for a full disk) used to
+// leave a truncated plot file behind as if it had worked.
+TEST(CPlotter, FailedPlotFileWriteIsReportedAndKeepsTheOldFile)
+{
+    TempDir dir;
+    const fs::path target = dir.path / "Plotter.plt";
+    std::ofstream(target) << "old plot";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CPlotter plotter;
+        if (!plotter.Open(SerialSettings(), target.string())) ::_exit(2);
+        for (int i = 0; i < 2000; ++i) plotter.DrawTo(i, i);
+        ::_exit(plotter.Close() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(target), "old plot");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(CPolyline, PlotMovesToFirstPointAndDrawsTheRest)
+{
+    const std::pair<std::vector<PointList>, const char*> cases[] = {
+        {{{{0, 0}, {10, 0}, {10, 5}}}, "PU0,0;PD10,0;PD10,5;"},
+        {{{{7, 8}}}, "PU7,8;"},
+        {{{}}, ""},
+        {{{{1, 1}, {2, 2}}, {{3, 3}, {4, 4}}}, "PU1,1;PD2,2;PU3,3;PD4,4;"},
+    };
+    for (const auto& [lines, text] : cases) {
+        FakeSerialPlotter f;
+        ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+        MakeDrawing(lines).Plot(f.plotter);
+        EXPECT_EQ(f.line->written, text);
+    }
+}
