@@ -1,0 +1,47 @@
+#pragma once
+// The compensation factor calculator: the factor is the design size of a length divided by the
+// same length as measured on paper. OK is only possible while the factor is above 0.
+#include <wx/dialog.h>
+#include <wx/intl.h>
+
+class wxTextCtrl;
+class wxUpdateUIEvent;
+class wxCommandEvent;
+
+class CCalcuDlg : public wxDialog {
+    wxDECLARE_DYNAMIC_CLASS(CCalcuDlg);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    enum {
+        ID_CCALCUDLG = 10038,
+        ID_DESIGN_SIZE = 10039,
+        ID_REAL_SIZE = 10040,
+        ID_SCALE_FACTOR = 10041,
+    };
+    static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+
+    CCalcuDlg();
+    CCalcuDlg(wxWindow* parent, wxWindowID id = ID_CCALCUDLG, const wxString& caption = _("CCalcuDlg"),
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+              long style = DEFAULT_STYLE);
+
+    bool Create(wxWindow* parent, wxWindowID id = ID_CCALCUDLG, const wxString& caption = _("CCalcuDlg"),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+                long style = DEFAULT_STYLE);
+
+    // The last computed factor; 0 when there is none.
+    float GetScaleFactor() const { return scaleFactor; }
+
+private:
+    void Init();
+    void CreateControls();
+
+    void OnSizeText(wxCommandEvent& event);
+    void OnUpdateOk(wxUpdateUIEvent& event);
+
+    wxTextCtrl* designText;
+    wxTextCtrl* realText;
+    wxTextCtrl* factorText;
+    float scaleFactor;
+};

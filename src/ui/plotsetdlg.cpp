@@ -1,0 +1,315 @@
+#include "ui/plotsetdlg.h"
+
+#include "app/plotterapp.h"
+#include "ui/button_images.h"
+#include "ui/calcudlg.h"
+#include "ui/lenient_number.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <initializer_list>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPlotSetDlg, wxDialog);
+
+wxBEGIN_EVENT_TABLE(CPlotSetDlg, wxDialog)
+    EVT_BUTTON(wxID_OK, CPlotSetDlg::OnOk)
+    EVT_BUTTON(CPlotSetDlg::ID_HORZ_CALCULATOR, CPlotSetDlg::OnHorzCalculator)
+    EVT_BUTTON(CPlotSetDlg::ID_VERT_CALCULATOR, CPlotSetDlg::OnVertCalculator)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_BAUD_RATE, CPlotSetDlg::OnUpdateSerialChoice)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_DATA_BITS, CPlotSetDlg::OnUpdateSerialChoice)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_PARITY, CPlotSetDlg::OnUpdateSerialChoice)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_STOP_BITS, CPlotSetDlg::OnUpdateSerialChoice)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_FLOW_CONTROL, CPlotSetDlg::OnUpdateSerialChoice)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// Entry positions of the two radio boxes.
+constexpr int kSerialEntry = 0;
+constexpr int kParallelEntry = 1;
+constexpr int kHpglEntry = 0;
+constexpr int kDmplEntry = 1;
+
+// Entries shown when the dialog is built, before the record fills it.
+constexpr int kDefaultBaudEntry = 6;     // "9600"
+constexpr int kDefaultDataBitsEntry = 4; // "8"
+constexpr int kDefaultParityEntry = 2;   // "NoParity"
+constexpr int kDefaultStopBitsEntry = 0; // "OneStopBit"
+constexpr int kDefaultFlowEntry = 1;     // "CtsRtsFlowControl"
+
+// List entries go through the interface language like every other text.
+wxArrayString Translated(std::initializer_list<const char*> keys)
+{
+    wxArrayString texts;
+    for (const char* key : keys) texts.Add(wxGetTranslation(wxString::FromUTF8(key)));
+    return texts;
+}
+
+// The entry whose text is the number, ignoring case, or the fallback entry.
+void SelectNumber(wxChoice* choice, int value, int fallback)
+{
+    const int entry = choice->FindString(wxString::Format("%d", value), false);
+    choice->SetSelection(entry == wxNOT_FOUND ? fallback : entry);
+}
+
+// A position read from the store may lie outside the list; such a value keeps the built entry.
+void SelectPosition(wxChoice* choice, int position)
+{
+    if (position >= 0 && position < static_cast<int>(choice->GetCount())) choice->SetSelection(position);
+}
+
+} // namespace
+
+CPlotSetDlg::CPlotSetDlg()
+{
+    Init();
+}
+
+CPlotSetDlg::CPlotSetDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                         const wxSize& size, long style)
+{
+    Init();
+    Create(parent, id, caption, pos, size, style);
+}
+
+void CPlotSetDlg::Init()
+{
+    portKindBox = nullptr;
+    portNumberSpin = nullptr;
+    languageBox = nullptr;
+    horzText = nullptr;
+    vertText = nullptr;
+    widthText = nullptr;
+    lengthText = nullptr;
+    resolutionText = nullptr;
+    showBlockCheck = nullptr;
+    baudRateChoice = nullptr;
+    dataBitsChoice = nullptr;
+    parityChoice = nullptr;
+    stopBitsChoice = nullptr;
+    flowControlChoice = nullptr;
+}
+
+bool CPlotSetDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                         const wxSize& size, long style)
+{
+    // The font is set first so that every control built below takes it over.
+    wxGetApp().ApplyInterfaceFont(this);
+    Init();
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+    wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr));
+    CreateControls();
+    GetSizer()->SetSizeHints(this);
+    Centre();
+    SetIcon(LoadProgramIcon());
+    FillControls();
+    return true;
+}
+
+void CPlotSetDlg::CreateControls()
+{
+    constexpr int flags = wxALIGN_CENTER_VERTICAL | wxALL;
+    auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_STATIC, text); };
+    auto text = [this](wxWindowID id, const char* value, int width) {
+        return new wxTextCtrl(this, id, wxASCII_STR(value), wxDefaultPosition, wxSize(width, -1));
+    };
+    auto line = [this](long style) {
+        return new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, style);
+    };
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    SetSizer(top);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(columns, 0, wxGROW | wxALL, 5);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    columns->Add(left, 0, wxGROW | wxALL, 5);
+
+    auto* portRow = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(portRow, 0, wxGROW | wxALL, 5);
+    portKindBox = new wxRadioBox(this, ID_PORT_KIND, _("Communication port"), wxDefaultPosition, wxDefaultSize,
+                                 Translated({wxTRANSLATE("&Serial"), wxTRANSLATE("&Parallel")}), 1, wxRA_SPECIFY_ROWS);
+    portKindBox->SetSelection(kSerialEntry);
+    portRow->Add(portKindBox, 0, flags, 5);
+    portNumberSpin = new wxSpinCtrl(this, ID_PORT_NUMBER, wxASCII_STR("1"), wxDefaultPosition, wxSize(50, -1),
+                                    wxSP_ARROW_KEYS, 1, 25, 1);
+    portRow->Add(portNumberSpin, 0, flags, 5);
+
+    languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,
+                                 Translated({wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")}), 1, wxRA_SPECIFY_ROWS);
+    languageBox->SetSelection(kHpglEntry);
+    left->Add(languageBox, 0, wxGROW | wxALL, 5);
+
+    left->Add(label(_("Compensating factor:")), 0, wxALIGN_LEFT | wxALL, 5);
+    auto* factorRow = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(factorRow, 0, wxGROW | wxALL, 5);
+    factorRow->Add(label(_("Horz")), 0, flags, 5);
+    horzText = text(ID_HORZ_FACTOR, "1", 40);
+    factorRow->Add(horzText, 0, flags, 5);
+    factorRow->Add(new wxBitmapButton(this, ID_HORZ_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0,
+                   flags, 5);
+    factorRow->Add(label(_("Vert")), 0, flags, 5);
+    vertText = text(ID_VERT_FACTOR, "1", 40);
+    factorRow->Add(vertText, 0, flags, 5);
+    factorRow->Add(new wxBitmapButton(this, ID_VERT_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0,
+                   flags, 5);
+
+    left->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
+    left->Add(label(_("Print block")), 0, wxALIGN_LEFT | wxALL, 5);
+    auto* blockRow = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(blockRow, 0, wxGROW | wxALL, 5);
+    blockRow->Add(label(_("Width")), 0, flags, 5);
+    widthText = text(ID_BLOCK_WIDTH, "1600", 40);
+    blockRow->Add(widthText, 0, flags, 5);
+    blockRow->Add(label(_("MM")), 0, flags, 5);
+    blockRow->Add(label(_("Length")), 0, flags, 5);
+    lengthText = text(ID_BLOCK_LENGTH, "400", 40);
+    blockRow->Add(lengthText, 0, flags, 5);
+    blockRow->Add(label(_("MM")), 0, flags, 5);
+
+    left->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
+    left->Add(label(_("Resolution:")), 0, wxALIGN_LEFT | wxALL, 5);
+    auto* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(resolutionRow, 0, wxGROW | wxALL, 5);
+    resolutionText = text(ID_RESOLUTION, "1000", 60);
+    resolutionRow->Add(resolutionText, 0, flags, 5);
+    resolutionRow->Add(label(_("DPI")), 0, flags, 5);
+    resolutionRow->Add(5, 5, 0, flags, 5);
+    showBlockCheck = new wxCheckBox(this, ID_SHOW_BLOCK, _("Show block"));
+    showBlockCheck->SetValue(false);
+    resolutionRow->Add(showBlockCheck, 0, flags, 5);
+
+    columns->Add(line(wxLI_VERTICAL), 0, wxGROW | wxALL, 5);
+
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    columns->Add(right, 1, wxGROW | wxALL, 5);
+    right->Add(label(_("Serial port setting:")), 0, wxALIGN_LEFT | wxALL, 5);
+    auto addChoice = [&](const wxString& name, wxWindowID id, const wxArrayString& entries, int entry) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        right->Add(row, 0, wxGROW | wxALL, 5);
+        row->Add(label(name), 0, flags, 5);
+        auto* choice = new wxChoice(this, id, wxDefaultPosition, wxDefaultSize, entries);
+        choice->SetSelection(entry);
+        row->Add(choice, 1, flags, 5);
+        return choice;
+    };
+    baudRateChoice = addChoice(_("Baud Rate"), ID_BAUD_RATE,
+                               Translated({wxTRANSLATE("600"), wxTRANSLATE("1200"), wxTRANSLATE("1800"),
+                                           wxTRANSLATE("2400"), wxTRANSLATE("4800"), wxTRANSLATE("7200"),
+                                           wxTRANSLATE("9600"), wxTRANSLATE("14400"), wxTRANSLATE("19200"),
+                                           wxTRANSLATE("38400"), wxTRANSLATE("57600"), wxTRANSLATE("115200"),
+                                           wxTRANSLATE("128000")}),
+                               kDefaultBaudEntry);
+    dataBitsChoice = addChoice(_("Data Bits"), ID_DATA_BITS,
+                               Translated({wxTRANSLATE("4"), wxTRANSLATE("5"), wxTRANSLATE("6"), wxTRANSLATE("7"),
+                                           wxTRANSLATE("8")}),
+                               kDefaultDataBitsEntry);
+    parityChoice = addChoice(_("Parity   "), ID_PARITY,
+                             Translated({wxTRANSLATE("EvenParity"), wxTRANSLATE("OddParity"), wxTRANSLATE("NoParity"),
+                                         wxTRANSLATE("MarkParity"), wxTRANSLATE("SpaceParity")}),
+                             kDefaultParityEntry);
+    stopBitsChoice = addChoice(_("Stop Bits"), ID_STOP_BITS,
+                               Translated({wxTRANSLATE("OneStopBit"), wxTRANSLATE("OnePointFiveStopBits"),
+                                           wxTRANSLATE("TwoStopBits")}),
+                               kDefaultStopBitsEntry);
+    flowControlChoice = addChoice(_("Flow control"), ID_FLOW_CONTROL,
+                                  Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"),
+                                              wxTRANSLATE("CtsDtrFlowControl"), wxTRANSLATE("DsrRtsFlowControl"),
+                                              wxTRANSLATE("DsrDtrFlowControl"), wxTRANSLATE("XonXoffFlowControl")}),
+                                  kDefaultFlowEntry);
+
+    top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(buttons, 0, wxGROW | wxALL, 5);
+    buttons->AddStretchSpacer();
+    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
+    ok->SetDefault();
+    buttons->Add(ok, 0, flags, 5);
+    buttons->Add(new wxButton(this, wxID_CANCEL, _("&Cancel")), 0, flags, 5);
+}
+
+void CPlotSetDlg::FillControls()
+{
+    const PlotterSettings& s = wxGetApp().GetSettings();
+    portKindBox->SetSelection(s.useSerialPort ? kSerialEntry : kParallelEntry);
+    portNumberSpin->SetValue(s.portNumber);
+    languageBox->SetSelection(s.plotterLanguage == 1 ? kHpglEntry : kDmplEntry);
+    // Numbers are shown with a '.' whatever the language, as the parser reads them.
+    horzText->SetValue(wxString::FromCDouble(s.horzCompensation, 6));
+    vertText->SetValue(wxString::FromCDouble(s.vertCompensation, 6));
+    widthText->SetValue(wxString::FromCDouble(s.blockWidth * 1000.0f, 2));
+    lengthText->SetValue(wxString::FromCDouble(s.blockLength * 1000.0f, 2));
+    resolutionText->SetValue(wxString::Format("%d", s.resolution));
+    showBlockCheck->SetValue(s.showBlock);
+    SelectNumber(baudRateChoice, s.baudRate, kDefaultBaudEntry);
+    SelectNumber(dataBitsChoice, s.dataBits, kDefaultDataBitsEntry);
+    SelectPosition(parityChoice, s.parity);
+    SelectPosition(stopBitsChoice, s.stopBits);
+    SelectPosition(flowControlChoice, s.flowControl);
+}
+
+bool CPlotSetDlg::SerialChosen() const
+{
+    return portKindBox->GetSelection() == kSerialEntry;
+}
+
+void CPlotSetDlg::StoreSettings()
+{
+    PlotterSettings& s = wxGetApp().GetSettings();
+    s.useSerialPort = SerialChosen();
+    s.portNumber = portNumberSpin->GetValue();
+    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.horzCompensation = ParseLenientFloat(horzText->GetValue());
+    s.vertCompensation = ParseLenientFloat(vertText->GetValue());
+    s.blockWidth = ParseLenientFloat(widthText->GetValue()) * 0.001f;
+    s.resolution = ParseLenientInt(resolutionText->GetValue());
+    s.blockLength = ParseLenientFloat(lengthText->GetValue()) * 0.001f;
+    s.showBlock = showBlockCheck->GetValue();
+    // With the parallel port the serial line keeps its settings, whatever the lists show.
+    if (s.useSerialPort) {
+        s.baudRate = ParseLenientInt(baudRateChoice->GetStringSelection());
+        s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
+        s.parity = parityChoice->GetSelection();
+        s.stopBits = stopBitsChoice->GetSelection();
+        s.flowControl = flowControlChoice->GetSelection();
+    }
+}
+
+void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
+{
+    CCalcuDlg calculator(this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition, wxSize(400, 300),
+                         CCalcuDlg::DEFAULT_STYLE);
+    if (calculator.ShowModal() == wxID_OK)
+        factorText->SetValue(wxString::FromCDouble(calculator.GetScaleFactor(), 6));
+}
+
+void CPlotSetDlg::OnOk(wxCommandEvent& event)
+{
+    StoreSettings();
+    // The toolkit's own OK processing closes the dialog.
+    event.Skip();
+}
+
+void CPlotSetDlg::OnHorzCalculator(wxCommandEvent&)
+{
+    RunCalculator(horzText);
+}
+
+void CPlotSetDlg::OnVertCalculator(wxCommandEvent&)
+{
+    RunCalculator(vertText);
+}
+
+void CPlotSetDlg::OnUpdateSerialChoice(wxUpdateUIEvent& event)
+{
+    event.Enable(SerialChosen());
+}

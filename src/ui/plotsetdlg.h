@@ -1,0 +1,78 @@
+#pragma once
+// The plotter settings dialog: edits the application's one settings record. The controls are
+// filled from the record when the dialog is built and written back only on OK.
+#include <wx/dialog.h>
+#include <wx/intl.h>
+
+class wxCheckBox;
+class wxChoice;
+class wxCommandEvent;
+class wxRadioBox;
+class wxSpinCtrl;
+class wxTextCtrl;
+class wxUpdateUIEvent;
+
+class CPlotSetDlg : public wxDialog {
+    wxDECLARE_DYNAMIC_CLASS(CPlotSetDlg);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    enum {
+        ID_CPLOTSETDLG = 10122,
+        ID_PORT_KIND = 10136,
+        ID_PORT_NUMBER = 10123,
+        ID_LANGUAGE = 10119,
+        ID_HORZ_FACTOR = 10126,
+        ID_HORZ_CALCULATOR = 10036,
+        ID_VERT_FACTOR = 10127,
+        ID_VERT_CALCULATOR = 10037,
+        ID_BLOCK_WIDTH = 10128,
+        ID_BLOCK_LENGTH = 10009,
+        ID_RESOLUTION = 10135,
+        ID_SHOW_BLOCK = 10042,
+        ID_BAUD_RATE = 10129,
+        ID_DATA_BITS = 10130,
+        ID_PARITY = 10131,
+        ID_STOP_BITS = 10132,
+        ID_FLOW_CONTROL = 10044,
+    };
+    static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+
+    CPlotSetDlg();
+    CPlotSetDlg(wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG, const wxString& caption = _("Plotter setting"),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+                long style = DEFAULT_STYLE);
+
+    bool Create(wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG, const wxString& caption = _("Plotter setting"),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+                long style = DEFAULT_STYLE);
+
+private:
+    void Init();
+    void CreateControls();
+    void FillControls();
+    void StoreSettings();
+    bool SerialChosen() const;
+    // Opens the calculator and, after its OK, puts its factor into the given text.
+    void RunCalculator(wxTextCtrl* factorText);
+
+    void OnOk(wxCommandEvent& event);
+    void OnHorzCalculator(wxCommandEvent& event);
+    void OnVertCalculator(wxCommandEvent& event);
+    void OnUpdateSerialChoice(wxUpdateUIEvent& event);
+
+    wxRadioBox* portKindBox;
+    wxSpinCtrl* portNumberSpin;
+    wxRadioBox* languageBox;
+    wxTextCtrl* horzText;
+    wxTextCtrl* vertText;
+    wxTextCtrl* widthText;
+    wxTextCtrl* lengthText;
+    wxTextCtrl* resolutionText;
+    wxCheckBox* showBlockCheck;
+    wxChoice* baudRateChoice;
+    wxChoice* dataBitsChoice;
+    wxChoice* parityChoice;
+    wxChoice* stopBitsChoice;
+    wxChoice* flowControlChoice;
+};

@@ -1,0 +1,308 @@
+#include "ui/plotsetdlg.h"
+
+#include "app/plotterapp.h"
+#include "support/expect_modal.h"
+#include "support/ui_wait.h"
+#include "ui/calcudlg.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobox.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using Ids = CPlotSetDlg;
+
+// A record with every field away from its default, the serial port chosen.
+PlotterSettings ExampleRecord()
+{
+    PlotterSettings s;
+    ParseSettings("1\n2\n2\n0.998\n1.002\n1.6\n19200\n7\n0\n2\n5\n1016\n0.5\n0\n", s);
+    return s;
+}
+
+template <class Case> std::string NameOf(const ::testing::TestParamInfo<Case>& testCase)
+{
+    return testCase.param.name;
+}
+
+class CPlotSetDlgTest : public ::testing::Test {
+public:
+    // Used by the cases of the tables below as well.
+    void Type(int id, const char* text) { Control<wxTextCtrl>(id)->SetValue(wxString::FromUTF8(text)); }
+    void Choose(int id, const char* entry) { Control<wxChoice>(id)->SetStringSelection(wxString::FromUTF8(entry)); }
+
+protected:
+    void SetUp() override { saved = Settings(); }
+    void TearDown() override
+    {
+        dlg.reset();
+        Settings() = saved;
+    }
+
+    static PlotterSettings& Settings() { return wxGetApp().GetSettings(); }
+
+    void Open(const PlotterSettings& record)
+    {
+        Settings() = record;
+        dlg = std::make_unique<CPlotSetDlg>();
+        ASSERT_TRUE(dlg->Create(nullptr));
+        dlg->Show();
+        FlushEvents();
+    }
+
+    template <class T> T* Control(int id) const { return dynamic_cast<T*>(dlg->FindWindow(id)); }
+    wxString Text(int id) const { return Control<wxTextCtrl>(id)->GetValue(); }
+    wxString Chosen(int id) const { return Control<wxChoice>(id)->GetStringSelection(); }
+    void Click(int id)
+    {
+        wxWindow* button = dlg->FindWindow(id);
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+
+    bool Enabled(int id) const
+    {
+        dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return dlg->FindWindow(id)->IsEnabled();
+    }
+
+    PlotterSettings saved;
+    std::unique_ptr<CPlotSetDlg> dlg;
+};
+
+constexpr int kSerialChoices[] = {Ids::ID_BAUD_RATE, Ids::ID_DATA_BITS, Ids::ID_PARITY, Ids::ID_STOP_BITS,
+                                  Ids::ID_FLOW_CONTROL};
+
+TEST_F(CPlotSetDlgTest, ShowsEveryFieldOfRecord)
+{
+    PlotterSettings record = ExampleRecord();
+    record.useSerialPort = false;
+    Open(record);
+
+    EXPECT_EQ(dlg->GetId(), 10122);
+    EXPECT_EQ(Control<wxRadioBox>(Ids::ID_PORT_KIND)->GetSelection(), 1);
+    EXPECT_EQ(Control<wxSpinCtrl>(Ids::ID_PORT_NUMBER)->GetValue(), 2);
+    EXPECT_EQ(Control<wxRadioBox>(Ids::ID_LANGUAGE)->GetSelection(), 1);
+    EXPECT_EQ(Text(Ids::ID_HORZ_FACTOR), "0.998000");
+    EXPECT_EQ(Text(Ids::ID_VERT_FACTOR), "1.002000");
+    EXPECT_EQ(Text(Ids::ID_BLOCK_WIDTH), "1600.00");
+    EXPECT_EQ(Text(Ids::ID_BLOCK_LENGTH), "500.00");
+    EXPECT_EQ(Text(Ids::ID_RESOLUTION), "1016");
+    EXPECT_FALSE(Control<wxCheckBox>(Ids::ID_SHOW_BLOCK)->GetValue());
+    EXPECT_EQ(Chosen(Ids::ID_BAUD_RATE), "19200");
+    EXPECT_EQ(Chosen(Ids::ID_DATA_BITS), "7");
+    EXPECT_EQ(Chosen(Ids::ID_PARITY), "EvenParity");
+    EXPECT_EQ(Chosen(Ids::ID_STOP_BITS), "TwoStopBits");
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), "XonXoffFlowControl");
+    EXPECT_NE(dlg->FindWindow(Ids::ID_HORZ_CALCULATOR), nullptr);
+    EXPECT_NE(dlg->FindWindow(Ids::ID_VERT_CALCULATOR), nullptr);
+}
+
+struct FallbackCase {
+    const char* name;
+    std::function<void(PlotterSettings&)> change;
+    int id;
+    const char* shown;
+};
+
+void PrintTo(const FallbackCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class CPlotSetDlgFallback : public CPlotSetDlgTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(CPlotSetDlgFallback, ShowsListEntry)
+{
+    PlotterSettings record;
+    GetParam().change(record);
+    Open(record);
+    const wxWindow* control = dlg->FindWindow(GetParam().id);
+    // Radio box entries may come back without their mnemonic.
+    const wxString shown = GetParam().id == Ids::ID_LANGUAGE
+                               ? dynamic_cast<const wxRadioBox*>(control)->GetStringSelection()
+                               : dynamic_cast<const wxChoice*>(control)->GetStringSelection();
+    EXPECT_EQ(wxStripMenuCodes(shown), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CPlotSetDlgFallback,
+    ::testing::Values(FallbackCase{"Baud300", [](PlotterSettings& s) { s.baudRate = 300; }, Ids::ID_BAUD_RATE, "9600"},
+                      FallbackCase{"DataBits9", [](PlotterSettings& s) { s.dataBits = 9; }, Ids::ID_DATA_BITS, "8"},
+                      FallbackCase{"Language0", [](PlotterSettings& s) { s.plotterLanguage = 0; }, Ids::ID_LANGUAGE, "DMPL"},
+                      FallbackCase{"Language3", [](PlotterSettings& s) { s.plotterLanguage = 3; }, Ids::ID_LANGUAGE, "DMPL"},
+                      FallbackCase{"Language1", [](PlotterSettings& s) { s.plotterLanguage = 1; }, Ids::ID_LANGUAGE, "HP/GL2"},
+                      // A position outside a list (from a hand-edited store) keeps the list's built entry.
+                      FallbackCase{"Parity7", [](PlotterSettings& s) { s.parity = 7; }, Ids::ID_PARITY, "NoParity"},
+                      FallbackCase{"StopBitsNegative", [](PlotterSettings& s) { s.stopBits = -1; }, Ids::ID_STOP_BITS, "OneStopBit"},
+                      FallbackCase{"Flow6", [](PlotterSettings& s) { s.flowControl = 6; }, Ids::ID_FLOW_CONTROL, "CtsRtsFlowControl"}),
+    NameOf<FallbackCase>);
+
+TEST_F(CPlotSetDlgTest, SerialChoicesFollowPortKind)
+{
+    PlotterSettings record;
+    record.useSerialPort = false;
+    Open(record);
+    for (int id : kSerialChoices) EXPECT_FALSE(Enabled(id)) << id;
+
+    Control<wxRadioBox>(Ids::ID_PORT_KIND)->SetSelection(0);
+    for (int id : kSerialChoices) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(Ids::ID_PORT_NUMBER));
+}
+
+TEST_F(CPlotSetDlgTest, OkStoresWhatItShowed)
+{
+    Open(ExampleRecord());
+    Click(wxID_OK);
+    EXPECT_FALSE(dlg->IsShown());
+    EXPECT_EQ(FormatSettings(Settings()), FormatSettings(ExampleRecord()));
+    EXPECT_EQ(Settings().blockWidth, 1.6f);
+    EXPECT_EQ(Settings().blockLength, 0.5f);
+}
+
+struct StoreCase {
+    const char* name;
+    std::function<void(PlotterSettings&)> record;
+    std::function<void(CPlotSetDlgTest&)> edit;
+    std::function<void(PlotterSettings&)> expected; // applied to the record opened with
+};
+
+void PrintTo(const StoreCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class CPlotSetDlgStore : public CPlotSetDlgTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(CPlotSetDlgStore, OkStoresParsedControls)
+{
+    PlotterSettings record;
+    GetParam().record(record);
+    Open(record);
+    GetParam().edit(*this);
+    Click(wxID_OK);
+
+    PlotterSettings expected = record;
+    GetParam().expected(expected);
+    EXPECT_EQ(FormatSettings(Settings()), FormatSettings(expected));
+}
+
+void NoChange(PlotterSettings&) {}
+void NoEdit(CPlotSetDlgTest&) {}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CPlotSetDlgStore,
+    ::testing::Values(
+        StoreCase{"Baud300StoredAs9600", [](PlotterSettings& s) { s.baudRate = 300; }, NoEdit,
+                  [](PlotterSettings& s) { s.baudRate = 9600; }},
+        StoreCase{"WidthInMillimetres", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_WIDTH, "1250"); },
+                  [](PlotterSettings& s) { s.blockWidth = 1.25f; }},
+        StoreCase{"LettersStoredAsZero", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_HORZ_FACTOR, "abc"); },
+                  [](PlotterSettings& s) { s.horzCompensation = 0.0f; }},
+        StoreCase{"NumberBeforeLetters", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "1.5mm"); },
+                  [](PlotterSettings& s) { s.vertCompensation = 1.5f; }},
+        StoreCase{"ResolutionPrefix", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_RESOLUTION, " 1016dpi"); },
+                  [](PlotterSettings& s) { s.resolution = 1016; }},
+        StoreCase{"ZeroLengthStoredAsIs", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_LENGTH, "0"); },
+                  [](PlotterSettings& s) { s.blockLength = 0.0f; }},
+        StoreCase{"Language3StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 3; }, NoEdit,
+                  [](PlotterSettings& s) { s.plotterLanguage = 2; }},
+        StoreCase{"Language0StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 0; }, NoEdit,
+                  [](PlotterSettings& s) { s.plotterLanguage = 2; }},
+        StoreCase{"ParallelKeepsSerialLine", [](PlotterSettings& s) { s.useSerialPort = false; },
+                  [](CPlotSetDlgTest& test) {
+                      test.Choose(Ids::ID_BAUD_RATE, "115200");
+                      test.Choose(Ids::ID_PARITY, "OddParity");
+                  },
+                  NoChange},
+        StoreCase{"SerialStoresLine", NoChange,
+                  [](CPlotSetDlgTest& test) {
+                      test.Choose(Ids::ID_BAUD_RATE, "115200");
+                      test.Choose(Ids::ID_DATA_BITS, "7");
+                      test.Choose(Ids::ID_PARITY, "OddParity");
+                      test.Choose(Ids::ID_STOP_BITS, "OnePointFiveStopBits");
+                      test.Choose(Ids::ID_FLOW_CONTROL, "XonXoffFlowControl");
+                  },
+                  [](PlotterSettings& s) {
+                      s.baudRate = 115200;
+                      s.dataBits = 7;
+                      s.parity = 1;
+                      s.stopBits = 1;
+                      s.flowControl = 5;
+                  }},
+        StoreCase{"OutOfListParityStoredAsShown", [](PlotterSettings& s) { s.parity = 7; }, NoEdit,
+                  [](PlotterSettings& s) { s.parity = 2; }}),
+    NameOf<StoreCase>);
+
+TEST_F(CPlotSetDlgTest, CancelLeavesRecord)
+{
+    Open(ExampleRecord());
+    Type(Ids::ID_HORZ_FACTOR, "2");
+    Type(Ids::ID_BLOCK_WIDTH, "900");
+    Control<wxRadioBox>(Ids::ID_PORT_KIND)->SetSelection(1);
+    Click(wxID_CANCEL);
+    EXPECT_FALSE(dlg->IsShown());
+    EXPECT_EQ(FormatSettings(Settings()), FormatSettings(ExampleRecord()));
+}
+
+// Types the two sizes into the calculator the settings dialog opens and ends it with a button.
+class CalculatorAnswer : public wxExpectModalBase<CCalcuDlg, CalculatorAnswer> {
+public:
+    CalculatorAnswer(const char* designSize, const char* realSize, int answer)
+        : design(designSize), real(realSize), button(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(CCalcuDlg* calculator) const override
+    {
+        EXPECT_EQ(calculator->GetId(), 10038);
+        EXPECT_NE(calculator->GetParent(), nullptr);
+        dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_DESIGN_SIZE))->SetValue(design);
+        dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_REAL_SIZE))->SetValue(real);
+        return button;
+    }
+
+private:
+    const char* design;
+    const char* real;
+    int button;
+};
+
+TEST_F(CPlotSetDlgTest, CalculatorFillsItsFactorText)
+{
+    Open(PlotterSettings{});
+    wxTEST_DIALOG(Click(Ids::ID_HORZ_CALCULATOR), CalculatorAnswer("1000", "998", wxID_OK));
+    EXPECT_EQ(Text(Ids::ID_HORZ_FACTOR), "1.002004");
+    EXPECT_EQ(Text(Ids::ID_VERT_FACTOR), "1.000000");
+
+    wxTEST_DIALOG(Click(Ids::ID_VERT_CALCULATOR), CalculatorAnswer("1000", "1001", wxID_OK));
+    EXPECT_EQ(Text(Ids::ID_VERT_FACTOR), "0.999001");
+    EXPECT_EQ(Text(Ids::ID_HORZ_FACTOR), "1.002004");
+
+    // The record itself waits for OK: cancelling the settings keeps the old factors.
+    Click(wxID_CANCEL);
+    EXPECT_EQ(Settings().horzCompensation, 1.0f);
+    EXPECT_EQ(Settings().vertCompensation, 1.0f);
+}
+
+TEST_F(CPlotSetDlgTest, CancelledCalculatorLeavesText)
+{
+    Open(PlotterSettings{});
+    wxTEST_DIALOG(Click(Ids::ID_HORZ_CALCULATOR), CalculatorAnswer("1000", "998", wxID_CANCEL));
+    EXPECT_EQ(Text(Ids::ID_HORZ_FACTOR), "1.000000");
+}
+
+TEST_F(CPlotSetDlgTest, CalculatorFactorStoredOnOk)
+{
+    Open(PlotterSettings{});
+    wxTEST_DIALOG(Click(Ids::ID_HORZ_CALCULATOR), CalculatorAnswer("1000", "998", wxID_OK));
+    Click(wxID_OK);
+    EXPECT_FLOAT_EQ(Settings().horzCompensation, 1.002004f);
+}
+
+} // namespace
