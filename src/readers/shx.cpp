@@ -30,11 +30,6 @@ constexpr float kMinAngle = 0.000001f;
 constexpr uint16_t kFirstGlyphCode = 0xA1A1;
 constexpr uint16_t kIdeographicSpace = 0xA1A1;
 
-bool EqualsIgnoringCase(const char* a, const char* b, size_t n)
-{
-    return strncasecmp(a, b, n) == 0;
-}
-
 // Full-width GB2312 code of a printable ASCII byte; 0 when the byte has none.
 uint16_t FullWidthCode(unsigned char c)
 {
@@ -85,15 +80,15 @@ CSHX::Kind CSHX::DetectKind(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in) return KIND_NONE;
     char head[11];
-    if (!in.read(head, sizeof head) || !EqualsIgnoringCase(head, "AutoCAD-86 ", sizeof head))
+    if (!in.read(head, sizeof head) || strncasecmp(head, "AutoCAD-86 ", sizeof head) != 0)
         return KIND_NONE;
     char word[7];
-    if (in.read(word, 6) && EqualsIgnoringCase(word, "shapes", 6)) return KIND_SHAPES;
+    if (in.read(word, 6) && strncasecmp(word, "shapes", 6) == 0) return KIND_SHAPES;
     in.clear();
     in.seekg(11);
     if (!in.read(word, 7)) return KIND_NONE;
-    if (EqualsIgnoringCase(word, "unifont", 7)) return KIND_UNIFONT;
-    if (EqualsIgnoringCase(word, "bigfont", 7)) return KIND_BIGFONT;
+    if (strncasecmp(word, "unifont", 7) == 0) return KIND_UNIFONT;
+    if (strncasecmp(word, "bigfont", 7) == 0) return KIND_BIGFONT;
     return KIND_NONE;
 }
 
@@ -128,25 +123,21 @@ bool CSHX::LoadBigFont(const std::string& path)
     const auto* bytes = static_cast<const unsigned char*>(view);
     const size_t size = static_cast<size_t>(st.st_size);
 
+    auto refuse = [&]() {
+        munmap(view, size);
+        return false;
+    };
+
     // Signature through its zero byte.
     const void* zero = std::memchr(bytes, 0, size);
-    if (!zero) {
-        munmap(view, size);
-        return false;
-    }
+    if (!zero) return refuse();
     size_t pos = static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes) + 1;
     // Entry count, then header words through the first zero word (the font's own entry code).
-    if (pos + 2 > size) {
-        munmap(view, size);
-        return false;
-    }
+    if (pos + 2 > size) return refuse();
     const uint16_t entryCount = ReadU16(bytes + pos);
     pos += 2;
     for (;;) {
-        if (pos + 2 > size) {
-            munmap(view, size);
-            return false;
-        }
+        if (pos + 2 > size) return refuse();
         const uint16_t word = ReadU16(bytes + pos);
         pos += 2;
         if (word == 0) break;
