@@ -12,6 +12,10 @@ namespace {
 
 constexpr int kSolid = 255;
 constexpr float kGap = 100.0f;
+// Dashes are laid only over the first 2^24 units of a segment (over 400 m at 1000 dpi), where a
+// float still counts whole units. Beyond that the dash arithmetic stalls (it would loop for ever
+// near 2^31) and a one-line file would turn into millions of dashes.
+constexpr float kMaxDashedLength = 16777216.0f;
 
 inline bool IsLetter(char c)
 {
@@ -280,17 +284,21 @@ void CHPGL2::AppendDashes(const CPolyline& line, float dashLength)
         float d = 0.0f;
         float sx = px, sy = py;
         for (;;) {
-            const float dashEnd = d + dashLength;
-            const float m = std::min(dashEnd, length);
             CPolyline dash;
             dash.Reserve(2);
             dash.AddPoint(Round(sx), Round(sy));
+            if (d >= kMaxDashedLength) {
+                // The rest of an overlong segment is one piece, so the drawing keeps its extent.
+                dash.AddPoint(pts[i + 1].x, pts[i + 1].y);
+                target->Add(std::move(dash));
+                break;
+            }
+            const float dashEnd = d + dashLength;
+            const float m = std::min(dashEnd, length);
             dash.AddPoint(Round(px + m * ux), Round(py + m * uy));
             target->Add(std::move(dash));
-            const float next = dashEnd + kGap;
-            // Past about 2^31 units a float no longer grows by a dash: stop instead of looping.
-            if (next >= length || !(next > d)) break;
-            d = next;
+            d = dashEnd + kGap;
+            if (d >= length) break;
             sx = px + d * ux;
             sy = py + d * uy;
         }

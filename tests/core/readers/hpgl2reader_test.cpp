@@ -75,6 +75,15 @@ const HpglCase kGeometryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CHPGL2Geometry, ::testing::ValuesIn(kGeometryCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+TEST(CHPGL2Dashes, OverlongSegmentIsDashedOver2To24UnitsThenDrawnInOnePiece)
+{
+    const std::vector<PointList> lines = ReadHpgl("LT0;PU-2147483648,0;PD2147483647,0;");
+    // 2^24 units of 100-unit dashes and 100-unit gaps, then the rest in one piece.
+    ASSERT_EQ(lines.size(), 16777216u / 200 + 1 + 1);
+    EXPECT_EQ(lines.front(), (PointList{{-2147483647 - 1, 0}, {-2147483648 + 128, 0}}));
+    EXPECT_EQ(lines.back().back(), (std::pair<int, int>{2147483647, 0}));
+}
+
 class CHPGL2Labels : public ::testing::Test {
 protected:
     void SetUp() override
