@@ -10,5 +10,6 @@ using CommandArgsList = std::vector<std::string>;
 
 int RunInfo(const CommandArgsList& args);
 int RunDump(const CommandArgsList& args);
+int RunPlot(const CommandArgsList& args);
 
 } // namespace cli

@@ -19,6 +19,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", cli::RunInfo, "block counts and sizes of drawings, as the plot list shows them"},
     {"dump", cli::RunDump, "the polylines of a drawing, one line each"},
+    {"plot", cli::RunPlot, "plot drawings into a plot file or to the plotter"},
 };
 
 void PrintUsage(FILE* out)

@@ -69,6 +69,8 @@ public:
     bool Close() override
     {
         if (fd < 0) return true;
+        // Exclusivity belongs to this opener only; a device held open elsewhere must be usable again.
+        ::ioctl(fd, TIOCNXCL);
         const int r = ::close(fd);
         fd = -1;
         if (r != 0) return Fail();

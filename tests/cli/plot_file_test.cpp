@@ -1,0 +1,76 @@
+// vellum-plot plot into a plot file: the stream, the items and the exit statuses.
+#include "plot_support.h"
+
+using namespace plottest;
+
+namespace {
+
+class PlotToFileCommand : public PlotTest {};
+
+const char* const kWorkedFileStream =
+    "IN;PU0,0;"
+    "PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;"
+    "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
+    "PU;PG;";
+
+} // namespace
+
+TEST_F(PlotToFileCommand, WholeDrawingByDefaultGivesTheWorkedStream)
+{
+    const std::string out = (dir / "out.plt").string();
+    for (const std::vector<std::string>& items :
+         {std::vector<std::string>{Fixture("example.plt")}, {"--blocks", "1-2", Fixture("example.plt")}}) {
+        std::vector<std::string> args = {"--set", "showBlock=1", "-o", out};
+        args.insert(args.end(), items.begin(), items.end());
+        const Run run = VellumPlot(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadAll(out), kWorkedFileStream);
+    }
+}
+
+TEST_F(PlotToFileCommand, ItemOptionsApplyToTheNextFileOnly)
+{
+    const std::string out = (dir / "out.plt").string();
+    const Run run = VellumPlot({"--set", "showBlock=0", "-o", out, "--rotate", "--mirror", Fixture("hook.plt"),
+                                "--set", "plotterLanguage=2", Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The first entry turned and mirrored (500 wide), the second as it is, one block length on.
+    EXPECT_EQ(ReadAll(out), ";:U500,1000;D500,0;D0,0;U15748,0;D16748,0;D16748,500;@;");
+}
+
+TEST_F(PlotToFileCommand, SkippedItemsAreNamedAndGiveStatusOne)
+{
+    const std::string out = (dir / "out.plt").string();
+    const Run run = VellumPlot({"--set", "showBlock=0", "-o", out, Fixture("flatline.plt"),
+                                (dir / "missing.plt").string(), Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("flatline.plt"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing.plt"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(out), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU;PG;");
+}
+
+TEST_F(PlotToFileCommand, UsageErrorsGiveStatusTwo)
+{
+    const std::string out = (dir / "out.plt").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", out},                                                   // no item
+        {"-o", out, "--blocks", "1-3", Fixture("example.plt")},        // beyond the 2 blocks
+        {"-o", out, "--blocks", "2-1", Fixture("example.plt")},        // reversed
+        {"-o", out, "--blocks", "0-1", Fixture("example.plt")},        // blocks count from 1
+        {"-o", out, "--blocks", "1-x", Fixture("example.plt")},        // not a range
+        {"-o", out, Fixture("example.plt"), "--rotate"},               // option without its file
+        {"-o", out, "--device", "/dev/null", Fixture("example.plt")}, // two targets
+        {"-o", out, "--frobnicate", Fixture("example.plt")},
+    };
+    for (const auto& args : cases) {
+        const Run run = VellumPlot(args);
+        EXPECT_EQ(run.status, 2) << args[2];
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(PlotToFileCommand, UnwritableTargetGivesStatusThree)
+{
+    const Run run = VellumPlot({"-o", (dir / "no" / "out.plt").string(), Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 3);
+}
