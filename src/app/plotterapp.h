@@ -22,6 +22,9 @@ public:
     // Start-up without the main window: font, store, language, help, folder, settings, images.
     // OnInit runs it and then opens the main window; GUI tests run it alone.
     void StartUp();
+    // Exit without the toolkit's own exit step: stores "/Path" and "/Plotter", then releases the
+    // locale, the store, the help provider and the font. OnExit runs it; GUI tests run it alone.
+    void ShutDown();
 
     PlotterSettings& GetSettings() { return settings; }
     wxString GetPlotFolder() const { return plotFolder; }

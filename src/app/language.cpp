@@ -1,0 +1,68 @@
+// The interface language: a locale from the stored language number and the "Plotter" catalogs.
+#include "app/plotterapp.h"
+
+#include <wx/choicdlg.h>
+#include <wx/config.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+namespace {
+
+// Stored language numbers keep the numbering older versions wrote into "/Language".
+constexpr long LANGUAGE_ENGLISH = 56;
+constexpr long LANGUAGE_CHINESE_SIMPLIFIED = 44;
+constexpr long LANGUAGE_CHINESE_TRADITIONAL = 45;
+
+int ToolkitLanguage(long stored)
+{
+    switch (stored) {
+    case LANGUAGE_ENGLISH: return wxLANGUAGE_ENGLISH_UK;
+    case LANGUAGE_CHINESE_TRADITIONAL: return wxLANGUAGE_CHINESE_TRADITIONAL;
+    default: return wxLANGUAGE_CHINESE_SIMPLIFIED;
+    }
+}
+
+// A language whose system locale is not installed still gets its catalog; the toolkit's
+// complaint about the missing system locale is not for the operator.
+std::unique_ptr<wxLocale> MakeLocale(long stored)
+{
+    wxLogNull quiet;
+    auto locale = std::make_unique<wxLocale>();
+    locale->Init(ToolkitLanguage(stored), wxLOCALE_LOAD_DEFAULT);
+    locale->AddCatalog("Plotter");
+    return locale;
+}
+
+} // namespace
+
+void CPlotterApp::ChooseLanguage(bool atStartup)
+{
+    wxConfigBase* store = wxConfigBase::Get();
+    if (atStartup) {
+        locale.reset();
+        locale = MakeLocale(store->ReadLong("/Language", LANGUAGE_CHINESE_SIMPLIFIED));
+        return;
+    }
+
+    const long numbers[] = {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED,
+                            LANGUAGE_CHINESE_TRADITIONAL};
+    const wxString choices[] = {_("English"), _("Chinese Simplified"), _("Chinese Traditional")};
+    wxSingleChoiceDialog dialog(nullptr, _("Please choose language:"), _("Language"), 3, choices);
+    dialog.SetSize(200, 150);
+    dialog.Centre();
+    if (dialog.ShowModal() != wxID_OK) return;
+
+    const long chosen = numbers[dialog.GetSelection()];
+    locale.reset();
+    locale = MakeLocale(chosen);
+    store->Write("/Language", chosen);
+    store->Flush();
+
+    if (wxMessageBox(_("Would you restart the application now?"), _("Restart Application"),
+                     wxYES_NO | wxICON_QUESTION) != wxYES)
+        return;
+    ExitMainLoop();
+    wxExecute(wxStandardPaths::Get().GetExecutablePath(), wxEXEC_ASYNC);
+}

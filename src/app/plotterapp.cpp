@@ -1,0 +1,88 @@
+#include "app/plotterapp.h"
+
+#include "store/user_store.h"
+#include "ui/mainframe.h"
+
+#include <wx/config.h>
+#include <wx/cshelp.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/stdpaths.h>
+
+namespace {
+
+// Window id of the main window; the ids of its controls follow from 10001.
+constexpr int ID_MAIN_FRAME = 10000;
+
+template <class Handler> void AddImageHandler(wxBitmapType type)
+{
+    if (!wxImage::FindHandler(type)) wxImage::AddHandler(new Handler);
+}
+
+} // namespace
+
+CPlotterApp::CPlotterApp()
+    : locale(std::make_unique<wxLocale>()),
+      interfaceFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                    wxString::FromUTF8("宋体"))
+{
+}
+
+bool CPlotterApp::OnInit()
+{
+    StartUp();
+    auto* frame = new CMainFrame(nullptr, ID_MAIN_FRAME, _("CMainFrame"), wxDefaultPosition,
+                                 wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
+    frame->Show(true);
+    SetTopWindow(frame);
+    return true;
+}
+
+void CPlotterApp::StartUp()
+{
+    // A missing or foreign font only means that text in drawings has no strokes.
+    shxFont.Load("Hztxt.shx");
+
+    vellum::NameUserStore();
+    wxConfigBase* store = wxConfigBase::Get();
+
+    wxLocale::AddCatalogLookupPathPrefix("Language");
+    wxLocale::AddCatalogLookupPathPrefix("../Language");
+    ChooseLanguage(true);
+
+    wxHelpProvider::Set(new wxSimpleHelpProvider);
+
+    if (!store->Read("/Path", &plotFolder))
+        plotFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+
+    settings = vellum::ReadStoredSettings(*store);
+
+    AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);
+    AddImageHandler<wxPNGHandler>(wxBITMAP_TYPE_PNG);
+    AddImageHandler<wxJPEGHandler>(wxBITMAP_TYPE_JPEG);
+    AddImageHandler<wxGIFHandler>(wxBITMAP_TYPE_GIF);
+}
+
+void CPlotterApp::ShutDown()
+{
+    if (wxConfigBase* store = wxConfigBase::Get(false)) {
+        // A store that cannot be written loses this run's changes; nothing is reported.
+        store->Write("/Path", plotFolder);
+        store->Write("/Plotter", wxString::FromUTF8(FormatSettings(settings)));
+    }
+    locale.reset();
+    delete wxConfigBase::Set(nullptr);
+    delete wxHelpProvider::Set(nullptr);
+    shxFont.Unload();
+}
+
+int CPlotterApp::OnExit()
+{
+    ShutDown();
+    return wxApp::OnExit();
+}
+
+void CPlotterApp::ApplyInterfaceFont(wxWindow* window) const
+{
+    window->SetFont(interfaceFont);
+}

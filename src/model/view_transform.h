@@ -1,0 +1,45 @@
+#pragma once
+// The preview's view transform, free of any drawing API: a world point p (plotter units) is shown
+// at pan + zoom * p in projection space, where at zoom 1 the paper width fills the window height.
+#include "model/plotter_settings.h"
+
+#include <cstdint>
+#include <vector>
+
+struct ViewTransform {
+    float panX = 0;
+    float panY = 0;
+    float zoom = 1;
+};
+
+struct WorldRect {
+    double minX = 0;
+    double minY = 0;
+    double maxX = 0;
+    double maxY = 0;
+};
+
+// The paper width in plotter units (not rounded): the height of the projection.
+double PaperWidthUnits(const PlotterSettings& settings);
+
+// Zoom and pan so that rect sits in the middle of a window whose world size at zoom 1 is
+// (viewWidth, viewHeight). With clampLeft a rect narrower than the window starts at its left edge.
+// A rect without extent in one direction is fitted by the other; a single point keeps zoom 1.
+ViewTransform FitRect(const WorldRect& rect, double viewWidth, double viewHeight, bool clampLeft);
+
+// One wheel notch (rotation > 0 zooms in by 0.01, else out by 0.01, never below 0.01), keeping the
+// world point (wx, wy) under the pointer in place, then the left clamp.
+void WheelZoom(ViewTransform& view, int rotation, double wx, double wy);
+
+// Right-drag: moves the view by the world distance from (sx, sy) to (wx, wy), then the left clamp.
+void DragPan(ViewTransform& view, double sx, double sy, double wx, double wy);
+
+// The plot view never shows empty space left of x = 0.
+inline void ClampLeft(ViewTransform& view)
+{
+    if (view.panX > 0) view.panX = 0;
+}
+
+// x of the dashed block boundaries when all blocks lie in one row along the paper: one at the end
+// of every block, none at x = 0.
+std::vector<int64_t> BlockBoundaries(int blockCount, int32_t blockLengthUnits);

@@ -1,0 +1,27 @@
+#pragma once
+// The about box: the program icon, the product line and the year and maker line.
+#include <wx/dialog.h>
+
+class wxBoxSizer;
+class wxStaticBitmap;
+
+class CAboutDlg : public wxDialog {
+    wxDECLARE_DYNAMIC_CLASS(CAboutDlg);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    CAboutDlg();
+    CAboutDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+              const wxSize& size, long style);
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                const wxSize& size, long style);
+
+private:
+    void Init();
+    void CreateControls();
+    void OnCloseButton(wxCommandEvent& event);
+
+    wxBoxSizer* topSizer;
+    wxStaticBitmap* iconBitmap;
+};

@@ -1,0 +1,255 @@
+#include "ui/mainframe.h"
+
+#include "app/plotterapp.h"
+#include "ui/aboutdlg.h"
+#include "ui/button_images.h"
+#include "ui/plotterview.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/cshelp.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+wxIMPLEMENT_CLASS(CMainFrame, wxFrame);
+
+wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
+    EVT_TOOL(ID_TOOL_LANGUAGE, CMainFrame::OnLanguage)
+    EVT_UPDATE_UI(ID_TOOL_PLOT, CMainFrame::OnUpdateNeedsPlotRows)
+    EVT_UPDATE_UI(ID_TOOL_SAVE, CMainFrame::OnUpdateNeedsPlotRows)
+    EVT_TOOL(ID_TOOL_ABOUT, CMainFrame::OnAbout)
+    EVT_UPDATE_UI(ID_ADD_SELECTED, CMainFrame::OnUpdateNeedsFileSelection)
+    EVT_TEXT_ENTER(ID_FIND_BOX, CMainFrame::OnFind)
+    EVT_BUTTON(ID_PLOT_FOLDER, CMainFrame::OnChooseFolder)
+    EVT_BUTTON(ID_REFRESH, CMainFrame::OnRefresh)
+    EVT_LIST_ITEM_SELECTED(ID_PLOT_FILE_LIST, CMainFrame::OnFileSelected)
+    EVT_UPDATE_UI(ID_REMOVE_SELECTED, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_UPDATE_UI(ID_EDIT_BLOCKS, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_UPDATE_UI(ID_ROTATE, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_UPDATE_UI(ID_MIRROR, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_CHAR_HOOK(CMainFrame::OnCharHook)
+wxEND_EVENT_TABLE()
+
+CMainFrame::CMainFrame()
+{
+    Init();
+}
+
+CMainFrame::CMainFrame(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                       const wxSize& size, long style)
+{
+    Init();
+    wxGetApp().ApplyInterfaceFont(this);
+    Create(parent, id, caption, pos, size, style);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::Init()
+{
+    findBox = nullptr;
+    plotFileList = nullptr;
+    browserView = nullptr;
+    plotList = nullptr;
+    plotView = nullptr;
+    statusBar = nullptr;
+}
+
+bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                        const wxSize& size, long style)
+{
+    wxFrame::Create(parent, id, caption, pos, size, style, "frame");
+    CreateControls();
+    Centre(wxBOTH);
+
+    static_cast<wxSplitterWindow*>(FindWindow(ID_MAIN_SPLITTER))->SetSashPosition(200, true);
+    static_cast<wxSplitterWindow*>(FindWindow(ID_LEFT_SPLITTER))->SetSashPosition(400, true);
+    static_cast<wxSplitterWindow*>(FindWindow(ID_RIGHT_SPLITTER))->SetSashPosition(200, true);
+
+    SetIcon(LoadProgramIcon());
+    Maximize(true);
+    Centre(wxBOTH);
+    browserView->SetBrowserMode(true);
+
+    plotFileList->InsertColumn(0, _("File name"), wxLIST_FORMAT_LEFT, 170);
+    plotFileList->InsertColumn(1, _("File size"), wxLIST_FORMAT_LEFT, 80);
+    plotFileList->InsertColumn(2, _("Last modify time"), wxLIST_FORMAT_LEFT, 110);
+    plotList->InsertColumn(0, _("File name"), wxLIST_FORMAT_LEFT, 250);
+    plotList->InsertColumn(1, _("Total block"), wxLIST_FORMAT_LEFT, 50);
+    plotList->InsertColumn(2, _("Begin block"), wxLIST_FORMAT_LEFT, 50);
+    plotList->InsertColumn(3, _("Stop block"), wxLIST_FORMAT_LEFT, 50);
+    plotList->InsertColumn(4, _("Rotate"), wxLIST_FORMAT_LEFT, 60);
+    plotList->InsertColumn(5, _("Mirror"), wxLIST_FORMAT_LEFT, 60);
+    plotList->InsertColumn(6, _("W x H (MM)"), wxLIST_FORMAT_LEFT, 90);
+
+    ListPlotFolder();
+    return true;
+}
+
+void CMainFrame::AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image,
+                                  const wxString& help)
+{
+    auto* button = new wxBitmapButton(parent, id, LoadButtonImage(image), wxDefaultPosition,
+                                      wxDefaultSize, wxBU_AUTODRAW | wxBU_EXACTFIT,
+                                      wxDefaultValidator, "button");
+    button->SetHelpText(help);
+    button->SetToolTip(help);
+    row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    button->Bind(wxEVT_ENTER_WINDOW, &CMainFrame::OnButtonEnter, this);
+}
+
+wxBoxSizer* CMainFrame::CreateButtonPanel(wxWindow* parent, int id, wxPanel*& panel, wxBoxSizer*& row)
+{
+    panel = new wxPanel(parent, id, wxDefaultPosition, wxDefaultSize,
+                        wxCLIP_CHILDREN | wxNO_BORDER | wxTAB_TRAVERSAL, "panel");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    panel->SetSizer(sizer);
+    // A border given without side flags adds no space; the rows keep that.
+    row = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(row, 0, wxEXPAND, 5);
+    return sizer;
+}
+
+void CMainFrame::CreateControls()
+{
+    auto* toolBar = new wxToolBar(this, ID_TOOLBAR, wxDefaultPosition, wxDefaultSize,
+                                  wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT, "toolbar");
+    const auto addTool = [toolBar](int id, const wxString& label, const char* image,
+                                   const wxString& help) {
+        toolBar->AddTool(id, label, LoadButtonImage(image), wxNullBitmap, wxITEM_NORMAL, help, help);
+    };
+    addTool(ID_TOOL_SETUP, _("Setup"), "XPM/Setup.xpm", _("Plotter config"));
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_LANGUAGE, _("Language"), "XPM/Language.xpm", _("Select language"));
+    toolBar->AddSeparator();
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_PLOT, _("Plot"), "XPM/print.xpm", _("Begin plot selected files"));
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_SAVE, _("Save"), "XPM/filesave.xpm", _("Plot selected files into file"));
+    toolBar->AddSeparator();
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_ABOUT, _("About"), "XPM/About.xpm", _("About Vellum"));
+    toolBar->Realize();
+    SetToolBar(toolBar);
+
+    auto* mainSplitter =
+        new wxSplitterWindow(this, ID_MAIN_SPLITTER, wxDefaultPosition, wxDefaultSize,
+                             wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH | wxSP_3DBORDER, "splitter");
+    mainSplitter->SetMinimumPaneSize(0);
+
+    wxPanel* leftPanel = nullptr;
+    wxBoxSizer* leftRow = nullptr;
+    wxBoxSizer* leftSizer = CreateButtonPanel(mainSplitter, ID_LEFT_PANEL, leftPanel, leftRow);
+    AddPictureButton(leftPanel, leftRow, ID_ADD_SELECTED, "XPM/forward.xpm",
+                     _("Add selected file to plot list"));
+    AddPictureButton(leftPanel, leftRow, ID_ADD_ALL, "XPM/AddAll.xpm", _("Add all files to plot list"));
+    findBox = new wxTextCtrl(leftPanel, ID_FIND_BOX, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+    leftRow->Add(findBox, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    AddPictureButton(leftPanel, leftRow, ID_PLOT_FOLDER, "XPM/folder.xpm", _("Setup plotter files path"));
+    AddPictureButton(leftPanel, leftRow, ID_REFRESH, "XPM/Refresh.xpm", _("Refresh the plotter files"));
+
+    auto* leftSplitter = new wxSplitterWindow(leftPanel, ID_LEFT_SPLITTER, wxDefaultPosition,
+                                              wxSize(100, 100),
+                                              wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH);
+    leftSplitter->SetMinimumPaneSize(80);
+    plotFileList = new wxListCtrl(leftSplitter, ID_PLOT_FILE_LIST, wxDefaultPosition, wxSize(160, -1),
+                                  wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxNO_BORDER,
+                                  wxDefaultValidator, "listCtrl");
+    browserView = new CPlotterView(leftSplitter);
+    leftSplitter->SplitHorizontally(plotFileList, browserView, 400);
+    leftSizer->Add(leftSplitter, 1, wxEXPAND, 5);
+
+    auto* rightSplitter = new wxSplitterWindow(mainSplitter, ID_RIGHT_SPLITTER, wxDefaultPosition,
+                                               wxSize(100, 100),
+                                               wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH);
+    rightSplitter->SetMinimumPaneSize(80);
+
+    wxPanel* rightPanel = nullptr;
+    wxBoxSizer* rightRow = nullptr;
+    wxBoxSizer* rightSizer = CreateButtonPanel(rightSplitter, ID_RIGHT_PANEL, rightPanel, rightRow);
+    AddPictureButton(rightPanel, rightRow, ID_REMOVE_SELECTED, "XPM/back.xpm",
+                     _("Remove selected file from plot list"));
+    AddPictureButton(rightPanel, rightRow, ID_REMOVE_ALL, "XPM/RemoveAll.xpm",
+                     _("Remove all files from plot list"));
+    rightRow->Add(8, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    AddPictureButton(rightPanel, rightRow, ID_EDIT_BLOCKS, "XPM/edit.xpm",
+                     _("Edit the start and stop block for the selected file"));
+    rightRow->Add(8, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    AddPictureButton(rightPanel, rightRow, ID_ROTATE, "XPM/Rotate.xpm", _("Rotate current file 90 degree"));
+    AddPictureButton(rightPanel, rightRow, ID_MIRROR, "XPM/Mirror.xpm", _("Mirror current file on vertical"));
+    plotList = new wxListCtrl(rightPanel, ID_PLOT_LIST, wxDefaultPosition, wxSize(100, 100),
+                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxNO_BORDER,
+                              wxDefaultValidator, "listCtrl");
+    rightSizer->Add(plotList, 1, wxEXPAND, 5);
+
+    plotView = new CPlotterView(rightSplitter);
+    rightSplitter->SplitHorizontally(rightPanel, plotView, 200);
+    mainSplitter->SplitVertically(leftPanel, rightSplitter, 200);
+
+    statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
+    const int widths[] = {-1, 100, 100, 100};
+    statusBar->SetFieldsCount(4, widths);
+    SetStatusBar(statusBar);
+
+}
+
+void CMainFrame::ShowCursorPosition(float x, float y, float zoom)
+{
+    const double resolution = wxGetApp().GetSettings().resolution;
+    statusBar->SetStatusText(wxString::Format("%.4f", x / resolution * 25.4), 1);
+    statusBar->SetStatusText(wxString::Format("%.4f", y / resolution * 25.4), 2);
+    statusBar->SetStatusText(wxString::Format("%.4f:1", zoom), 3);
+}
+
+void CMainFrame::OnLanguage(wxCommandEvent&)
+{
+    wxGetApp().ChooseLanguage(false);
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&)
+{
+    CAboutDlg dialog(this, ID_ABOUT_DLG, _("CAboutDlg"), wxDefaultPosition, wxSize(400, 300),
+                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dialog.ShowModal();
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_F1) {
+        wxPoint pointer;
+        wxWindow* window = wxFindWindowAtPointer(pointer);
+        if (window && wxHelpProvider::Get()) {
+            wxHelpProvider::Get()->ShowHelpAtPoint(window, pointer, wxHelpEvent::Origin_Keyboard);
+            return;
+        }
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnButtonEnter(wxMouseEvent& event)
+{
+    if (wxWindow* button = FindWindow(event.GetId()))
+        statusBar->SetStatusText(button->GetHelpText(), 0);
+    event.Skip();
+}
+
+void CMainFrame::OnUpdateNeedsPlotRows(wxUpdateUIEvent& event)
+{
+    event.Enable(plotList->GetItemCount() > 0);
+}
+
+void CMainFrame::OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event)
+{
+    event.Enable(plotList->GetSelectedItemCount() > 0);
+}
+
+void CMainFrame::OnUpdateNeedsFileSelection(wxUpdateUIEvent& event)
+{
+    event.Enable(plotFileList->GetSelectedItemCount() > 0);
+}

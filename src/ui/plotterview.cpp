@@ -1,0 +1,422 @@
+#include "ui/plotterview.h"
+
+#include "app/plotterapp.h"
+#include "ui/mainframe.h"
+
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace {
+
+// A left-drag shorter than this zooms nothing; a right-drag moves in steps longer than the other.
+constexpr float ZOOM_DRAG_PIXELS = 10;
+constexpr float PAN_DRAG_PIXELS = 5;
+// Dash patterns: block boundaries and the rubber band.
+constexpr GLushort BLOCK_DASHES = 0xFFBB;
+constexpr GLushort BAND_DASHES = 0xFCFC;
+
+float PixelDistance(const wxPoint& a, const wxPoint& b)
+{
+    return Distance(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
+                    static_cast<float>(b.y));
+}
+
+CMainFrame* MainFrame()
+{
+    return dynamic_cast<CMainFrame*>(wxGetApp().GetTopWindow());
+}
+
+} // namespace
+
+wxIMPLEMENT_CLASS(CPlotterView, wxGLCanvas);
+
+wxBEGIN_EVENT_TABLE(CPlotterView, wxGLCanvas)
+    EVT_PAINT(CPlotterView::OnPaint)
+    EVT_ERASE_BACKGROUND(CPlotterView::OnEraseBackground)
+    EVT_SIZE(CPlotterView::OnSize)
+    EVT_ENTER_WINDOW(CPlotterView::OnEnter)
+    EVT_LEFT_DOWN(CPlotterView::OnLeftDown)
+    EVT_LEFT_UP(CPlotterView::OnLeftUp)
+    EVT_LEFT_DCLICK(CPlotterView::OnLeftDClick)
+    EVT_RIGHT_DOWN(CPlotterView::OnRightDown)
+    EVT_RIGHT_DCLICK(CPlotterView::OnRightDClick)
+    EVT_MOTION(CPlotterView::OnMotion)
+    EVT_MOUSEWHEEL(CPlotterView::OnWheel)
+wxEND_EVENT_TABLE()
+
+CPlotterView::CPlotterView(wxWindow* parent)
+    : wxGLCanvas(parent, wxID_ANY, nullptr, wxDefaultPosition, wxDefaultSize,
+                 wxCLIP_SIBLINGS | wxCLIP_CHILDREN | wxSTATIC_BORDER | wxWANTS_CHARS |
+                     wxFULL_REPAINT_ON_RESIZE,
+                 "GLCanvas")
+{
+    wxGetApp().ApplyInterfaceFont(this);
+    context = std::make_unique<wxGLContext>(this);
+    MakeCurrent();
+}
+
+CPlotterView::~CPlotterView()
+{
+    if (displayList && MakeCurrent()) glDeleteLists(displayList, 1);
+}
+
+bool CPlotterView::MakeCurrent()
+{
+    if (!context || !context->IsOK() || !IsShownOnScreen()) return false;
+    if (!context->SetCurrent(*this)) return false;
+    if (!glReady) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_POINT_SMOOTH);
+        glEnable(GL_LINE_SMOOTH);
+        glHint(GL_POINT_SMOOTH_HINT, GL_DONT_CARE);
+        glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+        glLineWidth(1);
+        glReady = true;
+    }
+    return true;
+}
+
+void CPlotterView::SetupProjection()
+{
+    const wxSize size = GetClientSize();
+    const int h = std::max(size.y, 1);
+    const double paper = PaperWidthUnits(wxGetApp().GetSettings());
+    glViewport(0, 0, size.x, size.y);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, paper * size.x / h, 0, paper);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void CPlotterView::ApplyView()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(view.panX, view.panY, 0);
+    glScalef(view.zoom, view.zoom, 1);
+}
+
+bool CPlotterView::ScreenToWorld(int x, int y, double& wx, double& wy)
+{
+    wx = wy = 0;
+    if (!MakeCurrent()) return false;
+    SetupProjection();
+    ApplyView();
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble wz = 0;
+    const int h = GetClientSize().y;
+    return gluUnProject(x, h - y, 0, modelView, projection, viewport, &wx, &wy, &wz) == GL_TRUE;
+}
+
+void CPlotterView::DrawScene()
+{
+    if (browserMode)
+        glClearColor(1, 1, 1, 1);
+    else
+        glClearColor(144 / 255.0f, 144 / 255.0f, 144 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (!browserMode) {
+        // The paper: a white band as wide as the window, as high as the paper width.
+        double x0 = 0, y0 = 0;
+        ScreenToWorld(0, 0, x0, y0);
+        const wxSize size = GetClientSize();
+        const double paper = PaperWidthUnits(wxGetApp().GetSettings());
+        const double width = paper * size.x / (view.zoom * std::max(size.y, 1));
+        ApplyView();
+        glColor3f(1, 1, 1);
+        glRectd(x0, 0, x0 + width, paper);
+    } else {
+        ApplyView();
+    }
+}
+
+void CPlotterView::RecordPicture()
+{
+    glColor3f(1, 0, 0);
+    if (browserMode) {
+        drawing.Draw();
+        return;
+    }
+    const PlotterSettings& settings = wxGetApp().GetSettings();
+    const int32_t blockLength = BlockLengthUnits(settings);
+    const int32_t blockWidth = BlockWidthUnits(settings);
+    // Strip i follows strip i - 1 along the paper, so block i * blocksPerStrip + j lands at
+    // that number times the block length.
+    CPolylineArray block;
+    for (int i = 0; i < stripCount; ++i) {
+        for (int j = 0; j < blocksPerStrip; ++j) {
+            drawing.ExtractBlockAt(i, j, block, blockLength, blockWidth);
+            block.Translate(static_cast<int32_t>(static_cast<int64_t>(i) * blocksPerStrip * blockLength),
+                            -static_cast<int32_t>(static_cast<int64_t>(i) * blockWidth));
+            block.Draw();
+            block.Clear();
+        }
+    }
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(1, BLOCK_DASHES);
+    glColor3f(0, 0, 1);
+    glBegin(GL_LINES);
+    for (int64_t x : BlockBoundaries(stripCount * blocksPerStrip, blockLength)) {
+        glVertex2d(static_cast<double>(x), 0);
+        glVertex2d(static_cast<double>(x), blockWidth);
+    }
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+}
+
+void CPlotterView::Render(bool rebuild)
+{
+    if (!MakeCurrent()) return;
+    DrawScene();
+    if (rebuild) {
+        if (displayList) glDeleteLists(displayList, 1);
+        displayList = glGenLists(1);
+        glNewList(displayList, GL_COMPILE_AND_EXECUTE);
+        RecordPicture();
+        glEndList();
+    } else if (displayList) {
+        glCallList(displayList);
+    }
+    glFlush();
+    SwapBuffers();
+}
+
+void CPlotterView::SetCaption(const wxString& name)
+{
+    if (browserMode) return;
+    if (CMainFrame* frame = MainFrame()) {
+        if (name.empty())
+            frame->SetTitle(_("CMainFrame"));
+        else
+            frame->SetTitle(name + _(" - ") + _("CMainFrame"));
+    }
+}
+
+void CPlotterView::Empty()
+{
+    SetCaption(wxEmptyString);
+    fileName.clear();
+    drawing.Clear();
+    view = ViewTransform();
+    stripCount = blocksPerStrip = 0;
+    Render(true);
+}
+
+void CPlotterView::ShowDrawing(const wxString& name, const CPolylineArray* shown, bool rotate, bool mirror)
+{
+    wxBusyCursor busy;
+    if (name.empty()) {
+        Empty();
+        return;
+    }
+    SetCaption(name);
+    view = ViewTransform();
+    fileName = name;
+    drawing.Clear();
+    if (shown) {
+        drawing = *shown;
+    } else {
+        const wxString path = wxFileName(wxGetApp().GetPlotFolder(), name).GetFullPath();
+        // A file that cannot be read shows as an empty drawing.
+        drawing.Load(std::string(path.fn_str()), wxGetApp().GetReadContext());
+        if (rotate) drawing.Rotate(90.0f);
+        if (mirror) drawing.Mirror();
+        drawing.MoveToOrigin();
+    }
+    if (!browserMode) {
+        const PlotterSettings& settings = wxGetApp().GetSettings();
+        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount,
+                            &blocksPerStrip, nullptr, nullptr);
+    }
+    Render(true);
+    FitToWindow();
+}
+
+void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
+{
+    ShowDrawing(name, nullptr, rotate, mirror);
+}
+
+void CPlotterView::SetDrawing(const wxString& name, const CPolylineArray& shown)
+{
+    ShowDrawing(name, &shown, false, false);
+}
+
+void CPlotterView::FitBounds(const WorldRect& rect)
+{
+    view = ViewTransform();
+    double vx = 0, vy = 0;
+    ScreenToWorld(GetClientSize().x, 0, vx, vy);
+    view = FitRect(rect, vx, vy, !browserMode);
+    Render(false);
+}
+
+void CPlotterView::FitToWindow()
+{
+    if (!MakeCurrent() || drawing.GetCount() == 0) return;
+    WorldRect rect;
+    if (browserMode) {
+        int32_t minX, minY, maxX, maxY;
+        drawing.GetBounds(minX, minY, maxX, maxY);
+        rect = {double(minX), double(minY), double(maxX), double(maxY)};
+    } else {
+        const PlotterSettings& settings = wxGetApp().GetSettings();
+        rect.maxX = double(blocksPerStrip) * stripCount * BlockLengthUnits(settings);
+        rect.maxY = BlockWidthUnits(settings);
+    }
+    FitBounds(rect);
+}
+
+void CPlotterView::ZoomToRect(double x1, double y1, double x2, double y2)
+{
+    if (!MakeCurrent()) return;
+    FitBounds({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+}
+
+void CPlotterView::DrawRubberBand(const wxPoint& a, const wxPoint& b)
+{
+    if (!MakeCurrent()) return;
+    double ax, ay, bx, by;
+    ScreenToWorld(a.x, a.y, ax, ay);
+    ScreenToWorld(b.x, b.y, bx, by);
+    DrawScene();
+    if (displayList) glCallList(displayList);
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(1, BAND_DASHES);
+    glColor3f(0, 0, 0);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(ax, ay);
+    glVertex2d(bx, ay);
+    glVertex2d(bx, by);
+    glVertex2d(ax, by);
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+    glFlush();
+    SwapBuffers();
+}
+
+void CPlotterView::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    Render(false);
+}
+
+void CPlotterView::OnEraseBackground(wxEraseEvent&)
+{
+    // Every pixel is painted by Render.
+}
+
+void CPlotterView::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (!MakeCurrent()) return;
+    SetupProjection();
+    glFlush();
+}
+
+void CPlotterView::OnEnter(wxMouseEvent& event)
+{
+    if (browserMode) return;
+    event.Skip();
+    SetFocus();
+}
+
+void CPlotterView::OnLeftDown(wxMouseEvent& event)
+{
+    if (browserMode) return;
+    if (!HasCapture()) CaptureMouse();
+    event.Skip();
+    if (event.RightIsDown()) return;
+    dragStart = event.GetPosition();
+}
+
+void CPlotterView::OnLeftUp(wxMouseEvent& event)
+{
+    if (browserMode) return;
+    if (HasCapture()) ReleaseMouse();
+    event.Skip();
+    if (event.RightIsDown()) return;
+    if (PixelDistance(event.GetPosition(), dragStart) > ZOOM_DRAG_PIXELS) {
+        double x1, y1, x2, y2;
+        ScreenToWorld(dragStart.x, dragStart.y, x1, y1);
+        ScreenToWorld(event.GetX(), event.GetY(), x2, y2);
+        ZoomToRect(x1, y1, x2, y2);
+    } else {
+        Render(false);
+    }
+}
+
+void CPlotterView::OnLeftDClick(wxMouseEvent& event)
+{
+    if (browserMode) return;
+    event.Skip();
+    FitToWindow();
+}
+
+void CPlotterView::OnRightDown(wxMouseEvent& event)
+{
+    if (browserMode) return;
+    SetFocus();
+    event.Skip();
+    if (event.LeftIsDown()) return;
+    dragStart = event.GetPosition();
+}
+
+void CPlotterView::OnRightDClick(wxMouseEvent& event)
+{
+    if (browserMode) return;
+    event.Skip();
+    view = ViewTransform();
+    Render(false);
+}
+
+void CPlotterView::OnMotion(wxMouseEvent& event)
+{
+    if (browserMode) return;
+    event.Skip();
+    double wx, wy;
+    ScreenToWorld(event.GetX(), event.GetY(), wx, wy);
+    if (CMainFrame* frame = MainFrame())
+        frame->ShowCursorPosition(static_cast<float>(wx), static_cast<float>(wy), view.zoom);
+
+    const wxPoint pointer = event.GetPosition();
+    if (event.RightIsDown() && PixelDistance(pointer, dragStart) > PAN_DRAG_PIXELS) {
+        double sx, sy;
+        ScreenToWorld(dragStart.x, dragStart.y, sx, sy);
+        DragPan(view, sx, sy, wx, wy);
+        Render(false);
+        dragStart = pointer;
+    } else if (event.LeftIsDown()) {
+        if (PixelDistance(pointer, dragStart) > ZOOM_DRAG_PIXELS)
+            DrawRubberBand(dragStart, pointer);
+        else
+            Render(false);
+    }
+}
+
+void CPlotterView::OnWheel(wxMouseEvent& event)
+{
+    if (browserMode || !MakeCurrent()) return;
+    double wx, wy;
+    ScreenToWorld(event.GetX(), event.GetY(), wx, wy);
+    WheelZoom(view, event.GetWheelRotation(), wx, wy);
+    Render(false);
+
+    // The status bar follows the new zoom.
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetEventObject(this);
+    motion.SetId(GetId());
+    motion.SetPosition(event.GetPosition());
+    GetEventHandler()->ProcessEvent(motion);
+}

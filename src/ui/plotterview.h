@@ -1,0 +1,77 @@
+#pragma once
+// The OpenGL preview of one drawing. In browser mode it shows the file as it is, on white, and
+// ignores the mouse; as the plot view it shows the drawing cut into print blocks laid end to end
+// along the paper, lets the operator zoom and pan, and reports the pointer to the status bar.
+#include "model/polyline.h"
+#include "model/view_transform.h"
+
+#include <wx/glcanvas.h>
+
+#include <memory>
+
+class CPlotterView : public wxGLCanvas {
+    wxDECLARE_CLASS(CPlotterView);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    explicit CPlotterView(wxWindow* parent);
+    ~CPlotterView() override;
+
+    void SetBrowserMode(bool on) { browserMode = on; }
+    bool IsBrowserMode() const { return browserMode; }
+
+    // Loads the plot folder's file name, turned and mirrored as asked; an empty name empties the view.
+    void SetFile(const wxString& name, bool rotate, bool mirror);
+    // Shows a drawing the caller has already loaded and transformed, under the file name name.
+    void SetDrawing(const wxString& name, const CPolylineArray& shown);
+    wxString GetFileName() const { return fileName; }
+    const CPolylineArray& GetDrawing() const { return drawing; }
+
+    // Draws the scene and shows it; rebuild first records the drawing's picture again.
+    void Render(bool rebuild);
+    void FitToWindow();
+    void ZoomToRect(double x1, double y1, double x2, double y2);
+    // Window pixels to world (plotter units); false while there is no OpenGL context.
+    bool ScreenToWorld(int x, int y, double& wx, double& wy);
+
+    const ViewTransform& GetView() const { return view; }
+    int GetStripCount() const { return stripCount; }
+    int GetBlocksPerStrip() const { return blocksPerStrip; }
+
+private:
+    // Makes the context current; false while the canvas is not on screen.
+    bool MakeCurrent();
+    void SetupProjection();
+    void ApplyView();
+    void DrawScene();
+    void RecordPicture();
+    void ShowDrawing(const wxString& name, const CPolylineArray* shown, bool rotate, bool mirror);
+    void Empty();
+    void SetCaption(const wxString& name);
+    void FitBounds(const WorldRect& rect);
+    void DrawRubberBand(const wxPoint& a, const wxPoint& b);
+
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnEnter(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnRightDClick(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+
+    ViewTransform view;
+    unsigned int displayList = 0;
+    wxPoint dragStart;
+    bool browserMode = false;
+    wxString fileName;
+    CPolylineArray drawing;
+    int stripCount = 0;
+    int blocksPerStrip = 0;
+
+    std::unique_ptr<wxGLContext> context;
+    bool glReady = false;
+};

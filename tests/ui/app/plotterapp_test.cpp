@@ -1,0 +1,93 @@
+#include "app/plotterapp.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+
+#include <memory>
+
+namespace {
+
+// Start-up and shutdown of the real application object over its per-user store file.
+class CPlotterAppStore : public ::testing::Test {
+protected:
+    static wxString StoreFile() { return wxFileConfig::GetLocalFileName("Vellum"); }
+
+    static std::unique_ptr<wxFileConfig> OpenStoreFile() { return std::make_unique<wxFileConfig>("Vellum", "Tandroth"); }
+
+    // Ends the running start-up, empties the store, lets prepare fill it, and starts again.
+    template <class Prepare> void RestartWith(Prepare prepare)
+    {
+        wxGetApp().ShutDown();
+        wxRemoveFile(StoreFile());
+        {
+            auto store = OpenStoreFile();
+            prepare(*store);
+            store->Flush();
+        }
+        wxGetApp().StartUp();
+    }
+
+    void TearDown() override
+    {
+        RestartWith([](wxFileConfig&) {});
+    }
+};
+
+const char* const DEFAULT_SETTINGS_TEXT =
+    "1\n1\n1\n1.000000\n1.000000\n1.200000\n9600\n8\n2\n0\n1\n1000\n0.400000\n1\n";
+
+TEST_F(CPlotterAppStore, FirstStartUsesDefaultsAndProgramFolderAndExitStoresThem)
+{
+    RestartWith([](wxFileConfig&) {});
+    EXPECT_EQ(wxGetApp().GetPlotFolder(), VELLUM_BIN_DIR);
+    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()), DEFAULT_SETTINGS_TEXT);
+
+    wxGetApp().ShutDown();
+    auto store = OpenStoreFile();
+    EXPECT_EQ(store->Read("/Path", "missing"), VELLUM_BIN_DIR);
+    EXPECT_EQ(store->Read("/Plotter", "missing"), DEFAULT_SETTINGS_TEXT);
+    store.reset();
+    wxGetApp().StartUp();
+}
+
+TEST_F(CPlotterAppStore, StoredTextOfTwoLinesKeepsTheOtherTwelveDefaults)
+{
+    RestartWith([](wxFileConfig& store) { store.Write("/Plotter", "0\n3"); });
+    PlotterSettings expected;
+    expected.useSerialPort = false;
+    expected.portNumber = 3;
+    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()), FormatSettings(expected));
+}
+
+TEST_F(CPlotterAppStore, ChangesOfTheRunAreStoredAtExit)
+{
+    RestartWith([](wxFileConfig& store) {
+        store.Write("/Path", "/srv/plots");
+        store.Write("/Plotter", "5\n2\n2\n0.998\n1.002\n1.6\n19200\n7\n0\n2\n5\n1016\n0.5\n0\n");
+    });
+    EXPECT_EQ(wxGetApp().GetPlotFolder(), "/srv/plots");
+    EXPECT_TRUE(wxGetApp().GetSettings().useSerialPort); // stored as 5
+
+    wxGetApp().SetPlotFolder("/srv/other plots");
+    wxGetApp().GetSettings().showBlock = true;
+    wxGetApp().ShutDown();
+
+    auto store = OpenStoreFile();
+    EXPECT_EQ(store->Read("/Path", "missing"), "/srv/other plots");
+    EXPECT_EQ(store->Read("/Plotter", "missing"),
+              "1\n2\n2\n0.998000\n1.002000\n1.600000\n19200\n7\n0\n2\n5\n1016\n0.500000\n1\n");
+    store.reset();
+    wxGetApp().StartUp();
+}
+
+TEST_F(CPlotterAppStore, StartUpWithoutLanguageKeyUsesSimplifiedChinese)
+{
+    RestartWith([](wxFileConfig&) {});
+    EXPECT_EQ(wxLocale::GetLanguageCanonicalName(wxGetLocale()->GetLanguage()), "zh_CN");
+    RestartWith([](wxFileConfig& store) { store.Write("/Language", 56); });
+    EXPECT_EQ(wxLocale::GetLanguageCanonicalName(wxGetLocale()->GetLanguage()), "en_GB");
+}
+
+} // namespace

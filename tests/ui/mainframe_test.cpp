@@ -1,0 +1,293 @@
+#include "support/expect_modal.h"
+#include "support/main_frame_fixture.h"
+#include "ui/aboutdlg.h"
+
+#include <wx/cshelp.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const int PICTURE_BUTTONS[] = {
+    CMainFrame::ID_ADD_SELECTED, CMainFrame::ID_ADD_ALL,    CMainFrame::ID_PLOT_FOLDER,
+    CMainFrame::ID_REFRESH,      CMainFrame::ID_REMOVE_SELECTED, CMainFrame::ID_REMOVE_ALL,
+    CMainFrame::ID_EDIT_BLOCKS,  CMainFrame::ID_ROTATE,     CMainFrame::ID_MIRROR,
+};
+
+TEST_F(MainFrameTest, EveryControlHasItsWindowId)
+{
+    EXPECT_EQ(frame->GetId(), 10000);
+    EXPECT_EQ(frame->GetTitle(), _("CMainFrame"));
+    EXPECT_EQ(frame->GetToolBar()->GetId(), 10001);
+    EXPECT_EQ(frame->GetStatusBar()->GetId(), 10003);
+    EXPECT_EQ(frame->GetPlotFileList()->GetId(), 10005);
+    EXPECT_EQ(frame->GetPlotList()->GetId(), 10008);
+    EXPECT_EQ(frame->GetFindBox()->GetId(), 10043);
+    const int windows[] = {10004, 10006, 10007, 10010, 10011, 10013, 10014, 10017,
+                           10018, 10019, 10020, 10021, 10022, 10027};
+    for (int id : windows) EXPECT_NE(frame->FindWindow(id), nullptr) << id;
+    for (int id : PICTURE_BUTTONS) {
+        wxWindow* button = frame->FindWindow(id);
+        EXPECT_STREQ(button->GetClassInfo()->GetClassName(), L"wxBitmapButton") << id;
+        EXPECT_EQ(button->GetToolTipText(), button->GetHelpText()) << id;
+        EXPECT_FALSE(button->GetHelpText().empty()) << id;
+    }
+}
+
+TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparators)
+{
+    struct Tool {
+        int id; // 0: separator
+        const char* label;
+        const char* help;
+    };
+    const Tool expected[] = {
+        {10002, "Setup", "Plotter config"},
+        {0, "", ""},
+        {10012, "Language", "Select language"},
+        {0, "", ""},
+        {0, "", ""},
+        {10015, "Plot", "Begin plot selected files"},
+        {0, "", ""},
+        {10016, "Save", "Plot selected files into file"},
+        {0, "", ""},
+        {0, "", ""},
+        {10034, "About", "About Vellum"},
+    };
+    wxToolBar* toolBar = frame->GetToolBar();
+    ASSERT_EQ(toolBar->GetToolsCount(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
+        if (expected[i].id == 0) {
+            EXPECT_TRUE(tool->IsSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(tool->GetId(), expected[i].id);
+        EXPECT_EQ(tool->GetLabel(), wxGetTranslation(expected[i].label));
+        EXPECT_EQ(tool->GetShortHelp(), wxGetTranslation(expected[i].help));
+        EXPECT_EQ(tool->GetLongHelp(), wxGetTranslation(expected[i].help));
+        EXPECT_TRUE(tool->GetNormalBitmap().IsOk());
+    }
+}
+
+TEST_F(MainFrameTest, ListColumnsHaveTheirHeadingsAndWidths)
+{
+    struct Column {
+        const char* heading;
+        int width;
+    };
+    const std::vector<Column> files = {{"File name", 170}, {"File size", 80}, {"Last modify time", 110}};
+    const std::vector<Column> plots = {{"File name", 250}, {"Total block", 50}, {"Begin block", 50},
+                                       {"Stop block", 50}, {"Rotate", 60},      {"Mirror", 60},
+                                       {"W x H (MM)", 90}};
+    const auto check = [](wxListCtrl* list, const std::vector<Column>& columns) {
+        ASSERT_EQ(list->GetColumnCount(), static_cast<int>(columns.size()));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            wxListItem item;
+            item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT);
+            list->GetColumn(static_cast<int>(i), item);
+            EXPECT_EQ(item.GetText(), wxGetTranslation(columns[i].heading));
+            EXPECT_EQ(item.GetAlign(), wxLIST_FORMAT_LEFT);
+            EXPECT_EQ(list->GetColumnWidth(static_cast<int>(i)), columns[i].width) << columns[i].heading;
+        }
+    };
+    check(frame->GetPlotFileList(), files);
+    check(frame->GetPlotList(), plots);
+}
+
+TEST_F(MainFrameTest, SplittersAndStatusBarAreLaidOutAsDesigned)
+{
+    auto* mainSplitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_MAIN_SPLITTER));
+    auto* leftSplitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_LEFT_SPLITTER));
+    auto* rightSplitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_RIGHT_SPLITTER));
+    EXPECT_EQ(mainSplitter->GetSplitMode(), wxSPLIT_VERTICAL);
+    EXPECT_EQ(mainSplitter->GetSashPosition(), 200);
+    EXPECT_EQ(rightSplitter->GetSashPosition(), 200);
+    EXPECT_EQ(leftSplitter->GetSplitMode(), wxSPLIT_HORIZONTAL);
+    EXPECT_EQ(mainSplitter->GetMinimumPaneSize(), 0);
+    EXPECT_EQ(leftSplitter->GetMinimumPaneSize(), 80);
+    EXPECT_EQ(rightSplitter->GetMinimumPaneSize(), 80);
+    EXPECT_EQ(leftSplitter->GetWindow1(), frame->GetPlotFileList());
+    EXPECT_EQ(leftSplitter->GetWindow2(), reinterpret_cast<wxWindow*>(frame->GetBrowserView()));
+    EXPECT_EQ(rightSplitter->GetWindow2(), reinterpret_cast<wxWindow*>(frame->GetPlotView()));
+
+    wxStatusBar* statusBar = frame->GetStatusBar();
+    ASSERT_EQ(statusBar->GetFieldsCount(), 4);
+    const int widths[] = {-1, 100, 100, 100};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(statusBar->GetStatusWidth(i), widths[i]);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(statusBar->GetStatusText(i), "");
+}
+
+TEST_F(MainFrameTest, CursorPositionIsShownInMillimetresWithTheZoom)
+{
+    wxGetApp().GetSettings().resolution = 1016;
+    frame->ShowCursorPosition(1016, -508, 1.25f);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "25.4000");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2), "-12.7000");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3), "1.2500:1");
+}
+
+TEST_F(MainFrameTest, CommandsAreEnabledOnlyWhenTheyHaveSomethingToWorkOn)
+{
+    const int needSelectedPlotRow[] = {CMainFrame::ID_REMOVE_SELECTED, CMainFrame::ID_EDIT_BLOCKS,
+                                       CMainFrame::ID_ROTATE, CMainFrame::ID_MIRROR};
+    const int alwaysEnabled[] = {CMainFrame::ID_ADD_ALL, CMainFrame::ID_REMOVE_ALL,
+                                 CMainFrame::ID_PLOT_FOLDER, CMainFrame::ID_REFRESH};
+    wxToolBar* toolBar = frame->GetToolBar();
+    const auto toolEnabled = [&](int id) {
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return toolBar->GetToolEnabled(id);
+    };
+
+    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 0);
+    EXPECT_FALSE(toolEnabled(CMainFrame::ID_TOOL_PLOT));
+    EXPECT_FALSE(toolEnabled(CMainFrame::ID_TOOL_SAVE));
+    for (int id : needSelectedPlotRow) EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(CMainFrame::ID_ADD_SELECTED));
+    for (int id : alwaysEnabled) EXPECT_TRUE(Enabled(id)) << id;
+
+    frame->GetPlotList()->InsertItem(0, "a.plt");
+    EXPECT_TRUE(toolEnabled(CMainFrame::ID_TOOL_PLOT));
+    EXPECT_TRUE(toolEnabled(CMainFrame::ID_TOOL_SAVE));
+    for (int id : needSelectedPlotRow) EXPECT_FALSE(Enabled(id)) << id;
+
+    frame->GetPlotList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    for (int id : needSelectedPlotRow) EXPECT_TRUE(Enabled(id)) << id;
+
+    ASSERT_GT(frame->GetPlotFileList()->GetItemCount(), 0);
+    frame->GetPlotFileList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_TRUE(Enabled(CMainFrame::ID_ADD_SELECTED));
+    for (int id : alwaysEnabled) EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// Remembers the help texts the frame asks to show, and shows them as usual.
+class RecordingHelpProvider : public wxSimpleHelpProvider {
+public:
+    bool ShowHelpAtPoint(wxWindowBase* window, const wxPoint& point, wxHelpEvent::Origin origin) override
+    {
+        shown.push_back(GetHelp(window));
+        return wxSimpleHelpProvider::ShowHelpAtPoint(window, point, origin);
+    }
+    std::vector<wxString> shown;
+};
+
+// The real pointer, moved through the X test extension.
+void MovePointerTo(const wxPoint& screenPoint)
+{
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(screenPoint);
+    FlushEvents();
+}
+
+wxPoint CentreOf(wxWindow* window)
+{
+    return window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
+}
+
+bool SendF1(wxWindow* frame)
+{
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    key.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(key);
+    return key.GetSkipped();
+}
+
+class MainFrameHelpTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        // Help texts are kept by the provider that is current when the controls are made.
+        previous = wxHelpProvider::Set(provider);
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        delete wxHelpProvider::Set(previous);
+    }
+    RecordingHelpProvider* provider = new RecordingHelpProvider;
+    wxHelpProvider* previous = nullptr;
+};
+
+TEST_F(MainFrameHelpTest, F1OverAPictureButtonShowsItsHelp)
+{
+    wxWindow* button = frame->FindWindow(CMainFrame::ID_ROTATE);
+    MovePointerTo(CentreOf(button));
+    wxPoint pointer;
+    ASSERT_EQ(wxFindWindowAtPointer(pointer), button);
+
+    EXPECT_FALSE(SendF1(frame));
+    ASSERT_EQ(provider->shown.size(), 1u);
+    EXPECT_EQ(provider->shown[0], _("Rotate current file 90 degree"));
+}
+
+TEST_F(MainFrameHelpTest, F1WhereThereIsNoWindowPassesOn)
+{
+    MovePointerTo(wxPoint(2, 2)); // the frame is centred on a larger screen
+    wxPoint pointer;
+    ASSERT_EQ(wxFindWindowAtPointer(pointer), nullptr);
+    EXPECT_TRUE(SendF1(frame));
+    EXPECT_TRUE(provider->shown.empty());
+}
+
+TEST_F(MainFrameTest, EnteringAPictureButtonShowsItsHelpInTheStatusBar)
+{
+    wxStatusBar* statusBar = frame->GetStatusBar();
+    // Buttons that are never disabled: a disabled one does not see the pointer.
+    for (int id : {CMainFrame::ID_ADD_ALL, CMainFrame::ID_REMOVE_ALL}) {
+        wxWindow* button = frame->FindWindow(id);
+        MovePointerTo(CentreOf(button));
+        EXPECT_TRUE(WaitFor([&] { return statusBar->GetStatusText(0) == button->GetHelpText(); }))
+            << statusBar->GetStatusText(0);
+    }
+    // It stays until something else writes the field.
+    MovePointerTo(wxPoint(2, 2));
+    EXPECT_EQ(statusBar->GetStatusText(0), _("Remove all files from plot list"));
+}
+
+TEST_F(MainFrameTest, AboutToolOpensTheAboutBoxModally)
+{
+    class ExpectAbout : public wxExpectModalBase<CAboutDlg, ExpectAbout> {
+    protected:
+        int OnInvoked(CAboutDlg* dialog) const override
+        {
+            EXPECT_EQ(dialog->GetId(), 10035);
+            EXPECT_EQ(dialog->GetTitle(), _("CAboutDlg"));
+            EXPECT_EQ(dialog->GetParent(), wxGetApp().GetTopWindow());
+            return wxID_CANCEL;
+        }
+    };
+    wxCommandEvent click(wxEVT_TOOL, CMainFrame::ID_TOOL_ABOUT);
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(click), ExpectAbout());
+}
+
+// The about box ends its modal showing from its Close button and from the close box alike.
+class CAboutDlgTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CAboutDlgTest, EndsModalShowing)
+{
+    const bool useCloseButton = GetParam();
+    CAboutDlg dialog(nullptr, 10035, "CAboutDlg", wxDefaultPosition, wxSize(400, 300),
+                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    ASSERT_NE(dialog.FindWindow(wxID_CLOSE), nullptr);
+    dialog.CallAfter([&dialog, useCloseButton] {
+        if (useCloseButton) {
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CLOSE);
+            click.SetEventObject(dialog.FindWindow(wxID_CLOSE));
+            dialog.FindWindow(wxID_CLOSE)->GetEventHandler()->ProcessEvent(click);
+        } else {
+            dialog.Close();
+        }
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseButtonAndCloseBox, CAboutDlgTest, ::testing::Bool());
+
+} // namespace
