@@ -1,0 +1,191 @@
+// Reading generated markers (HP-GL/2 of 1, 20 and 100 MB, DXF of 20 MB) with the drawing
+// readers, and the same files with hp2xx and with a dxflib counter in the same run, for ratios
+// (scripts/bench prints them). The markers are written once into $VELLUM_BENCH_DIR (default
+// /tmp/vellum-bench-markers) and kept for later runs.
+#include "gen/marker_files.h"
+#include "model/polyline.h"
+#include "model/read_context.h"
+#include "readers/shx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kMB = 1000 * 1000;
+
+fs::path ExeDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::string Marker(const char* kind, int megabytes)
+{
+    const char* dir = std::getenv("VELLUM_BENCH_DIR");
+    const fs::path folder = dir && *dir ? dir : "/tmp/vellum-bench-markers";
+    fs::create_directories(folder);
+    const bool dxf = std::string(kind) == "dxf";
+    const fs::path path = folder / ("marker-" + std::to_string(megabytes) + "mb." + kind);
+    if (!fs::exists(path) || fs::file_size(path) == 0) {
+        const int64_t written = dxf ? benchgen::WriteDxfMarker(path.string(), megabytes * kMB)
+                                    : benchgen::WriteHpglMarker(path.string(), megabytes * kMB);
+        if (written == 0) fs::remove(path);
+    }
+    return path.string();
+}
+
+const ReadContext& Context()
+{
+    static CSHX font;
+    static const ReadContext context{font.Load((ExeDir() / "Hztxt.shx").string()) ? &font : nullptr, 1000};
+    return context;
+}
+
+int64_t CountPoints(const CPolylineArray& drawing)
+{
+    int64_t n = 0;
+    for (const CPolyline& line : drawing.Polylines()) n += line.GetCount();
+    return n;
+}
+
+// Runs a program with its output thrown away; the wall time in seconds, or a negative value
+// when it could not run or failed.
+double TimeProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1.0;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed.count() : -1.0;
+}
+
+void TimeExternal(benchmark::State& state, const std::vector<std::string>& args, const std::string& file)
+{
+    for (auto _ : state) {
+        const double seconds = TimeProgram(args);
+        if (seconds < 0) {
+            state.SkipWithError((args[0] + " did not run").c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(file)));
+}
+
+void LoadMarker(benchmark::State& state, const std::string& path)
+{
+    int64_t points = 0;
+    int polylines = 0;
+    for (auto _ : state) {
+        CPolylineArray drawing;
+        if (!drawing.Load(path, Context())) {
+            state.SkipWithError("cannot read the marker");
+            break;
+        }
+        points = CountPoints(drawing);
+        polylines = drawing.GetCount();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["polylines"] = polylines;
+}
+
+void BM_ReadHpgl(benchmark::State& state) { LoadMarker(state, Marker("plt", static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_ReadHpgl)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// hp2xx parses the file but draws nothing: only page 2 is selected and the marker has one.
+void BM_Hp2xx(benchmark::State& state)
+{
+    const std::string path = Marker("plt", static_cast<int>(state.range(0)));
+    TimeExternal(state, {"hp2xx", "-q", "-P", "2:2", "-m", "pbm", "-f", "/dev/null", path}, path);
+}
+BENCHMARK(BM_Hp2xx)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ReadDxf(benchmark::State& state) { LoadMarker(state, Marker("dxf", static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_ReadDxf)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DxfCount(benchmark::State& state)
+{
+    const std::string path = Marker("dxf", static_cast<int>(state.range(0)));
+    TimeExternal(state, {(ExeDir() / "dxfcount").string(), path}, path);
+}
+BENCHMARK(BM_DxfCount)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+// Peak memory of one load in a fresh child process: the growth of its resident set from before
+// the load to its high-water mark, against the file size plus twice the bytes of the points.
+void BM_HpglPeakMemory(benchmark::State& state)
+{
+    const std::string path = Marker("plt", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe");
+            break;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
+            const long before = StatusKilobytes("VmRSS");
+            CPolylineArray drawing;
+            drawing.Load(path, Context());
+            const long peak = StatusKilobytes("VmHWM");
+            const long result[2] = {peak - before, static_cast<long>(CountPoints(drawing))};
+            const ssize_t ignored = write(fds[1], result, sizeof result);
+            (void)ignored;
+            _exit(0);
+        }
+        close(fds[1]);
+        long result[2] = {0, 0};
+        const bool got = read(fds[0], result, sizeof result) == static_cast<ssize_t>(sizeof result);
+        close(fds[0]);
+        waitpid(pid, nullptr, 0);
+        if (!got) {
+            state.SkipWithError("child failed");
+            break;
+        }
+        const double fileMB = static_cast<double>(fs::file_size(path)) / 1e6;
+        const double pointsMB = static_cast<double>(result[1]) * sizeof(PlotPoint) / 1e6;
+        state.counters["file_MB"] = fileMB;
+        state.counters["points_MB"] = pointsMB;
+        state.counters["peak_MB"] = static_cast<double>(result[0]) * 1024 / 1e6;
+        state.counters["budget_MB"] = fileMB + 2 * pointsMB;
+    }
+}
+BENCHMARK(BM_HpglPeakMemory)->Arg(1)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
