@@ -212,9 +212,10 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
         result.outcome = PlotOutcome::kInitFailed;
     else if (!run.Run(items, load, finished, result))
         result.outcome = PlotOutcome::kCancelled;
-    // The end sequence, once each, whatever happened before.
-    plotter.MoveTo(run.MaxSentX(), 0);
-    plotter.SendEnd();
+    // The end sequence, once each, whatever happened before. After a cancel nobody retries, and
+    // a line still full of the plot would refuse a single try, leaving the pen down.
+    plotter.SendWithin(plotter.MoveCommand(run.MaxSentX(), 0), kEndCommandWaitMs);
+    plotter.SendWithin(plotter.EndCommand(), kEndCommandWaitMs);
     plotter.Close();
     return result;
 }

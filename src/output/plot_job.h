@@ -6,6 +6,7 @@
 #include "model/plotter_settings.h"
 #include "model/polyline.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,7 +60,10 @@ struct PlotJobResult {
 };
 
 // To the port of the settings through plotter (opened and closed here). The end sequence (pen up
-// at the largest x sent, end command, close) runs in every case once the job has begun.
+// at the largest x sent, end command, close) runs in every case once the job has begun; each of
+// its commands waits at most kEndCommandWaitMs for an open channel to take it.
+constexpr uint32_t kEndCommandWaitMs = 5000;
+
 PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<PlotItem>& items,
                            CPlotter& plotter, PlotProgress& progress, const DrawingLoader& load,
                            const ItemFinished& finished);

@@ -159,6 +159,15 @@ bool CPlotter::Send(std::string text)
     return false;
 }
 
+bool CPlotter::SendWithin(const std::string& text, uint32_t ms)
+{
+    const uint64_t start = clock.NowMs();
+    while (!Send(text)) {
+        if (!IsOpen() || clock.NowMs() - start >= ms) return false;
+    }
+    return true;
+}
+
 size_t CPlotter::Deliver(const std::string& out)
 {
     if (toFile) return DeliverFile(out);

@@ -57,10 +57,15 @@ public:
     // the channel took only in part is not sent again whole: its retry (the same text) continues
     // from the first byte not yet delivered, and a different text first finishes the broken one.
     bool Send(std::string text);
+    // Send, tried again until the channel takes the text or ms have passed; for the last
+    // commands of a plot, which have no one left to retry them.
+    bool SendWithin(const std::string& text, uint32_t ms);
     bool SendInit() { return Send(initCommand); }
     bool SendEnd() { return Send(endCommand); }
     bool MoveTo(int32_t x, int32_t y) { return Send(PointCommand(penUpCommand, x, y)); }
     bool DrawTo(int32_t x, int32_t y) { return Send(PointCommand(penDownCommand, x, y)); }
+    std::string MoveCommand(int32_t x, int32_t y) const { return PointCommand(penUpCommand, x, y); }
+    const std::string& EndCommand() const { return endCommand; }
 
     const PlotterSettings& Settings() const { return settings; }
 

@@ -1,8 +1,9 @@
 // virtualplotter: a plotter on a pseudo-terminal. It prints the device path a sender should open,
 // takes bytes off the line no faster than the line rate into a buffer of a chosen size, empties
 // the buffer at a chosen plotting rate, and holds the sender with XOFF while the buffer is nearly
-// full, releasing it with XON once it has drained. On SIGTERM or SIGINT it takes what is still on
-// the line, then writes what it received, its figures and, when asked, a picture of the plot.
+// full, releasing it with XON once it has drained. It prints "receiving" when the first byte
+// arrives. On SIGTERM or SIGINT it takes what is still on the line, then writes what it
+// received, its figures and, when asked, a picture of the plot.
 #include "plot_render.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -113,8 +115,11 @@ public:
             Flow();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        // What the sender put on the line before we were stopped still arrives.
-        while (Take(1 << 16) > 0) {
+        // What the sender put on the line before we were stopped still arrives. The kernel hands
+        // it over in steps, so the line counts as empty only after a quiet spell.
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 500) != 1 || Take(1 << 16) == 0) break;
         }
     }
 
@@ -150,7 +155,12 @@ private:
         const ssize_t n = ::read(master, chunk, size_t(std::min<long>(want, sizeof chunk)));
         if (n <= 0) return 0;
         const double now = Seconds();
-        if (received.empty()) firstByte = now;
+        if (received.empty()) {
+            firstByte = now;
+            // Tells a waiting test that the sender has begun.
+            std::printf("receiving\n");
+            std::fflush(stdout);
+        }
         lastByte = now;
         received.append(chunk, size_t(n));
         return long(n);

@@ -298,6 +298,36 @@ TEST(PlotToDevice, CancelDuringRetryEndsTheJobAndKeepsTheEntry)
     EXPECT_EQ(run.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PU0,0;PU;PG;");
 }
 
+// A cancel finds the line full of the plot; a single try of each end command used to be refused,
+// leaving the pen down and the plotter waiting.
+TEST(PlotToDevice, EndSequenceAfterCancelWaitsForTheLineToTakeIt)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.device.line->room = 21;
+    run.progress.cancelAt = 10; // at the retry of "PD1000,0;", of which "PD1000" went out
+    run.device.line->onWait = [](FakeLineState& l) {
+        if (l.waits == 35) l.room = 1000; // the plotter takes data again during the end sequence
+    };
+    run.Run(Settings(false), {Item("a.plt", 0, 0)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kCancelled);
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PU0,0;PU;PG;");
+}
+
+TEST(PlotToDevice, EndSequenceGivesUpOnALineThatNeverTakesIt)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.device.line->room = 9; // the initialisation only
+    run.progress.cancelAt = 1;
+    run.Run(Settings(false), {Item("a.plt", 0, 0)});
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;");
+    const uint64_t waited = run.device.clock.slept;
+    // Two end commands, then the close waiting for a queue that never drains.
+    EXPECT_GE(waited, 2 * vellum::kEndCommandWaitMs + vellum::CSerialPort::kDrainStallMs);
+    EXPECT_LE(waited, 2 * vellum::kEndCommandWaitMs + vellum::CSerialPort::kDrainStallMs + 2500);
+}
+
 TEST(PlotToDevice, FinishedEntriesAreReportedAsTheyFinish)
 {
     DeviceRun run;
