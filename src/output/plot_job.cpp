@@ -1,6 +1,6 @@
 #include "output/plot_job.h"
 
-#include "model/clip.h"
+#include "model/block_cutter.h"
 #include "model/units.h"
 #include "output/plotter.h"
 
@@ -14,50 +14,20 @@ struct Bounds {
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-// Cuts the blocks of one drawing and moves them into paper position. It remembers each
-// polyline's bounds, so a block skips the polylines that cannot reach it; the clipper would
-// reject every segment of those anyway, so the result is the same as cutting them all.
+// Cuts the blocks of one drawing and moves them into paper position.
 class BlockPlacer {
 public:
-    BlockPlacer(const CPolylineArray& d, int32_t length, int32_t width, int perStrip)
-        : drawing(d), blockLength(length), blockWidth(width), blocksPerStrip(perStrip)
+    BlockPlacer(const CPolylineArray& drawing, int32_t length, int32_t width, int perStrip)
+        : cutter(drawing, length, width, perStrip), blockLength(length), blockWidth(width), blocksPerStrip(perStrip)
     {
-        const auto& lines = drawing.Polylines();
-        reach.reserve(lines.size());
-        for (const CPolyline& pl : lines) {
-            Bounds b;
-            pl.GetBounds(b.minX, b.minY, b.maxX, b.maxY);
-            reach.push_back(b);
-        }
     }
 
-    // Block k of an entry whose first block is firstBlock and that starts at paperOffset.
+    // Block k of an entry whose first block is firstBlock and that starts at paperOffset: its
+    // left edge lands at paperOffset + (k - firstBlock) block lengths, its strip's lower edge at 0.
     void Place(int k, int firstBlock, int32_t paperOffset, CPolylineArray& block, Bounds& b) const
     {
-        block.Clear();
-        b = Bounds{};
-        if (k < 0) return; // no such block, as the drawing's own cutter answers
-        const int strip = k / blocksPerStrip;
-        // The clip region as the block cutter of the drawing model lays it out: closed, one unit
-        // more than the block each way, compared in single precision.
-        ClipRect rect;
-        rect.x = SaturateToUnit(static_cast<int64_t>(k % blocksPerStrip) * blockLength);
-        rect.y = SaturateToUnit(static_cast<int64_t>(strip) * blockWidth);
-        rect.width = SaturateToUnit(static_cast<int64_t>(blockLength) + 1);
-        rect.height = SaturateToUnit(static_cast<int64_t>(blockWidth) + 1);
-        const float xmin = static_cast<float>(rect.x);
-        const float xmax = static_cast<float>(static_cast<int64_t>(rect.x) + rect.width);
-        const float ymin = static_cast<float>(rect.y);
-        const float ymax = static_cast<float>(static_cast<int64_t>(rect.y) + rect.height);
-        const auto& lines = drawing.Polylines();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Bounds& r = reach[i];
-            if (static_cast<float>(r.maxX) < xmin || static_cast<float>(r.minX) > xmax ||
-                static_cast<float>(r.maxY) < ymin || static_cast<float>(r.minY) > ymax)
-                continue;
-            lines[i].ClipToRect(rect, block);
-        }
-
+        cutter.ExtractBlock(k, block);
+        const int strip = k < 0 ? 0 : k / blocksPerStrip;
         const int64_t dx = static_cast<int64_t>(paperOffset) +
                            (static_cast<int64_t>(strip) * blocksPerStrip - firstBlock) * blockLength;
         const int64_t dy = -static_cast<int64_t>(strip) * blockWidth;
@@ -66,11 +36,10 @@ public:
     }
 
 private:
-    const CPolylineArray& drawing;
+    BlockCutter cutter;
     int32_t blockLength;
     int32_t blockWidth;
     int blocksPerStrip;
-    std::vector<Bounds> reach;
 };
 
 // Loads, turns, mirrors and normalises the entry's drawing; false when it has nothing to plot
