@@ -3,6 +3,7 @@
 #include "app/plotterapp.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
+#include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
 
 #include <wx/bmpbuttn.h>
@@ -19,19 +20,28 @@
 wxIMPLEMENT_CLASS(CMainFrame, wxFrame);
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
+    EVT_TOOL(ID_TOOL_SETUP, CMainFrame::OnSetup)
     EVT_TOOL(ID_TOOL_LANGUAGE, CMainFrame::OnLanguage)
     EVT_UPDATE_UI(ID_TOOL_PLOT, CMainFrame::OnUpdateNeedsPlotRows)
     EVT_UPDATE_UI(ID_TOOL_SAVE, CMainFrame::OnUpdateNeedsPlotRows)
     EVT_TOOL(ID_TOOL_ABOUT, CMainFrame::OnAbout)
+    EVT_BUTTON(ID_ADD_SELECTED, CMainFrame::OnAddSelected)
     EVT_UPDATE_UI(ID_ADD_SELECTED, CMainFrame::OnUpdateNeedsFileSelection)
+    EVT_BUTTON(ID_ADD_ALL, CMainFrame::OnAddAll)
     EVT_TEXT_ENTER(ID_FIND_BOX, CMainFrame::OnFind)
     EVT_BUTTON(ID_PLOT_FOLDER, CMainFrame::OnChooseFolder)
     EVT_BUTTON(ID_REFRESH, CMainFrame::OnRefresh)
     EVT_LIST_ITEM_SELECTED(ID_PLOT_FILE_LIST, CMainFrame::OnFileSelected)
+    EVT_BUTTON(ID_REMOVE_SELECTED, CMainFrame::OnRemoveSelected)
     EVT_UPDATE_UI(ID_REMOVE_SELECTED, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_BUTTON(ID_REMOVE_ALL, CMainFrame::OnRemoveAll)
+    EVT_BUTTON(ID_EDIT_BLOCKS, CMainFrame::OnEditBlocks)
     EVT_UPDATE_UI(ID_EDIT_BLOCKS, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_BUTTON(ID_ROTATE, CMainFrame::OnRotate)
     EVT_UPDATE_UI(ID_ROTATE, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_BUTTON(ID_MIRROR, CMainFrame::OnMirror)
     EVT_UPDATE_UI(ID_MIRROR, CMainFrame::OnUpdateNeedsPlotSelection)
+    EVT_LIST_ITEM_SELECTED(ID_PLOT_LIST, CMainFrame::OnPlotRowSelected)
     EVT_CHAR_HOOK(CMainFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
@@ -197,6 +207,8 @@ void CMainFrame::CreateControls()
     statusBar->SetFieldsCount(4, widths);
     SetStatusBar(statusBar);
 
+    ConnectListMouse();
+    plotList->Bind(wxEVT_LIST_KEY_DOWN, &CMainFrame::OnPlotListKeyDown, this);
 }
 
 void CMainFrame::ShowCursorPosition(float x, float y, float zoom)
@@ -205,6 +217,19 @@ void CMainFrame::ShowCursorPosition(float x, float y, float zoom)
     statusBar->SetStatusText(wxString::Format("%.4f", x / resolution * 25.4), 1);
     statusBar->SetStatusText(wxString::Format("%.4f", y / resolution * 25.4), 2);
     statusBar->SetStatusText(wxString::Format("%.4f:1", zoom), 3);
+}
+
+void CMainFrame::OnSetup(wxCommandEvent&)
+{
+    CPlotSetDlg dialog(this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition, wxSize(400, 300),
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    if (dialog.ShowModal() != wxID_OK) return;
+    // New block sizes or resolution: every row and the plot preview are computed again.
+    wxArrayString names;
+    for (long row = 0; row < plotList->GetItemCount(); ++row) names.Add(plotList->GetItemText(row));
+    AddToPlotList(names);
+    const CPolylineArray shown = plotView->GetDrawing();
+    plotView->SetDrawing(plotView->GetFileName(), shown);
 }
 
 void CMainFrame::OnLanguage(wxCommandEvent&)

@@ -1,10 +1,15 @@
 #pragma once
 // The main window: the plot file browser with its preview on the left, the plot list with its
 // preview on the right, the toolbar of global commands and the status bar.
+#include "output/plot_job.h"
+
 #include <wx/frame.h>
 #include <wx/intl.h>
 
+#include <vector>
+
 class CPlotterView;
+class CPolylineArray;
 class wxListCtrl;
 class wxBoxSizer;
 class wxListEvent;
@@ -41,6 +46,7 @@ public:
         ID_RIGHT_PANEL = 10020,
         ID_REMOVE_ALL = 10021,
         ID_EDIT_BLOCKS = 10022,
+        ID_BLOCK_SET_DLG = 10023,
         ID_LEFT_SPLITTER = 10027,
         ID_TOOL_ABOUT = 10034,
         ID_ABOUT_DLG = 10035,
@@ -64,6 +70,16 @@ public:
     // Makes path the plot folder and lists it; another folder (ignoring case) empties the plot list.
     void ChangePlotFolder(const wxString& path);
 
+    // Plot list. Adds the plot folder's files of these names, or refreshes their rows (names
+    // compared ignoring case): block counts and size from the current settings, range reset.
+    void AddToPlotList(const wxArrayString& names);
+    // One entry per row, top to bottom, for the plot job.
+    void GetPlotItems(std::vector<PlotItem>& items);
+    // Deletes the row and empties the plot preview; an index out of range does nothing.
+    void RemovePlotListRow(long row);
+    // Removes the first row whose full path is exactly path (letter case counts).
+    void RemovePlotItemByPath(const wxString& path);
+
     wxTextCtrl* GetFindBox() const { return findBox; }
     wxListCtrl* GetPlotFileList() const { return plotFileList; }
     CPlotterView* GetBrowserView() const { return browserView; }
@@ -79,11 +95,36 @@ private:
     void AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image,
                           const wxString& help);
 
+    void OnSetup(wxCommandEvent& event);
     void OnLanguage(wxCommandEvent& event);
     void OnChooseFolder(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnFind(wxCommandEvent& event);
     void OnFileSelected(wxListEvent& event);
+
+    bool IsRowTurned(long row) const;
+    bool IsRowMirrored(long row) const;
+    // The drawing as the plot list sees it: loaded, turned, mirrored, moved to the origin.
+    static void LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing);
+    // Columns 1, 2, 3 and 6 from the drawing: the range becomes the whole drawing.
+    void WriteRowBlocks(long row, const CPolylineArray& drawing);
+    void AddSelectedFile();
+    void AddAllFiles();
+    // Delete asks and removes the selected row, Enter edits its block range; other keys do nothing.
+    void HandlePlotListKey(int keyCode);
+    void RemoveAllPlotRows();
+    // Double-clicks arrive at the lists' inner windows.
+    void ConnectListMouse();
+
+    void OnAddSelected(wxCommandEvent& event);
+    void OnAddAll(wxCommandEvent& event);
+    void OnRemoveSelected(wxCommandEvent& event);
+    void OnRemoveAll(wxCommandEvent& event);
+    void OnEditBlocks(wxCommandEvent& event);
+    void OnRotate(wxCommandEvent& event);
+    void OnMirror(wxCommandEvent& event);
+    void OnPlotRowSelected(wxListEvent& event);
+    void OnPlotListKeyDown(wxListEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnButtonEnter(wxMouseEvent& event);

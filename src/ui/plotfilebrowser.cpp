@@ -9,6 +9,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 
 void CMainFrame::ListPlotFolder()
@@ -22,9 +23,12 @@ void CMainFrame::ListPlotFolder()
     else if (!folder.EndsWith("/"))
         folder += "/";
 
-    // A folder that cannot be opened is reported by the toolkit; the list stays empty.
-    wxDir dir(folder);
-    if (dir.IsOpened()) {
+    // A folder that cannot be opened leaves the list empty and is reported in the toolkit's own
+    // words, which its Unix port does not do by itself.
+    wxDir dir;
+    if (!wxDir::Exists(folder) || !dir.Open(folder)) {
+        wxLogError(wxGetTranslation("Cannot enumerate files in directory '%s'", "wxstd"), folder);
+    } else {
         wxString name;
         // Files only, hidden ones left out, in the order the folder gives them.
         for (bool found = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); found; found = dir.GetNext(&name)) {

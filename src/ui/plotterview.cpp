@@ -223,10 +223,11 @@ void CPlotterView::ShowDrawing(const wxString& name, const CPolylineArray* shown
     SetCaption(name);
     view = ViewTransform();
     fileName = name;
-    drawing.Clear();
     if (shown) {
-        drawing = *shown;
+        // A temporary first: the caller may hand over this view's own drawing.
+        drawing = CPolylineArray(*shown);
     } else {
+        drawing.Clear();
         const wxString path = wxFileName(wxGetApp().GetPlotFolder(), name).GetFullPath();
         // A file that cannot be read shows as an empty drawing.
         drawing.Load(std::string(path.fn_str()), wxGetApp().GetReadContext());

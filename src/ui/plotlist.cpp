@@ -1,0 +1,262 @@
+// The main window's plot list: the queue of drawings for the next plot job. Each row keeps its
+// state only in its seven texts; every operation reads it back from them and loads the drawing
+// again when it needs it.
+#include "app/plotterapp.h"
+#include "model/units.h"
+#include "ui/blocksetdlg.h"
+#include "ui/lenient_number.h"
+#include "ui/mainframe.h"
+#include "ui/plotterview.h"
+
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace {
+
+enum PlotListColumn { NAME, TOTAL, BEGIN, STOP, ROTATE, MIRROR, SIZE };
+
+wxString YesNo(bool yes)
+{
+    return yes ? _("Yes") : _("No");
+}
+
+int ColumnNumber(wxListCtrl* list, long row, int column)
+{
+    return ParseLenientInt(list->GetItemText(row, column));
+}
+
+long SelectedRow(wxListCtrl* list)
+{
+    return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+wxString PlotFolderPath(const wxString& name)
+{
+    return wxFileName(wxGetApp().GetPlotFolder(), name).GetFullPath();
+}
+
+} // namespace
+
+bool CMainFrame::IsRowTurned(long row) const
+{
+    return plotList->GetItemText(row, ROTATE) != _("No");
+}
+
+bool CMainFrame::IsRowMirrored(long row) const
+{
+    return plotList->GetItemText(row, MIRROR) != _("No");
+}
+
+void CMainFrame::LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing)
+{
+    const wxString path = PlotFolderPath(name);
+    // A file that cannot be read counts as an empty drawing: no blocks, 0 x 0.
+    drawing.Load(std::string(path.fn_str()), wxGetApp().GetReadContext());
+    if (turned) drawing.Rotate(90.0f);
+    if (mirrored) drawing.Mirror();
+    drawing.MoveToOrigin();
+}
+
+void CMainFrame::WriteRowBlocks(long row, const CPolylineArray& drawing)
+{
+    const PlotterSettings& settings = wxGetApp().GetSettings();
+    int32_t extentX = 0, extentY = 0;
+    const int count = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr,
+                                          nullptr, &extentX, &extentY);
+    plotList->SetItem(row, TOTAL, wxString::Format("%d", count));
+    plotList->SetItem(row, BEGIN, wxString::Format("%d", count != 0 ? 1 : 0));
+    plotList->SetItem(row, STOP, wxString::Format("%d", count));
+    const float resolution = static_cast<float>(settings.resolution);
+    const int32_t width = vellum::RoundToUnit(static_cast<float>(extentX) / resolution * 25.4f);
+    const int32_t height = vellum::RoundToUnit(static_cast<float>(extentY) / resolution * 25.4f);
+    plotList->SetItem(row, SIZE, wxString::Format("%d x %d", width, height));
+}
+
+void CMainFrame::AddToPlotList(const wxArrayString& names)
+{
+    wxBusyCursor busy;
+    for (const wxString& name : names) {
+        long row = -1;
+        for (long i = 0; i < plotList->GetItemCount() && row < 0; ++i)
+            if (plotList->GetItemText(i, NAME).IsSameAs(name, false)) row = i;
+        bool turned = false, mirrored = false;
+        if (row >= 0) {
+            turned = IsRowTurned(row);
+            mirrored = IsRowMirrored(row);
+        } else {
+            row = plotList->InsertItem(plotList->GetItemCount(), name);
+        }
+        CPolylineArray drawing;
+        LoadPlotDrawing(name, turned, mirrored, drawing);
+        WriteRowBlocks(row, drawing);
+        plotList->SetItem(row, ROTATE, YesNo(turned));
+        plotList->SetItem(row, MIRROR, YesNo(mirrored));
+    }
+}
+
+void CMainFrame::GetPlotItems(std::vector<PlotItem>& items)
+{
+    wxBusyCursor busy;
+    items.clear();
+    for (long row = 0; row < plotList->GetItemCount(); ++row) {
+        PlotItem item;
+        item.path = std::string(PlotFolderPath(plotList->GetItemText(row, NAME)).fn_str());
+        item.firstBlock = ColumnNumber(plotList, row, BEGIN) - 1;
+        item.lastBlock = ColumnNumber(plotList, row, STOP) - 1;
+        item.rotate = IsRowTurned(row);
+        item.mirror = IsRowMirrored(row);
+        items.push_back(item);
+    }
+}
+
+void CMainFrame::RemovePlotListRow(long row)
+{
+    if (row < 0 || row >= plotList->GetItemCount()) return;
+    plotList->DeleteItem(row);
+    plotView->SetFile(wxEmptyString, false, false);
+}
+
+void CMainFrame::RemovePlotItemByPath(const wxString& path)
+{
+    for (long row = 0; row < plotList->GetItemCount(); ++row) {
+        if (PlotFolderPath(plotList->GetItemText(row, NAME)) == path) {
+            RemovePlotListRow(row);
+            return;
+        }
+    }
+}
+
+void CMainFrame::AddSelectedFile()
+{
+    const long row = SelectedRow(plotFileList);
+    if (row >= 0) AddToPlotList(wxArrayString(1, plotFileList->GetItemText(row)));
+}
+
+void CMainFrame::AddAllFiles()
+{
+    wxArrayString names;
+    for (long row = 0; row < plotFileList->GetItemCount(); ++row) names.Add(plotFileList->GetItemText(row));
+    AddToPlotList(names);
+}
+
+void CMainFrame::HandlePlotListKey(int keyCode)
+{
+    const long row = SelectedRow(plotList);
+    if (row < 0) return;
+    if (keyCode == WXK_RETURN) {
+        const int total = ColumnNumber(plotList, row, TOTAL);
+        if (total <= 0) return;
+        CBlockSetDlg dialog(this, ID_BLOCK_SET_DLG, _("CBlockSetDlg"), wxDefaultPosition, wxSize(400, 300),
+                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        dialog.SetBlocks(total, ColumnNumber(plotList, row, BEGIN), ColumnNumber(plotList, row, STOP));
+        if (dialog.ShowModal() == wxID_OK) {
+            plotList->SetItem(row, TOTAL, wxString::Format("%d", dialog.GetTotalBlocks()));
+            plotList->SetItem(row, BEGIN, wxString::Format("%d", dialog.GetBeginBlock()));
+            plotList->SetItem(row, STOP, wxString::Format("%d", dialog.GetStopBlock()));
+        }
+    } else if (keyCode == WXK_DELETE) {
+        if (wxMessageBox(_("Are you sure to remove file from plot list ?"), _("Information"),
+                         wxYES_NO | wxCENTRE, this) != wxNO)
+            RemovePlotListRow(row);
+    }
+}
+
+void CMainFrame::RemoveAllPlotRows()
+{
+    if (plotList->GetItemCount() == 0) return;
+    if (wxMessageBox(_("Are you sure to remove all files from plot list ?"), _("Information"),
+                     wxYES_NO | wxCENTRE, this) == wxNO)
+        return;
+    plotList->DeleteAllItems();
+    plotView->SetFile(wxEmptyString, false, false);
+}
+
+void CMainFrame::OnRotate(wxCommandEvent&)
+{
+    const long row = SelectedRow(plotList);
+    if (row < 0) return;
+    const bool turned = !IsRowTurned(row);
+    plotList->SetItem(row, ROTATE, YesNo(turned));
+    CPolylineArray drawing;
+    LoadPlotDrawing(plotList->GetItemText(row, NAME), turned, IsRowMirrored(row), drawing);
+    WriteRowBlocks(row, drawing);
+    // The preview takes the drawing just computed instead of reading the file again.
+    plotView->SetDrawing(plotList->GetItemText(row, NAME), drawing);
+}
+
+void CMainFrame::OnMirror(wxCommandEvent&)
+{
+    const long row = SelectedRow(plotList);
+    if (row < 0) return;
+    const bool mirrored = !IsRowMirrored(row);
+    plotList->SetItem(row, MIRROR, YesNo(mirrored));
+    // Mirroring changes neither the extents nor the blocks: the range stays.
+    plotView->SetFile(plotList->GetItemText(row, NAME), IsRowTurned(row), mirrored);
+}
+
+void CMainFrame::OnPlotRowSelected(wxListEvent& event)
+{
+    const long row = event.GetIndex();
+    plotView->SetFile(plotList->GetItemText(row, NAME), IsRowTurned(row), IsRowMirrored(row));
+    event.Skip();
+}
+
+void CMainFrame::OnAddSelected(wxCommandEvent& event)
+{
+    AddSelectedFile();
+    event.Skip();
+}
+
+void CMainFrame::OnAddAll(wxCommandEvent& event)
+{
+    AddAllFiles();
+    event.Skip();
+}
+
+void CMainFrame::OnRemoveSelected(wxCommandEvent& event)
+{
+    HandlePlotListKey(WXK_DELETE);
+    event.Skip();
+}
+
+void CMainFrame::OnRemoveAll(wxCommandEvent& event)
+{
+    RemoveAllPlotRows();
+    event.Skip();
+}
+
+void CMainFrame::OnEditBlocks(wxCommandEvent& event)
+{
+    HandlePlotListKey(WXK_RETURN);
+    event.Skip();
+}
+
+void CMainFrame::OnPlotListKeyDown(wxListEvent& event)
+{
+    HandlePlotListKey(event.GetKeyCode());
+    event.Skip();
+}
+
+void CMainFrame::ConnectListMouse()
+{
+    wxWindow* files = plotFileList->GetMainWindowOfCompositeControl();
+    files->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+        AddSelectedFile();
+        event.Skip();
+    });
+    files->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& event) {
+        AddAllFiles();
+        event.Skip();
+    });
+    wxWindow* plots = plotList->GetMainWindowOfCompositeControl();
+    plots->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+        HandlePlotListKey(WXK_RETURN);
+        event.Skip();
+    });
+    plots->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& event) {
+        RemoveAllPlotRows();
+        event.Skip();
+    });
+}

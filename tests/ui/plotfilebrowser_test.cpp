@@ -1,0 +1,206 @@
+#include "support/expect_modal.h"
+#include "support/main_frame_fixture.h"
+#include "support/plot_folder.h"
+#include "ui/listing_texts.h"
+#include "ui/plotterview.h"
+
+#include <wx/dirdlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SizeCase {
+    unsigned long long bytes;
+    const char* text;
+};
+
+TEST(FormatFileSize, PutsCommasBetweenGroupsOfThreeDigits)
+{
+    const SizeCase cases[] = {{0, "0"},
+                              {999, "999"},
+                              {1000, "1,000"},
+                              {123456, "123,456"},
+                              {1234567, "1,234,567"},
+                              {10000000000ULL, "10,000,000,000"}};
+    for (const SizeCase& c : cases) EXPECT_EQ(FormatFileSize(wxULongLong(c.bytes)), c.text) << c.bytes;
+}
+
+// Collects what the toolkit reports as errors instead of showing it.
+class ErrorRecorder : public wxLog {
+public:
+    ErrorRecorder() : previous(wxLog::SetActiveTarget(this)) {}
+    ~ErrorRecorder() override { wxLog::SetActiveTarget(previous); }
+    std::vector<wxString> errors;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level <= wxLOG_Error) errors.push_back(text);
+    }
+
+private:
+    wxLog* previous;
+};
+
+class PlotFileBrowserTest : public MainFrameTest {
+protected:
+    PlotFileBrowserTest()
+    {
+        folder.Write("b.plt", RectanglePlt(1000, 1000));
+        folder.Write("Alpha.plt", RectanglePlt(2000, 500));
+        folder.Write("beta2.plt", RectanglePlt(500, 500));
+        folder.Write("empty.dat", "");
+        folder.Write("k1000.txt", std::string(1000, 'x'));
+        folder.Write(".hidden.plt", RectanglePlt(10, 10));
+        folder.Write("sub/inner.plt", RectanglePlt(10, 10));
+        const wxDateTime march5(5, wxDateTime::Mar, 2024, 10);
+        wxFileName(Path("Alpha.plt")).SetTimes(nullptr, &march5, nullptr);
+    }
+    wxString PlotFolder() const override { return folder.path.string(); }
+    wxString Path(const char* name) const { return (folder.path / name).string(); }
+
+    std::vector<wxString> Column(int column) const
+    {
+        std::vector<wxString> texts;
+        for (long row = 0; row < frame->GetPlotFileList()->GetItemCount(); ++row)
+            texts.push_back(frame->GetPlotFileList()->GetItemText(row, column));
+        return texts;
+    }
+    wxString Cell(const wxString& name, int column) const
+    {
+        const long row = frame->GetPlotFileList()->FindItem(-1, name);
+        return row < 0 ? wxString("no row") : frame->GetPlotFileList()->GetItemText(row, column);
+    }
+    long SelectedFileRow() const
+    {
+        return frame->GetPlotFileList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    }
+
+    TempPlotFolder folder;
+};
+
+TEST_F(PlotFileBrowserTest, ListsFilesOnlyInTheFoldersOwnOrderWithSizeAndDate)
+{
+    std::vector<wxString> expected;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name[0] != '.') expected.push_back(name);
+    }
+    EXPECT_EQ(Column(0), expected);
+    EXPECT_EQ(Cell("empty.dat", 1), "0");
+    EXPECT_EQ(Cell("k1000.txt", 1), "1,000");
+    EXPECT_EQ(Cell("Alpha.plt", 2), "2024-03-05");
+    EXPECT_EQ(frame->GetBrowserView()->GetFileName(), "");
+}
+
+TEST_F(PlotFileBrowserTest, SelectingARowPreviewsItsFileUnchanged)
+{
+    SelectRow(frame->GetPlotFileList(), frame->GetPlotFileList()->FindItem(-1, "Alpha.plt"));
+    CPlotterView* view = frame->GetBrowserView();
+    EXPECT_EQ(view->GetFileName(), "Alpha.plt");
+    int32_t minX, minY, maxX, maxY;
+    view->GetDrawing().GetBounds(minX, minY, maxX, maxY);
+    EXPECT_EQ(maxX - minX, 2000);
+    EXPECT_EQ(maxY - minY, 500);
+    EXPECT_EQ(frame->GetTitle(), _("CMainFrame")); // the browser preview never sets the caption
+}
+
+TEST_F(PlotFileBrowserTest, FindSelectsTheFirstNameStartingWithTheTextInAnyCase)
+{
+    wxTextCtrl* find = frame->GetFindBox();
+    find->SetValue("BE");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, CMainFrame::ID_FIND_BOX);
+    enter.SetEventObject(find);
+    find->GetEventHandler()->ProcessEvent(enter);
+    FlushEvents();
+
+    const long row = SelectedFileRow();
+    ASSERT_GE(row, 0);
+    const wxString name = frame->GetPlotFileList()->GetItemText(row);
+    EXPECT_TRUE(name.Lower().StartsWith("be")) << name;
+    for (long before = 0; before < row; ++before)
+        EXPECT_FALSE(frame->GetPlotFileList()->GetItemText(before).Lower().StartsWith("be"));
+    EXPECT_EQ(frame->GetBrowserView()->GetFileName(), name);
+    long from = 0, to = 0;
+    find->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 2);
+
+    // No match: the selection stays.
+    find->SetValue("zz");
+    find->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(SelectedFileRow(), row);
+}
+
+TEST_F(PlotFileBrowserTest, SameFolderKeepsThePlotListAnotherEmptiesIt)
+{
+    frame->AddToPlotList(wxArrayString(1, "b.plt"));
+    SelectRow(frame->GetPlotList(), 0);
+    ASSERT_EQ(frame->GetPlotView()->GetFileName(), "b.plt");
+
+    frame->ChangePlotFolder(PlotFolder());
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+
+    // The same folder spelt in other letter case: relisted (it does not exist here), list kept.
+    const wxString otherCase = (folder.root / "PLOTS").string();
+    {
+        ErrorRecorder recorder;
+        frame->ChangePlotFolder(otherCase);
+        EXPECT_FALSE(recorder.errors.empty());
+    }
+    EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), 0);
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+    EXPECT_EQ(wxGetApp().GetPlotFolder(), otherCase);
+
+    TempPlotFolder other;
+    other.Write("c.plt", RectanglePlt(10, 10));
+    frame->ChangePlotFolder(other.path.string());
+    EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), 1);
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 0);
+    EXPECT_EQ(frame->GetPlotView()->GetFileName(), "");
+    EXPECT_EQ(frame->GetTitle(), _("CMainFrame"));
+}
+
+TEST_F(PlotFileBrowserTest, CancellingTheFolderChooserChangesNothing)
+{
+    frame->GetPlotFileList()->DeleteItem(0); // a relisting would bring it back
+    const int rows = frame->GetPlotFileList()->GetItemCount();
+    wxCommandEvent click(wxEVT_BUTTON, CMainFrame::ID_PLOT_FOLDER);
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(click), wxExpectDismissableModal<wxDirDialog>(wxID_CANCEL));
+    EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), rows);
+    EXPECT_EQ(wxGetApp().GetPlotFolder(), PlotFolder());
+}
+
+TEST_F(PlotFileBrowserTest, EmptyFolderPathListsTheWorkingFolder)
+{
+    wxGetApp().SetPlotFolder("");
+    frame->ListPlotFolder();
+    // The tests run in the build's bin folder, which holds the test program itself.
+    EXPECT_GE(frame->GetPlotFileList()->FindItem(-1, "vellum_ui_tests"), 0);
+}
+
+TEST_F(PlotFileBrowserTest, BrowserPreviewIgnoresTheMouse)
+{
+    SelectRow(frame->GetPlotFileList(), frame->GetPlotFileList()->FindItem(-1, "Alpha.plt"));
+    CPlotterView* view = frame->GetBrowserView();
+    const ViewTransform before = view->GetView();
+    for (wxEventType type : {wxEVT_MOUSEWHEEL, wxEVT_RIGHT_DCLICK, wxEVT_MOTION}) {
+        wxMouseEvent mouse(type);
+        mouse.m_wheelRotation = 120;
+        mouse.m_x = 20;
+        mouse.m_y = 20;
+        mouse.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(mouse);
+    }
+    EXPECT_EQ(view->GetView().zoom, before.zoom);
+    EXPECT_EQ(view->GetView().panX, before.panX);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3), "");
+}
+
+} // namespace

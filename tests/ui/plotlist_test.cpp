@@ -1,0 +1,308 @@
+#include "support/expect_modal.h"
+#include "support/main_frame_fixture.h"
+#include "support/no_dialog.h"
+#include "support/plot_folder.h"
+#include "ui/blocksetdlg.h"
+#include "ui/plotsetdlg.h"
+#include "ui/plotterview.h"
+
+#include <wx/textctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// With the default settings a block is 15748 units along the paper and 47244 across it.
+constexpr long BLOCK_LENGTH = 15748;
+constexpr long BLOCK_WIDTH = 47244;
+
+class PlotListTest : public MainFrameTest {
+protected:
+    PlotListTest()
+    {
+        // Two strips of three blocks: 800 x 1200 mm.
+        folder.Write("marker.plt", RectanglePlt(2 * BLOCK_LENGTH + 11, BLOCK_WIDTH + 11));
+        folder.Write("small.plt", RectanglePlt(1000, 500));
+        folder.Write("notes.txt", "no drawing here");
+    }
+    wxString PlotFolder() const override { return folder.path.string(); }
+
+    std::vector<wxString> Row(long row) const
+    {
+        std::vector<wxString> texts;
+        for (int column = 0; column < 7; ++column) texts.push_back(frame->GetPlotList()->GetItemText(row, column));
+        return texts;
+    }
+    void Add(const char* name) { frame->AddToPlotList(wxArrayString(1, name)); }
+    void Click(int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(frame->FindWindow(id));
+        frame->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+    }
+    // A double-click as the list's inner window receives it.
+    void DoubleClick(wxListCtrl* list, wxEventType type)
+    {
+        wxWindow* inner = list->GetMainWindowOfCompositeControl();
+        wxMouseEvent mouse(type);
+        mouse.SetEventObject(inner);
+        inner->GetEventHandler()->ProcessEvent(mouse);
+    }
+    void Key(int keyCode)
+    {
+        wxListEvent key(wxEVT_LIST_KEY_DOWN, CMainFrame::ID_PLOT_LIST);
+        key.m_code = keyCode;
+        key.SetEventObject(frame->GetPlotList());
+        frame->GetPlotList()->GetEventHandler()->ProcessEvent(key);
+    }
+
+    static std::vector<wxString> Texts(const char* name, const char* total, const char* begin, const char* stop,
+                                       bool turned, bool mirrored, const char* size)
+    {
+        return {name, total, begin, stop, turned ? _("Yes") : _("No"), mirrored ? _("Yes") : _("No"), size};
+    }
+
+    TempPlotFolder folder;
+};
+
+TEST_F(PlotListTest, AddSelectedWritesCountsRangeAndSize)
+{
+    SelectRow(frame->GetPlotFileList(), frame->GetPlotFileList()->FindItem(-1, "marker.plt"));
+    Click(CMainFrame::ID_ADD_SELECTED);
+    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+    EXPECT_EQ(Row(0), Texts("marker.plt", "6", "1", "6", false, false, "800 x 1200"));
+}
+
+TEST_F(PlotListTest, AddingAgainRefreshesTheRowIgnoringCaseAndResetsTheRange)
+{
+    Add("marker.plt");
+    frame->GetPlotList()->SetItem(0, 2, "3");
+    frame->GetPlotList()->SetItem(0, 4, _("Yes"));
+    Add("MARKER.PLT");
+    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+    // The turn is kept; the name given is the one read (here it does not exist: no blocks).
+    EXPECT_EQ(Row(0), Texts("marker.plt", "0", "0", "0", true, false, "0 x 0"));
+    Add("marker.plt");
+    EXPECT_EQ(Row(0), Texts("marker.plt", "4", "1", "4", true, false, "1200 x 800"));
+}
+
+TEST_F(PlotListTest, AddAllAndDoubleClicksOnTheFileList)
+{
+    DoubleClick(frame->GetPlotFileList(), wxEVT_RIGHT_DCLICK);
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), frame->GetPlotFileList()->GetItemCount());
+    frame->GetPlotList()->DeleteAllItems();
+
+    SelectRow(frame->GetPlotFileList(), frame->GetPlotFileList()->FindItem(-1, "small.plt"));
+    DoubleClick(frame->GetPlotFileList(), wxEVT_LEFT_DCLICK);
+    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+    EXPECT_EQ(Row(0), Texts("small.plt", "1", "1", "1", false, false, "25 x 13"));
+
+    Click(CMainFrame::ID_ADD_ALL);
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 3);
+}
+
+TEST_F(PlotListTest, BlocksAlongThePaperOpenOnlyForMoreThanTenUnitsOver)
+{
+    struct Case {
+        long length;
+        const char* total;
+    };
+    const Case cases[] = {{2 * BLOCK_LENGTH + 10, "2"}, {2 * BLOCK_LENGTH + 11, "3"}, {11, "1"}, {BLOCK_LENGTH, "1"}};
+    for (const Case& c : cases) {
+        const std::string name = "len" + std::to_string(c.length) + ".plt";
+        folder.Write(name, RectanglePlt(c.length, 100));
+        Add(name.c_str());
+        EXPECT_EQ(frame->GetPlotList()->GetItemText(frame->GetPlotList()->GetItemCount() - 1, 1), c.total)
+            << c.length;
+    }
+}
+
+TEST_F(PlotListTest, UnreadableFileHasNoBlocksAndEnterDoesNothing)
+{
+    Add("notes.txt");
+    Add("missing.plt");
+    EXPECT_EQ(Row(0), Texts("notes.txt", "0", "0", "0", false, false, "0 x 0"));
+    EXPECT_EQ(Row(1), Texts("missing.plt", "0", "0", "0", false, false, "0 x 0"));
+    SelectRow(frame->GetPlotList(), 0);
+    EXPECT_NO_DIALOG(Key(WXK_RETURN));
+    EXPECT_NO_DIALOG(Click(CMainFrame::ID_EDIT_BLOCKS));
+
+    std::vector<PlotItem> items;
+    frame->GetPlotItems(items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].firstBlock, -1);
+    EXPECT_EQ(items[0].lastBlock, -1);
+}
+
+TEST_F(PlotListTest, SelectingARowShowsItInThePlotPreviewAndCaption)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    SelectRow(frame->GetPlotList(), 1);
+    CPlotterView* view = frame->GetPlotView();
+    EXPECT_EQ(view->GetFileName(), "marker.plt");
+    EXPECT_EQ(view->GetStripCount(), 2);
+    EXPECT_EQ(view->GetBlocksPerStrip(), 3);
+    EXPECT_EQ(frame->GetTitle(), "marker.plt" + _(" - ") + _("CMainFrame"));
+}
+
+TEST_F(PlotListTest, DeleteAsksAndNoKeepsTheRow)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    SelectRow(frame->GetPlotList(), 1);
+
+    wxTEST_DIALOG(Key(WXK_DELETE), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 2);
+
+    wxTEST_DIALOG(Click(CMainFrame::ID_REMOVE_SELECTED), wxExpectModal<wxMessageDialog>(wxYES));
+    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+    EXPECT_EQ(frame->GetPlotList()->GetItemText(0), "small.plt");
+    EXPECT_EQ(frame->GetPlotList()->GetSelectedItemCount(), 0);
+    EXPECT_EQ(frame->GetPlotView()->GetFileName(), "");
+    EXPECT_EQ(frame->GetTitle(), _("CMainFrame"));
+}
+
+TEST_F(PlotListTest, RemoveAllAsksByButtonAndRightDoubleClick)
+{
+    EXPECT_NO_DIALOG(Click(CMainFrame::ID_REMOVE_ALL)); // nothing to remove, nothing asked
+    Add("small.plt");
+    Add("marker.plt");
+    wxTEST_DIALOG(Click(CMainFrame::ID_REMOVE_ALL), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 2);
+    wxTEST_DIALOG(DoubleClick(frame->GetPlotList(), wxEVT_RIGHT_DCLICK), wxExpectModal<wxMessageDialog>(wxYES));
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 0);
+}
+
+TEST_F(PlotListTest, RotateRecomputesAndResetsMirrorKeepsTheRange)
+{
+    Add("marker.plt");
+    SelectRow(frame->GetPlotList(), 0);
+    frame->GetPlotList()->SetItem(0, 2, "2");
+
+    Click(CMainFrame::ID_ROTATE);
+    EXPECT_EQ(Row(0), Texts("marker.plt", "4", "1", "4", true, false, "1200 x 800"));
+    // The preview got the turned drawing: 11 units over 1200 mm along the paper open a fourth block.
+    EXPECT_EQ(frame->GetPlotView()->GetStripCount(), 1);
+    EXPECT_EQ(frame->GetPlotView()->GetBlocksPerStrip(), 4);
+
+    frame->GetPlotList()->SetItem(0, 2, "2");
+    Click(CMainFrame::ID_ROTATE);
+    EXPECT_EQ(Row(0), Texts("marker.plt", "6", "1", "6", false, false, "800 x 1200"));
+
+    frame->GetPlotList()->SetItem(0, 2, "2");
+    Click(CMainFrame::ID_MIRROR);
+    EXPECT_EQ(Row(0), Texts("marker.plt", "6", "2", "6", false, true, "800 x 1200"));
+    EXPECT_EQ(frame->GetPlotView()->GetFileName(), "marker.plt");
+}
+
+TEST_F(PlotListTest, PlotItemsAreZeroBasedWithTheJoinedPath)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    frame->GetPlotList()->SetItem(1, 2, "3");
+    frame->GetPlotList()->SetItem(1, 3, "5");
+    frame->GetPlotList()->SetItem(1, 5, _("Yes"));
+
+    std::vector<PlotItem> items(4);
+    frame->GetPlotItems(items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].path, (folder.path / "marker.plt").string());
+    EXPECT_EQ(items[1].firstBlock, 2);
+    EXPECT_EQ(items[1].lastBlock, 4);
+    EXPECT_FALSE(items[1].rotate);
+    EXPECT_TRUE(items[1].mirror);
+    EXPECT_EQ(items[0].firstBlock, 0);
+    EXPECT_EQ(items[0].lastBlock, 0);
+}
+
+TEST_F(PlotListTest, FinishedItemsLeaveByExactPath)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    frame->RemovePlotItemByPath((folder.path / "MARKER.plt").string());
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 2);
+    frame->RemovePlotItemByPath((folder.path / "marker.plt").string());
+    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+    EXPECT_EQ(frame->GetPlotList()->GetItemText(0), "small.plt");
+
+    frame->RemovePlotListRow(5);
+    frame->RemovePlotListRow(-1);
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+}
+
+// Answers the block range dialog with a new range, after checking what it was given.
+class ExpectBlockRange : public wxExpectModalBase<CBlockSetDlg, ExpectBlockRange> {
+public:
+    ExpectBlockRange(const char* newBegin, const char* newStop) : begin(newBegin), stop(newStop) {}
+
+protected:
+    int OnInvoked(CBlockSetDlg* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetId(), 10023);
+        EXPECT_EQ(dialog->GetTitle(), _("CBlockSetDlg"));
+        EXPECT_EQ(dialog->GetTotalBlocks(), 6);
+        EXPECT_EQ(dialog->GetBeginBlock(), 1);
+        EXPECT_EQ(dialog->GetStopBlock(), 6);
+        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CBlockSetDlg::ID_BEGIN_BLOCK))->SetValue(begin);
+        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CBlockSetDlg::ID_STOP_BLOCK))->SetValue(stop);
+        return wxID_OK;
+    }
+
+private:
+    const char* begin;
+    const char* stop;
+};
+
+TEST_F(PlotListTest, EnterEditsTheBlockRangeOfTheSelectedRow)
+{
+    Add("marker.plt");
+    SelectRow(frame->GetPlotList(), 0);
+    wxTEST_DIALOG(Key(WXK_RETURN), ExpectBlockRange("2", "4"));
+    EXPECT_EQ(Row(0), Texts("marker.plt", "6", "2", "4", false, false, "800 x 1200"));
+
+    frame->GetPlotList()->SetItem(0, 2, "1");
+    frame->GetPlotList()->SetItem(0, 3, "6");
+    wxTEST_DIALOG(DoubleClick(frame->GetPlotList(), wxEVT_LEFT_DCLICK), ExpectBlockRange("3", "3"));
+    EXPECT_EQ(Row(0), Texts("marker.plt", "6", "3", "3", false, false, "800 x 1200"));
+}
+
+// The settings dialog stores its record on OK; here the answer stands in for the operator.
+class ExpectSettings : public wxExpectModalBase<CPlotSetDlg, ExpectSettings> {
+public:
+    ExpectSettings(int answerGiven, float newBlockLength) : answer(answerGiven), blockLength(newBlockLength) {}
+
+protected:
+    int OnInvoked(CPlotSetDlg* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetId(), 10122);
+        if (answer == wxID_OK) wxGetApp().GetSettings().blockLength = blockLength;
+        return answer;
+    }
+
+private:
+    int answer;
+    float blockLength;
+};
+
+TEST_F(PlotListTest, NewSettingsRecomputeEveryRowAndThePreview)
+{
+    Add("marker.plt");
+    Add("small.plt");
+    SelectRow(frame->GetPlotList(), 0);
+    frame->GetPlotList()->SetItem(0, 2, "2");
+    wxCommandEvent setup(wxEVT_TOOL, CMainFrame::ID_TOOL_SETUP);
+
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(wxID_CANCEL, 0));
+    EXPECT_EQ(frame->GetPlotList()->GetItemText(0, 2), "2");
+
+    // Blocks of 0.8 m: the marker is two blocks along the paper, four in all.
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(wxID_OK, 0.8f));
+    EXPECT_EQ(Row(0), Texts("marker.plt", "4", "1", "4", false, false, "800 x 1200"));
+    EXPECT_EQ(frame->GetPlotView()->GetFileName(), "marker.plt");
+    EXPECT_EQ(frame->GetPlotView()->GetBlocksPerStrip(), 2);
+    EXPECT_EQ(frame->GetPlotView()->GetStripCount(), 2);
+}
+
+} // namespace

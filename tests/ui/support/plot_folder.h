@@ -1,0 +1,35 @@
+#pragma once
+// A plot folder of small files made for one test, removed afterwards.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class TempPlotFolder {
+public:
+    explicit TempPlotFolder(const std::string& leaf = "plots")
+    {
+        char base[] = "/tmp/vellum-plots-XXXXXX";
+        root = mkdtemp(base);
+        path = root / leaf;
+        std::filesystem::create_directories(path);
+    }
+    ~TempPlotFolder() { std::filesystem::remove_all(root); }
+    TempPlotFolder(const TempPlotFolder&) = delete;
+    TempPlotFolder& operator=(const TempPlotFolder&) = delete;
+
+    void Write(const std::string& name, const std::string& content) const
+    {
+        std::filesystem::create_directories((path / name).parent_path());
+        std::ofstream(path / name, std::ios::binary) << content;
+    }
+
+    std::filesystem::path root;
+    std::filesystem::path path;
+};
+
+// HP-GL of a closed rectangle from (0, 0) to (x, y) with its diagonal; coordinates are drawing units.
+inline std::string RectanglePlt(long x, long y)
+{
+    const std::string xs = std::to_string(x), ys = std::to_string(y);
+    return "IN;PU0,0;PD" + xs + ",0," + xs + "," + ys + ",0," + ys + ",0,0," + xs + "," + ys + ";";
+}
