@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPlotSetDlg, wxDialog);
@@ -139,8 +140,11 @@ void CPlotSetDlg::CreateControls()
                                  Translated({wxTRANSLATE("&Serial"), wxTRANSLATE("&Parallel")}), 1, wxRA_SPECIFY_ROWS);
     portKindBox->SetSelection(kSerialEntry);
     portRow->Add(portKindBox, 0, flags, 5);
-    portNumberSpin = new wxSpinCtrl(this, ID_PORT_NUMBER, wxASCII_STR("1"), wxDefaultPosition, wxSize(50, -1),
+    portNumberSpin = new wxSpinCtrl(this, ID_PORT_NUMBER, wxASCII_STR("1"), wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, 1, 25, 1);
+    // 50 pixels, unless the toolkit's spin control needs more room for its text and arrows (a
+    // narrower one loses its arrows and upsets GTK's layout).
+    portNumberSpin->SetInitialSize(wxSize(std::max(50, portNumberSpin->GetBestSize().x), -1));
     portRow->Add(portNumberSpin, 0, flags, 5);
 
     languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,

@@ -1,0 +1,91 @@
+#pragma once
+// The window a plot to the plotter shows while it runs: files, blocks of the current file and
+// points of the current block, each with a bar and a percentage. It is the only way to stop a
+// plot: closing it or "Quit" asks, and after a yes every progress operation answers false.
+// Each operation also lets the toolkit handle pending events, which keeps the program
+// responsive while the job runs on the GUI thread. Every other top-level window is disabled
+// while the dialog is shown.
+#include "output/plot_job.h"
+
+#include <wx/dialog.h>
+#include <wx/intl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+class wxCloseEvent;
+class wxCommandEvent;
+class wxGauge;
+class wxIconizeEvent;
+class wxStaticText;
+class wxWindowDisabler;
+
+class CPlotProgressDlg : public wxDialog, public vellum::PlotProgress {
+    wxDECLARE_CLASS(CPlotProgressDlg);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    enum {
+        ID_CPLOTPROGRESSDLG = 10029,
+        ID_FILE_LABEL = 10031,
+        ID_FILE_BAR = 10030,
+        ID_FILE_PERCENT = 10033,
+        ID_BLOCK_LABEL = 10032,
+        ID_BLOCK_BAR = 10000,
+        ID_BLOCK_PERCENT = 10002,
+        ID_POINT_BAR = 10001,
+        ID_POINT_PERCENT = 10003,
+    };
+    static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX;
+
+    // Builds the dialog, disables every other top-level window and shows it at once.
+    CPlotProgressDlg(wxWindow* parent, wxWindowID id = ID_CPLOTPROGRESSDLG,
+                     const wxString& caption = _("CPlotProgressDlg"), const wxPoint& pos = wxDefaultPosition,
+                     const wxSize& size = wxSize(400, 300), long style = DEFAULT_STYLE);
+    ~CPlotProgressDlg() override;
+
+    // Hiding gives the other windows back first.
+    bool Show(bool show = true) override;
+
+    bool IsCancelled() const { return cancelled; }
+
+    bool SetFileCount(int count) override;
+    bool SetFileIndex(int index) override;
+    bool SetFileName(const std::string& name) override;
+    bool SetBlockCount(int count) override;
+    bool SetBlockIndex(int index) override;
+    bool SetBlockNumber(int number) override;
+    bool SetPointCount(int count) override;
+    bool SetPointIndex(int index) override;
+
+private:
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                long style);
+    void CreateControls();
+    // Lets pending events run and repaints at once, at most every kRepaintInterval.
+    void ShowProgress();
+    // One bar and its percentage at index of count.
+    bool ShowIndex(wxGauge* bar, wxStaticText* percent, int index, int count);
+
+    void OnQuit(wxCommandEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+
+    wxStaticText* fileLabel = nullptr;
+    wxGauge* fileBar = nullptr;
+    wxStaticText* filePercent = nullptr;
+    wxStaticText* blockLabel = nullptr;
+    wxGauge* blockBar = nullptr;
+    wxStaticText* blockPercent = nullptr;
+    wxGauge* pointBar = nullptr;
+    wxStaticText* pointPercent = nullptr;
+    bool cancelled = false;
+    int fileCount = 0;
+    int blockCount = 0;
+    int pointCount = 0;
+    std::unique_ptr<wxWindowDisabler> disabler;
+
+    static constexpr std::chrono::milliseconds kRepaintInterval{40};
+    std::chrono::steady_clock::time_point lastRepaint;
+};

@@ -1,0 +1,222 @@
+#include "ui/plotprogressdlg.h"
+
+#include "support/expect_modal.h"
+#include "support/ui_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Ids = CPlotProgressDlg;
+
+// A toolkit assertion would open a dialog nobody answers; here it is a test failure.
+void FailOnAssert(const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << cond.utf8_string() << ": " << msg.utf8_string();
+}
+
+class CPlotProgressDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousAssertHandler = wxSetAssertHandler(FailOnAssert);
+        other = new wxFrame(nullptr, wxID_ANY, "other window");
+        other->Show();
+        dlg = std::make_unique<CPlotProgressDlg>(nullptr);
+        FlushEvents();
+    }
+
+    void TearDown() override
+    {
+        dlg.reset();
+        other->Destroy();
+        FlushEvents();
+        wxSetAssertHandler(previousAssertHandler);
+    }
+
+    wxString Label(int id) const { return dynamic_cast<wxStaticText*>(dlg->FindWindow(id))->GetLabel(); }
+    wxGauge* Bar(int id) const { return dynamic_cast<wxGauge*>(dlg->FindWindow(id)); }
+
+    // Everything the operator can read off the dialog.
+    std::vector<wxString> Shown() const
+    {
+        std::vector<wxString> shown;
+        for (int id : {Ids::ID_FILE_LABEL, Ids::ID_FILE_PERCENT, Ids::ID_BLOCK_LABEL, Ids::ID_BLOCK_PERCENT,
+                       Ids::ID_POINT_PERCENT})
+            shown.push_back(Label(id));
+        for (int id : {Ids::ID_FILE_BAR, Ids::ID_BLOCK_BAR, Ids::ID_POINT_BAR})
+            shown.push_back(wxString::Format("%d/%d", Bar(id)->GetValue(), Bar(id)->GetRange()));
+        return shown;
+    }
+
+    void ClickQuit()
+    {
+        wxWindow* quit = dlg->FindWindow(wxID_EXIT);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_EXIT);
+        click.SetEventObject(quit);
+        quit->GetEventHandler()->ProcessEvent(click);
+    }
+
+    // The calls the plot job makes for one file of one block of three points.
+    std::vector<bool> RunOneFile()
+    {
+        return {dlg->SetFileCount(1), dlg->SetFileName("marker"), dlg->SetFileIndex(1), dlg->SetBlockCount(1),
+                dlg->SetBlockNumber(1), dlg->SetBlockIndex(1), dlg->SetPointCount(3), dlg->SetPointIndex(1),
+                dlg->SetPointIndex(2), dlg->SetPointIndex(3)};
+    }
+
+    wxAssertHandler_t previousAssertHandler = nullptr;
+    wxFrame* other = nullptr;
+    std::unique_ptr<CPlotProgressDlg> dlg;
+};
+
+TEST_F(CPlotProgressDlgTest, StartsShownWithOtherWindowsDisabled)
+{
+    EXPECT_TRUE(dlg->IsShown());
+    EXPECT_TRUE(dlg->IsEnabled());
+    EXPECT_FALSE(other->IsEnabled());
+    EXPECT_FALSE(dlg->IsCancelled());
+    EXPECT_EQ(dlg->GetId(), 10029);
+    EXPECT_EQ(Label(Ids::ID_FILE_LABEL), "Current file");
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), "Current block");
+    EXPECT_EQ(Label(Ids::ID_POINT_PERCENT), "0.00%");
+    EXPECT_EQ(dlg->FindWindow(wxID_EXIT)->GetLabel(), "&Quit");
+}
+
+TEST_F(CPlotProgressDlgTest, HidingOrDestroyingGivesOtherWindowsBack)
+{
+    dlg->Show(false);
+    EXPECT_TRUE(other->IsEnabled());
+
+    dlg = std::make_unique<CPlotProgressDlg>(nullptr);
+    EXPECT_FALSE(other->IsEnabled());
+    dlg.reset();
+    EXPECT_TRUE(other->IsEnabled());
+}
+
+struct PercentCase {
+    const char* name;
+    std::function<void(CPlotProgressDlg&)> calls;
+    int barId, percentId;
+    const char* percent;
+    int value, range;
+};
+
+void PrintTo(const PercentCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class CPlotProgressDlgPercent : public CPlotProgressDlgTest, public ::testing::WithParamInterface<PercentCase> {};
+
+TEST_P(CPlotProgressDlgPercent, ShowsBarAndPercentage)
+{
+    GetParam().calls(*dlg);
+    EXPECT_EQ(Label(GetParam().percentId), GetParam().percent);
+    EXPECT_EQ(Bar(GetParam().barId)->GetValue(), GetParam().value);
+    EXPECT_EQ(Bar(GetParam().barId)->GetRange(), GetParam().range);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CPlotProgressDlgPercent,
+    ::testing::Values(
+        PercentCase{"FileOneOfThree", [](CPlotProgressDlg& d) { d.SetFileCount(3); d.SetFileIndex(1); },
+                    Ids::ID_FILE_BAR, Ids::ID_FILE_PERCENT, "33.333%", 1, 3},
+        PercentCase{"CountStartsAtZero", [](CPlotProgressDlg& d) { d.SetBlockCount(4); },
+                    Ids::ID_BLOCK_BAR, Ids::ID_BLOCK_PERCENT, "0.000%", 0, 4},
+        PercentCase{"LastPoint", [](CPlotProgressDlg& d) { d.SetPointCount(8); d.SetPointIndex(8); },
+                    Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "100.000%", 8, 8},
+        // An empty block has no points: nothing is divided by zero.
+        PercentCase{"EmptyBlock", [](CPlotProgressDlg& d) { d.SetPointCount(0); d.SetPointIndex(0); },
+                    Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "0.000%", 0, 0},
+        // An empty block range gives a negative count; the bar stays at its start.
+        PercentCase{"NegativeCount", [](CPlotProgressDlg& d) { d.SetBlockCount(-2); },
+                    Ids::ID_BLOCK_BAR, Ids::ID_BLOCK_PERCENT, "0.000%", 0, 0},
+        PercentCase{"IndexBeyondCount", [](CPlotProgressDlg& d) { d.SetPointCount(2); d.SetPointIndex(3); },
+                    Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "150.000%", 2, 2}),
+    [](const ::testing::TestParamInfo<PercentCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(CPlotProgressDlgTest, NamesFileAndBlock)
+{
+    EXPECT_TRUE(dlg->SetFileName("marker 12"));
+    EXPECT_TRUE(dlg->SetBlockNumber(7));
+    EXPECT_EQ(Label(Ids::ID_FILE_LABEL), "Plotting file : marker 12");
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), "Plotting block : 7");
+
+    // A file name that is no UTF-8 still shows rather than leaving the label empty.
+    EXPECT_TRUE(dlg->SetFileName("caf\xe9"));
+    EXPECT_NE(Label(Ids::ID_FILE_LABEL), "Plotting file : ");
+}
+
+TEST_F(CPlotProgressDlgTest, RunningJobGetsTrueFromEveryOperation)
+{
+    for (bool answer : RunOneFile()) EXPECT_TRUE(answer);
+}
+
+TEST_F(CPlotProgressDlgTest, ConfirmedQuitCancelsAndChangesNothingMore)
+{
+    dlg->SetFileCount(2);
+    dlg->SetFileIndex(1);
+    wxTEST_DIALOG(ClickQuit(), wxExpectModal<wxMessageDialog>(wxYES));
+    ASSERT_TRUE(dlg->IsCancelled());
+    EXPECT_TRUE(dlg->IsShown());
+
+    const std::vector<wxString> before = Shown();
+    for (bool answer : RunOneFile()) EXPECT_FALSE(answer);
+    EXPECT_EQ(Shown(), before);
+}
+
+TEST_F(CPlotProgressDlgTest, AnsweringNoKeepsPlotting)
+{
+    wxTEST_DIALOG(ClickQuit(), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_FALSE(dlg->IsCancelled());
+    EXPECT_TRUE(dlg->IsShown());
+    for (bool answer : RunOneFile()) EXPECT_TRUE(answer);
+}
+
+TEST_F(CPlotProgressDlgTest, CloseBoxOnlyAsks)
+{
+    bool closed = true;
+    wxTEST_DIALOG(closed = dlg->Close(false), wxExpectModal<wxMessageDialog>(wxYES));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(dlg->IsShown());
+    EXPECT_TRUE(dlg->IsCancelled());
+    EXPECT_FALSE(other->IsEnabled());
+}
+
+TEST_F(CPlotProgressDlgTest, QuestionArrivesThroughProgressCall)
+{
+    // Nothing but the job's own progress calls runs the operator's click on Quit and the question.
+    dlg->SetPointCount(10);
+    dlg->CallAfter([this] { ClickQuit(); });
+    int calls = 0;
+    wxTEST_DIALOG(while (calls < 100 && dlg->SetPointIndex(++calls)) {}, wxExpectModal<wxMessageDialog>(wxYES));
+    EXPECT_TRUE(dlg->IsCancelled());
+    EXPECT_LT(calls, 100);
+}
+
+TEST_F(CPlotProgressDlgTest, MinimisingTellsMainWindow)
+{
+    int noticesToMain = 0;
+    other->Bind(wxEVT_ICONIZE, [&](wxIconizeEvent& event) {
+        if (event.IsIconized() && event.GetId() == other->GetId()) ++noticesToMain;
+    });
+    wxWindow* previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(other);
+
+    wxIconizeEvent minimised(dlg->GetId(), true);
+    minimised.SetEventObject(dlg.get());
+    dlg->GetEventHandler()->ProcessEvent(minimised);
+    wxTheApp->SetTopWindow(previousTop);
+
+    EXPECT_EQ(noticesToMain, 1);
+}
+
+} // namespace
