@@ -4,6 +4,7 @@
 #include "output/debug_trace.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,9 +126,14 @@ std::string CPlotter::PointCommand(const std::string& pen, int32_t x, int32_t y)
 {
     const int32_t cx = RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
     const int32_t cy = RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
-    char buffer[48];
-    const int n = std::snprintf(buffer, sizeof buffer, "%s%d,%d;", pen.c_str(), cx, cy);
-    return std::string(buffer, static_cast<size_t>(n));
+    // "%s%d,%d;" of the pen mnemonic and the two numbers, without a format parser per point.
+    char xs[12], ys[12];
+    char* xe = std::to_chars(xs, xs + sizeof xs, cx).ptr;
+    char* ye = std::to_chars(ys, ys + sizeof ys, cy).ptr;
+    std::string text;
+    text.reserve(pen.size() + 24);
+    text.append(pen).append(xs, static_cast<size_t>(xe - xs)).append(1, ',').append(ys, static_cast<size_t>(ye - ys)).append(1, ';');
+    return text;
 }
 
 bool CPlotter::Send(std::string text)
@@ -139,7 +145,9 @@ bool CPlotter::Send(std::string text)
     }
     const bool retry = !pendingRest.empty() && text == pendingText;
     const size_t owed = retry ? 0 : pendingRest.size();
-    const std::string out = retry ? pendingRest : pendingRest + text;
+    std::string joined;
+    if (owed > 0) joined = pendingRest + text;
+    const std::string& out = retry ? pendingRest : owed > 0 ? joined : text;
     const size_t delivered = Deliver(out);
     if (delivered == out.size()) {
         pendingText.clear();

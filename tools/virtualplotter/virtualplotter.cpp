@@ -103,7 +103,7 @@ public:
             else
                 buffered = 0;
             // The line carries at most its rate; credit unused while the line is idle is lost.
-            credit = std::min(credit + dt * byteRate, byteRate * 0.02 + 16);
+            credit = std::min(credit + dt * byteRate, byteRate * 0.05 + 16);
             const long room = options.buffer - long(buffered);
             const long want = std::min(long(credit), room);
             if (want > 0) {
@@ -115,6 +115,9 @@ public:
             Flow();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        // The figures are those of the line while it ran at its rate, without the rest taken below.
+        measuredBytes = received.size();
+        measuredLast = lastByte;
         // What the sender put on the line before we were stopped still arrives. The kernel hands
         // it over in steps, so the line counts as empty only after a quiet spell.
         for (;;) {
@@ -131,8 +134,9 @@ public:
             out.write(received.data(), std::streamsize(received.size()));
             ok = bool(out) && ok;
         }
-        const double span = lastByte - firstByte;
-        const double busy = span > 0 ? 100.0 * double(received.size()) / (byteRate * span) : 0.0;
+        // Busy: the share of the time from the first byte to the stop in which the line carried data.
+        const double span = measuredLast - firstByte;
+        const double busy = span > 0 ? 100.0 * double(measuredBytes) / (byteRate * span) : 0.0;
         char line[256];
         std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f line_busy=%.1f%%\n", received.size(),
                       xoffs, span, std::min(busy, 100.0));
@@ -193,6 +197,8 @@ private:
     long xoffs = 0;
     std::string received;
     double firstByte = 0, lastByte = 0;
+    size_t measuredBytes = 0;
+    double measuredLast = 0;
 };
 
 } // namespace
@@ -208,6 +214,8 @@ int main(int argc, char** argv)
     sa.sa_handler = OnStop;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    // A caller that stopped listening after the device line must not end the plotter.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Plotter plotter(options);
     std::string device;

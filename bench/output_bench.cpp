@@ -1,0 +1,203 @@
+// The plot job: the file form of the 100 MB HP-GL/2 marker with every block, against reading the
+// same file in the same run; and the device form into the virtual plotter at 9600 and 115200 baud,
+// where the line should stay busy while the job runs.
+#include "gen/marker_files.h"
+#include "gen/marker_gen.h"
+#include "model/plotter_settings.h"
+#include "model/read_context.h"
+#include "output/plot_job.h"
+#include "output/plotter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BenchFolder()
+{
+    const char* dir = std::getenv("VELLUM_BENCH_DIR");
+    const fs::path folder = dir && *dir ? dir : "/tmp/vellum-bench-markers";
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The 100 MB marker the reader benchmarks use, written on first use.
+std::string Marker100()
+{
+    const fs::path path = BenchFolder() / "marker-100mb.plt";
+    if (!fs::exists(path) || fs::file_size(path) == 0)
+        if (benchgen::WriteHpglMarker(path.string(), 100 * 1000 * 1000) == 0) fs::remove(path);
+    return path.string();
+}
+
+double Seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+class Silent final : public vellum::PlotProgress {
+public:
+    bool SetFileCount(int) override { return true; }
+    bool SetFileIndex(int) override { return true; }
+    bool SetFileName(const std::string&) override { return true; }
+    bool SetBlockCount(int) override { return true; }
+    bool SetBlockIndex(int) override { return true; }
+    bool SetBlockNumber(int) override { return true; }
+    bool SetPointCount(int) override { return true; }
+    bool SetPointIndex(int) override { return true; }
+};
+
+void BM_FileFormAgainstReading(benchmark::State& state)
+{
+    const std::string marker = Marker100();
+    const ReadContext context{nullptr, 1000};
+    PlotterSettings settings;
+    const fs::path out = BenchFolder() / "plot-out.plt";
+    double readSeconds = 0, jobSeconds = 0;
+    int blocks = 0;
+    for (auto _ : state) {
+        double t0 = Seconds();
+        CPolylineArray drawing;
+        if (!drawing.Load(marker, context)) {
+            state.SkipWithError("cannot read the marker");
+            return;
+        }
+        readSeconds += Seconds() - t0;
+        blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
+                                     nullptr, nullptr);
+        drawing.Clear();
+
+        t0 = Seconds();
+        CPlotter plotter;
+        const auto load = [&context](const std::string& path, CPolylineArray& d) { return d.Load(path, context); };
+        const auto result = vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter,
+                                               load, nullptr);
+        jobSeconds += Seconds() - t0;
+        if (result.outcome != vellum::PlotOutcome::kDone || result.finished != 1) {
+            state.SkipWithError("the file form failed");
+            return;
+        }
+        state.SetIterationTime(Seconds() - t0);
+    }
+    const double n = double(state.iterations());
+    state.counters["blocks"] = blocks;
+    state.counters["read_s"] = readSeconds / n;
+    state.counters["job_s"] = jobSeconds / n;
+    state.counters["job_over_read"] = jobSeconds / readSeconds;
+    state.counters["out_MB"] = double(fs::file_size(out)) / 1e6;
+    fs::remove(out);
+}
+BENCHMARK(BM_FileFormAgainstReading)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+// The virtual plotter as a child, with its device path read from its first line.
+class VirtualPlotter {
+public:
+    VirtualPlotter(long baud, const fs::path& stats)
+    {
+        const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "virtualplotter").string();
+        const std::vector<std::string> args = {exe, "--baud", std::to_string(baud), "--buffer", "1024", "--stats",
+                                               stats.string()};
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (::poll(&p, 1, 5000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') device += c;
+        ::close(out[0]);
+    }
+    ~VirtualPlotter()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    const std::string& Device() const { return device; }
+
+private:
+    pid_t pid = -1;
+    std::string device;
+};
+
+void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
+{
+    const long baud = state.range(0);
+    // About ten seconds of line time beyond what the pseudo-terminal itself holds (about 20 KB).
+    const double byteRate = double(baud) / 10.0;
+    benchgen::MarkerShape shape;
+    shape.targetPoints = static_cast<int64_t>((byteRate * 10 + 20000) / 13);
+    const CPolylineArray marker = benchgen::MakeMarker(shape);
+    PlotterSettings settings;
+    settings.flowControl = 5;
+    settings.baudRate = static_cast<int>(baud);
+    int perStrip = 0;
+    const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip,
+                                          nullptr, nullptr);
+    const fs::path stats = BenchFolder() / "virtualplotter.stats";
+    double busy = 0, jobSeconds = 0;
+    for (auto _ : state) {
+        double line = -1;
+        {
+            VirtualPlotter plotter(baud, stats);
+            vellum::PlotterChannels channels;
+            channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
+            CPlotter device(channels);
+            Silent progress;
+            const auto load = [&marker](const std::string&, CPolylineArray& d) {
+                d = marker;
+                return true;
+            };
+            const double t0 = Seconds();
+            const auto result =
+                vellum::PlotToDevice(settings, {PlotItem{"marker", 0, blocks - 1}}, device, progress, load, nullptr);
+            jobSeconds += Seconds() - t0;
+            state.SetIterationTime(Seconds() - t0);
+            if (result.outcome != vellum::PlotOutcome::kDone) {
+                state.SkipWithError("the device form failed");
+                return;
+            }
+        } // the plotter stops here and writes its figures
+        std::ifstream in(stats);
+        std::stringstream text;
+        text << in.rdbuf();
+        const size_t at = text.str().find("line_busy=");
+        if (at != std::string::npos) line = std::atof(text.str().c_str() + at + 10);
+        busy += line;
+    }
+    const double n = double(state.iterations());
+    state.counters["line_busy_pct"] = busy / n;
+    state.counters["job_s"] = jobSeconds / n;
+    state.counters["points"] = double(benchgen::CountPoints(marker));
+}
+BENCHMARK(BM_DeviceFormIntoVirtualPlotter)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
