@@ -1,0 +1,97 @@
+#include "model/view_transform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// World position shown for p: pan + zoom * p.
+double Shown(float pan, float zoom, double p)
+{
+    return pan + zoom * p;
+}
+
+TEST(PaperWidthUnits, IsTheBlockWidthInPlotterUnitsUnrounded)
+{
+    PlotterSettings settings;
+    EXPECT_NEAR(PaperWidthUnits(settings), 47244.094, 0.01);
+    settings.resolution = 1016;
+    settings.blockWidth = 1.0f;
+    EXPECT_NEAR(PaperWidthUnits(settings), 40000.0, 0.01);
+}
+
+TEST(FitRect, CentresTheRectAndFitsTheTighterDirection)
+{
+    // A window twice as wide as high; a rect four times as wide as high is fitted by its width.
+    const WorldRect rect{1000, 2000, 5000, 3000};
+    const ViewTransform view = FitRect(rect, 2000, 1000, false);
+    EXPECT_FLOAT_EQ(view.zoom, 1999.0f / 4000);
+    EXPECT_NEAR(Shown(view.panX, view.zoom, 3000), 1000, 0.01); // centre x in the window's middle
+    EXPECT_NEAR(Shown(view.panY, view.zoom, 2500), 500, 0.01);
+}
+
+TEST(FitRect, ShortStripStartsAtTheLeftEdgeWithTheClamp)
+{
+    // Plot view: a strip of one block, 15748 x 47244, in a window whose height is the paper width.
+    const double paper = 47244.094;
+    const WorldRect strip{0, 0, 15748, 47244};
+    const ViewTransform clamped = FitRect(strip, paper * 1.5, paper, true);
+    EXPECT_FLOAT_EQ(clamped.zoom, static_cast<float>((paper - 1) / 47244));
+    EXPECT_EQ(clamped.panX, 0);
+    EXPECT_GT(FitRect(strip, paper * 1.5, paper, false).panX, 0); // centred without the clamp
+}
+
+TEST(FitRect, DegenerateRects)
+{
+    // A horizontal line is fitted by its length alone; a single point keeps zoom 1, centred.
+    const ViewTransform line = FitRect({0, 100, 1000, 100}, 501, 300, false);
+    EXPECT_FLOAT_EQ(line.zoom, 0.5f);
+    EXPECT_NEAR(Shown(line.panY, line.zoom, 100), 150, 0.01);
+    const ViewTransform point = FitRect({40, 60, 40, 60}, 500, 300, false);
+    EXPECT_FLOAT_EQ(point.zoom, 1.0f);
+    EXPECT_NEAR(Shown(point.panX, point.zoom, 40), 250, 0.01);
+}
+
+TEST(WheelZoom, StepsByOneHundredthKeepingThePointUnderThePointer)
+{
+    ViewTransform view{-500, 200, 1.0f};
+    const double wx = 3000, wy = 400;
+    const double beforeX = Shown(view.panX, view.zoom, wx), beforeY = Shown(view.panY, view.zoom, wy);
+    WheelZoom(view, 120, wx, wy);
+    EXPECT_FLOAT_EQ(view.zoom, 1.01f);
+    EXPECT_NEAR(Shown(view.panX, view.zoom, wx), beforeX, 0.01);
+    EXPECT_NEAR(Shown(view.panY, view.zoom, wy), beforeY, 0.01);
+    WheelZoom(view, -120, wx, wy);
+    WheelZoom(view, -120, wx, wy);
+    EXPECT_FLOAT_EQ(view.zoom, 0.99f);
+}
+
+TEST(WheelZoom, NeverGoesBelowOneHundredthNorRightOfTheOrigin)
+{
+    ViewTransform view{0, 0, 0.015f};
+    WheelZoom(view, -1, 100, 100);
+    EXPECT_FLOAT_EQ(view.zoom, 0.01f);
+    WheelZoom(view, -1, 100, 100);
+    EXPECT_FLOAT_EQ(view.zoom, 0.01f);
+    // Zooming out about a point right of the origin would push the drawing right: clamped.
+    ViewTransform wide{0, 0, 1.0f};
+    WheelZoom(wide, -1, 5000, 0);
+    EXPECT_EQ(wide.panX, 0);
+}
+
+TEST(DragPan, MovesByTheWorldDistanceAndStopsAtTheLeftClamp)
+{
+    ViewTransform view{-1000, 0, 2.0f};
+    DragPan(view, 100, 50, 200, 40); // dragged right 100 and down 10 world units
+    EXPECT_FLOAT_EQ(view.panX, -800);
+    EXPECT_FLOAT_EQ(view.panY, -20);
+    DragPan(view, 0, 0, 1000, 0);
+    EXPECT_FLOAT_EQ(view.panX, 0);
+}
+
+TEST(BlockBoundaries, OneAtTheEndOfEveryBlockNoneAtTheOrigin)
+{
+    EXPECT_EQ(BlockBoundaries(6, 15748), (std::vector<int64_t>{15748, 31496, 47244, 62992, 78740, 94488}));
+    EXPECT_TRUE(BlockBoundaries(0, 15748).empty());
+}
+
+} // namespace
