@@ -1,7 +1,7 @@
 #include "readers/hpgl2reader.h"
 
 #include "model/units.h"
-#include "readers/file_buffer.h"
+#include "readers/line_chunks.h"
 #include "readers/shx.h"
 
 #include <algorithm>
@@ -17,42 +17,58 @@ constexpr float kGap = 100.0f;
 // near 2^31) and a one-line file would turn into millions of dashes.
 constexpr float kMaxDashedLength = 16777216.0f;
 
-inline bool IsLetter(char c)
-{
-    const unsigned char l = static_cast<unsigned char>(c) | 0x20;
-    return l >= 'a' && l <= 'z';
-}
+// What a byte is to the tokenizer. Parameter text is made of the kept bytes; the dropped ones
+// between them are skipped, so "100 200" reads as the one number 100200. The parameters end at a
+// line end or ";" (consumed), at a letter (the next command) or at the zero byte (the text's end).
+enum ByteClass : unsigned char { kKept, kDropped, kEndConsumed, kLetter, kZero };
 
+struct ByteClasses {
+    ByteClass of[256];
+    constexpr ByteClasses() : of()
+    {
+        for (int c = 0; c < 256; ++c) {
+            ByteClass k = kDropped;
+            if ((c >= '0' && c <= '9') || c == ',' || c == '.' || c == '+' || c == '-') k = kKept;
+            else if (c == '\r' || c == '\n' || c == ';') k = kEndConsumed;
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) k = kLetter;
+            else if (c == 0) k = kZero;
+            of[c] = k;
+        }
+    }
+};
+constexpr ByteClasses kBytes;
+
+inline ByteClass ClassOf(char c) { return kBytes.of[static_cast<unsigned char>(c)]; }
+inline bool IsLetter(char c) { return ClassOf(c) == kLetter; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Bytes kept in a command's parameter text; every other byte between the mnemonic and the
-// end of the parameters is dropped, so "100 200" reads as the one number 100200.
-inline bool IsKept(char c) { return IsDigit(c) || c == ',' || c == '.' || c == '+' || c == '-'; }
-
 // The next kept byte at or after pos (pos moves onto it), or 0 at the end of the parameters.
-inline char Peek(const char*& pos, const char* end)
+inline char Peek(const char*& pos)
 {
-    while (pos < end && !IsKept(*pos)) ++pos;
-    return pos < end ? *pos : '\0';
+    ByteClass k;
+    while ((k = ClassOf(*pos)) == kDropped) ++pos;
+    return k == kKept ? *pos : '\0';
 }
 
 // "%d" over the kept bytes: optional sign, at least one digit. Values beyond 32 bits saturate.
-bool ScanInt(const char*& pos, const char* end, int32_t& value)
+bool ScanInt(const char*& pos, int32_t& value)
 {
     const char* p = pos;
-    char c = Peek(p, end);
+    char c = Peek(p);
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
         ++p;
-        c = Peek(p, end);
+        c = Peek(p);
     }
     if (!IsDigit(c)) return false;
     int64_t magnitude = 0;
-    while (IsDigit(c)) {
-        if (magnitude <= std::numeric_limits<int32_t>::max()) magnitude = magnitude * 10 + (c - '0');
-        ++p;
-        c = Peek(p, end);
+    for (;;) {
+        for (; IsDigit(*p); ++p) {
+            if (magnitude <= std::numeric_limits<int32_t>::max()) magnitude = magnitude * 10 + (*p - '0');
+        }
+        // Dropped bytes between digits ("1 2") do not end the number.
+        if (ClassOf(*p) != kDropped || !IsDigit(Peek(p))) break;
     }
     value = vellum::SaturateToUnit(negative ? -magnitude : magnitude);
     pos = p;
@@ -61,24 +77,24 @@ bool ScanInt(const char*& pos, const char* end, int32_t& value)
 
 // "%f" over the kept bytes: optional sign, digits with at most one point, at least one digit.
 // Only the leading digits that can matter for a float are kept, so a huge number costs no memory.
-bool ScanFloat(const char*& pos, const char* end, float& value)
+bool ScanFloat(const char*& pos, float& value)
 {
     constexpr int kMaxDigits = 120;
     char buf[kMaxDigits + 32];
     int n = 0;
     const char* p = pos;
-    char c = Peek(p, end);
+    char c = Peek(p);
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
         ++p;
-        c = Peek(p, end);
+        c = Peek(p);
     }
     long long exponent = 0; // the kept digits times ten to this power give the value
     bool anyDigit = false;
     bool point = false;
     bool sticky = false; // a digit past the kept ones was not zero
-    for (;; ++p, c = Peek(p, end)) {
+    for (;; ++p, c = Peek(p)) {
         if (c == '.' && !point) {
             point = true;
             continue;
@@ -123,13 +139,32 @@ CHPGL2::CHPGL2(CPolylineArray* targetDrawing, const ReadContext& readContext)
 
 bool CHPGL2::Read(const std::string& path)
 {
-    vellum::FileBuffer file;
-    if (!file.Read(path)) return false;
-    ReadText(file.Data());
+    vellum::LineChunks file;
+    if (!file.Open(path)) return false;
+    const char* text = file.End();
+    file.Next(text);
+    chunks = &file;
+    Scan(text);
+    chunks = nullptr;
     return true;
 }
 
 void CHPGL2::ReadText(const char* text)
+{
+    chunks = nullptr;
+    Scan(text);
+}
+
+bool CHPGL2::MoreText(const char* zero)
+{
+    if (!chunks || zero != chunks->End()) return false;
+    const char* kept = cursor;
+    const bool more = chunks->Next(kept);
+    cursor = kept;
+    return more;
+}
+
+void CHPGL2::Scan(const char* text)
 {
     cursor = text;
     penX = penY = 0;
@@ -144,11 +179,9 @@ void CHPGL2::ReadText(const char* text)
     while (NextMnemonic(a, b)) {
         switch ((a << 8) | b) {
         case ('D' << 8) | 'I': SetDirection(); break;
-        case ('D' << 8) | 'T':
-            if (*cursor != '\0') labelTerminator = *cursor++;
-            break;
+        case ('D' << 8) | 'T': SetTerminator(); break;
         case ('I' << 8) | 'N':
-            ReadParameters();
+            SkipParameters();
             penDown = false;
             break;
         case ('L' << 8) | 'B':
@@ -159,7 +192,7 @@ void CHPGL2::ReadText(const char* text)
         case ('P' << 8) | 'A': PlotAbsolute(); break;
         case ('P' << 8) | 'D': PenDown(); break;
         case ('P' << 8) | 'U': PenUp(); break;
-        default: ReadParameters(); break;
+        default: SkipParameters(); break;
         }
     }
     FlushPolyline();
@@ -170,9 +203,15 @@ bool CHPGL2::NextMnemonic(char& first, char& second)
 {
     for (;;) {
         const char c0 = cursor[0];
-        if (c0 == '\0') return false;
+        if (c0 == '\0') {
+            if (MoreText(cursor)) continue;
+            return false;
+        }
         const char c1 = cursor[1];
-        if (c1 == '\0') return false;
+        if (c1 == '\0') {
+            if (MoreText(cursor + 1)) continue;
+            return false;
+        }
         const bool secondIsLetter = IsLetter(c1);
         if (IsLetter(c0) && secondIsLetter) {
             first = static_cast<char>(c0 & ~0x20);
@@ -184,45 +223,69 @@ bool CHPGL2::NextMnemonic(char& first, char& second)
     }
 }
 
-CHPGL2::Params CHPGL2::ReadParameters()
+void CHPGL2::SetTerminator()
 {
-    Params params{cursor, cursor, false};
-    const char* p = cursor;
-    for (;; ++p) {
-        const char c = *p;
-        if (c == '\r' || c == '\n' || c == ';') {
-            params.end = p;
-            cursor = p + 1;
-            return params;
-        }
-        if (c == '\0') {
-            params.endOfText = true;
-            break;
-        }
-        if (IsLetter(c)) break;
+    while (*cursor == '\0') {
+        if (!MoreText(cursor)) return;
     }
-    params.end = p;
-    cursor = p;
-    return params;
+    labelTerminator = *cursor++;
 }
 
-bool CHPGL2::NextPair(const Params& params, const char*& pos, int32_t& x, int32_t& y)
+bool CHPGL2::SkipParameters()
 {
-    const char* end = params.end;
     for (;;) {
-        const char c = Peek(pos, end);
+        while (ClassOf(*cursor) <= kDropped) ++cursor;
+        switch (ClassOf(*cursor)) {
+        case kEndConsumed: ++cursor; return true;
+        case kLetter: return true;
+        default:
+            if (!MoreText(cursor)) return false;
+        }
+    }
+}
+
+// A plain number of at most nine digits, the common case, with no byte dropped inside it.
+inline bool PlainInt(const char*& p, int32_t& value)
+{
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    const char* digits = q;
+    int32_t v = 0;
+    while (IsDigit(*q) && q - digits < 9) v = v * 10 + (*q++ - '0');
+    if (q == digits || IsDigit(*q)) return false;
+    value = negative ? -v : v;
+    p = q;
+    return true;
+}
+
+bool CHPGL2::NextPair(const char*& pos, int32_t& x, int32_t& y)
+{
+    // Fast path for "x,y," and "x,y;" as plotter drivers write them; anything else, and any
+    // doubt, goes the general way below, which gives the same result for these.
+    const char* p = pos;
+    int32_t first, second;
+    if (PlainInt(p, first) && *p == ',' && PlainInt(++p, second) && (*p == ',' || ClassOf(*p) >= kEndConsumed)) {
+        if (*p == ',') ++p;
+        pos = p;
+        x = first;
+        y = second;
+        return true;
+    }
+    for (;;) {
+        const char c = Peek(pos);
         if (c == '\0') return false;
         if (c == '+' || c == '-' || IsDigit(c)) break;
         ++pos;
     }
-    const char* p = pos;
-    int32_t first, second;
-    if (!ScanInt(p, end, first) || Peek(p, end) != ',') return false;
+    p = pos;
+    if (!ScanInt(p, first) || Peek(p) != ',') return false;
     ++p;
-    if (!ScanInt(p, end, second)) return false;
-    // Past the rest of the second number (a fraction, say) and the separator after it.
-    for (char c = Peek(p, end); c != '\0' && c != ','; c = Peek(p, end)) ++p;
-    if (p < end) ++p;
+    if (!ScanInt(p, second)) return false;
+    // Past the rest of the second number (a fraction, say) and the comma after it.
+    char c;
+    while ((c = Peek(p)) != '\0' && c != ',') ++p;
+    if (c == ',') ++p;
     pos = p;
     x = first;
     y = second;
@@ -234,7 +297,10 @@ void CHPGL2::ReadLabel()
     label.clear();
     for (;;) {
         const char c = *cursor;
-        if (c == '\0') return;
+        if (c == '\0') {
+            if (MoreText(cursor)) continue;
+            return;
+        }
         ++cursor;
         if (c == labelTerminator || c == ';') return;
         if (c != '\r' && c != '\n') label.push_back(c);
@@ -247,8 +313,6 @@ void CHPGL2::AddLabel()
     const float angle = static_cast<float>(DirectionAngle(0.0f, 0.0f, labelRun, labelRise, true));
     context.font->StrokeText(static_cast<float>(penX), static_cast<float>(penY), label, strokes, 200.0f,
                              angle);
-    auto& out = target->Polylines();
-    out.reserve(out.size() + strokes.Polylines().size());
     for (CPolyline& line : strokes.Polylines()) target->Add(std::move(line));
     strokes.Clear();
 }
@@ -309,60 +373,56 @@ void CHPGL2::PenUp()
 {
     penDown = false;
     FlushPolyline();
-    const Params params = ReadParameters();
-    const char* pos = params.begin;
     int32_t x, y;
     bool moved = false;
-    while (NextPair(params, pos, x, y)) {
+    while (NextPair(cursor, x, y)) {
         penX = x;
         penY = y;
         moved = true;
     }
+    SkipParameters();
     if (moved) current.AddPoint(penX, penY);
 }
 
 void CHPGL2::PenDown()
 {
     penDown = true;
-    const Params params = ReadParameters();
-    const char* pos = params.begin;
     int32_t x, y;
-    while (NextPair(params, pos, x, y)) {
+    while (NextPair(cursor, x, y)) {
         penX = x;
         penY = y;
         current.AddPoint(penX, penY);
     }
+    SkipParameters();
 }
 
 void CHPGL2::PlotAbsolute()
 {
-    const Params params = ReadParameters();
-    const char* pos = params.begin;
     int32_t x, y;
-    while (NextPair(params, pos, x, y)) {
+    while (NextPair(cursor, x, y)) {
         penX = x;
         penY = y;
         if (!penDown) FlushPolyline();
         current.AddPoint(penX, penY);
     }
+    SkipParameters();
 }
 
 void CHPGL2::SetLineType()
 {
     FlushPolyline();
-    const Params params = ReadParameters();
-    const char* pos = params.begin;
+    const char* pos = cursor;
     int32_t type;
-    lineType = ScanInt(pos, params.end, type) ? type : kSolid;
+    lineType = ScanInt(pos, type) ? type : kSolid;
+    SkipParameters();
 }
 
 void CHPGL2::SetDirection()
 {
-    const Params params = ReadParameters();
-    if (params.endOfText) return;
-    const char* pos = params.begin;
-    if (!ScanFloat(pos, params.end, labelRun)) return;
-    if (Peek(pos, params.end) != ',') return;
+    const char* pos = cursor;
+    // The direction is taken only when its parameters end before the text does.
+    if (!SkipParameters()) return;
+    if (!ScanFloat(pos, labelRun) || Peek(pos) != ',') return;
     ++pos;
-    ScanFloat(pos, params.end, labelRise);
+    ScanFloat(pos, labelRise);
 }

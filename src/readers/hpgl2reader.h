@@ -15,6 +15,10 @@
 
 #include <string>
 
+namespace vellum {
+class LineChunks;
+}
+
 class CHPGL2 {
 public:
     CHPGL2(CPolylineArray* target, const ReadContext& context);
@@ -24,20 +28,19 @@ public:
     // or the file cannot be read; true otherwise, also for a file without drawing commands.
     bool Read(const std::string& path);
     // The same over text in memory; text must end with a zero byte, which ends the reading.
+    // A file is read in chunks that end after a line end, which no command's parameters cross.
     void ReadText(const char* text);
 
 private:
-    // The raw parameter text of one command: begin to end, blanks and other dropped bytes
-    // included (they are skipped as the text is scanned).
-    struct Params {
-        const char* begin;
-        const char* end;
-        bool endOfText;
-    };
-
+    void Scan(const char* text);
+    // At a zero byte: true when it only closed a chunk of the file and the next one is loaded.
+    bool MoreText(const char* zero);
     bool NextMnemonic(char& first, char& second);
-    Params ReadParameters();
-    static bool NextPair(const Params& params, const char*& pos, int32_t& x, int32_t& y);
+    void SetTerminator();
+    // Moves the cursor past the current command's parameters: true at their end, false at the
+    // end of the text. The commands read their parameters from the cursor before skipping them.
+    bool SkipParameters();
+    static bool NextPair(const char*& pos, int32_t& x, int32_t& y);
     void ReadLabel();
     void FlushPolyline();
     void AppendDashes(const CPolyline& line, float dashLength);
@@ -51,6 +54,7 @@ private:
     CPolylineArray* target;
     ReadContext context;
 
+    vellum::LineChunks* chunks = nullptr; // the file being read, when it is read from a file
     const char* cursor = nullptr;
     int32_t penX = 0;
     int32_t penY = 0;

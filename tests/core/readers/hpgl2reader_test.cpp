@@ -170,6 +170,28 @@ TEST_F(CHPGL2File, ZeroByteEndsTheFileAndFlushesTheOpenLine)
     EXPECT_EQ(LinesOf(drawing), (std::vector<PointList>{{{0, 0}, {10, 0}}}));
 }
 
+TEST_F(CHPGL2File, FileReadInChunksGivesWhatTheWholeTextGives)
+{
+    // Several megabytes, so the file is read in more than one chunk: labels that run over line
+    // ends, CR LF lines, a line longer than a chunk and a dashed line type carried across.
+    std::string text = "IN;DT*;LT2;";
+    for (int i = 0; text.size() < 3'000'000; ++i) {
+        text += "PU" + std::to_string(i) + ",0;PD" + std::to_string(i + 500) + ",700\r\n";
+        if (i % 97 == 0) text += "LBLABEL\r\n" + std::to_string(i) + "\nEND*";
+        if (i % 5000 == 0) text += "LT;PD" + std::string(1'500'000, '7') + ",1;LT0;\n";
+    }
+    CSHX font;
+    ASSERT_TRUE(font.Load(VELLUM_SHIPPED_FONT));
+    CPolylineArray whole, chunked;
+    CHPGL2(&whole, ReadContext{&font, 1000}).ReadText(text.c_str());
+    ASSERT_TRUE(CHPGL2(&chunked, ReadContext{&font, 1000}).Read(Write(text)));
+    ASSERT_GT(whole.GetCount(), 1000);
+    ASSERT_EQ(chunked.GetCount(), whole.GetCount());
+    for (int i = 0; i < whole.GetCount(); ++i) {
+        ASSERT_EQ(PointsOf(chunked.Polylines()[i]), PointsOf(whole.Polylines()[i])) << "polyline " << i;
+    }
+}
+
 TEST_F(CHPGL2File, EmptyFileIsReadAsEmptyDrawing)
 {
     drawing.Clear();

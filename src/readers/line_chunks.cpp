@@ -1,0 +1,89 @@
+#include "readers/line_chunks.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellum {
+
+namespace {
+constexpr size_t kChunk = 1 << 20;
+}
+
+LineChunks::~LineChunks()
+{
+    if (fd >= 0) ::close(fd);
+}
+
+bool LineChunks::Open(const std::string& path)
+{
+    if (path.empty()) return false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // A device or a pipe reads as empty rather than without end.
+    atEnd = !S_ISREG(st.st_mode);
+    buffer.resize(kChunk + 1);
+    buffer[0] = '\0';
+    chunkEnd = buffer.data();
+    return true;
+}
+
+bool LineChunks::ReadMore()
+{
+    if (filled + 1 >= buffer.size()) buffer.resize(buffer.size() * 2);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - 1 - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            atEnd = true;
+            return false;
+        }
+        filled += static_cast<size_t>(n);
+        return true;
+    }
+}
+
+bool LineChunks::Next(const char*& keep)
+{
+    // Put back the byte under the old closing zero and move the kept bytes and the unread
+    // rest of the last read to the front.
+    char* data = buffer.data();
+    data[chunkLength] = savedByte;
+    const size_t kept = static_cast<size_t>(chunkEnd - keep);
+    const size_t from = static_cast<size_t>(keep - data);
+    std::memmove(data, keep, filled - from);
+    filled -= from;
+    size_t searched = kept;
+    for (;;) {
+        data = buffer.data();
+        const void* lf = filled > searched ? ::memrchr(data + searched, '\n', filled - searched) : nullptr;
+        if (lf) {
+            chunkLength = static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
+            break;
+        }
+        searched = filled;
+        if (atEnd || !ReadMore()) {
+            chunkLength = filled;
+            break;
+        }
+    }
+    if (chunkLength == kept && atEnd) {
+        // Nothing new: the kept bytes are the end of the file.
+        savedByte = data[chunkLength];
+        data[chunkLength] = '\0';
+        chunkEnd = data + chunkLength;
+        keep = data;
+        return false;
+    }
+    savedByte = data[chunkLength];
+    data[chunkLength] = '\0';
+    chunkEnd = data + chunkLength;
+    keep = data;
+    return true;
+}
+
+} // namespace vellum
