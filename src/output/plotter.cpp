@@ -3,13 +3,22 @@
 #include "model/units.h"
 #include "output/debug_trace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <charconv>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vellum;
+
+namespace {
+
+constexpr size_t kFileBuffer = 1 << 20;
+constexpr uint64_t kFileWriteBehind = 8 << 20;
+
+} // namespace
 
 CPlotter::CPlotter(PlotterChannels ch) : channels(std::move(ch)), clock(channels.clock ? *channels.clock : SystemClock())
 {
@@ -78,7 +87,11 @@ bool CPlotter::OpenFile()
         tempPath.clear();
         return false;
     }
+    // The stream's own buffer is a few kilobytes: a system call every few commands.
+    fileBuffer.resize(kFileBuffer);
+    std::setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
     fileFailed = false;
+    fileBytes = fileFlushedTo = 0;
     return true;
 }
 
@@ -89,6 +102,7 @@ bool CPlotter::CloseFile()
     ok = ::fsync(::fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     file = nullptr;
+    fileBuffer = std::vector<char>();
     if (ok && std::rename(tempPath.c_str(), filePath.c_str()) != 0) ok = false;
     if (!ok) ::unlink(tempPath.c_str());
     tempPath.clear();
@@ -122,21 +136,34 @@ bool CPlotter::IsReady()
     }
 }
 
-std::string CPlotter::PointCommand(const std::string& pen, int32_t x, int32_t y) const
+size_t CPlotter::FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const
 {
     const int32_t cx = RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
     const int32_t cy = RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
     // "%s%d,%d;" of the pen mnemonic and the two numbers, without a format parser per point.
-    char xs[12], ys[12];
-    char* xe = std::to_chars(xs, xs + sizeof xs, cx).ptr;
-    char* ye = std::to_chars(ys, ys + sizeof ys, cy).ptr;
-    std::string text;
-    text.reserve(pen.size() + 24);
-    text.append(pen).append(xs, static_cast<size_t>(xe - xs)).append(1, ',').append(ys, static_cast<size_t>(ye - ys)).append(1, ';');
-    return text;
+    // The mnemonics are at most two characters and each number at most eleven.
+    char* p = buffer;
+    p = std::copy(pen.begin(), pen.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(pen.size(), 2)), p);
+    p = std::to_chars(p, buffer + 16, cx).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, buffer + 30, cy).ptr;
+    *p++ = ';';
+    return static_cast<size_t>(p - buffer);
 }
 
-bool CPlotter::Send(std::string text)
+std::string CPlotter::MoveCommand(int32_t x, int32_t y) const
+{
+    char buffer[40];
+    return std::string(buffer, FormatPoint(buffer, penUpCommand, x, y));
+}
+
+bool CPlotter::SendPoint(const std::string& pen, int32_t x, int32_t y)
+{
+    char buffer[40];
+    return SendText(std::string_view(buffer, FormatPoint(buffer, pen, x, y)));
+}
+
+bool CPlotter::SendText(std::string_view text)
 {
     if (!IsOpen()) return false;
     if (!IsReady()) {
@@ -146,8 +173,8 @@ bool CPlotter::Send(std::string text)
     const bool retry = !pendingRest.empty() && text == pendingText;
     const size_t owed = retry ? 0 : pendingRest.size();
     std::string joined;
-    if (owed > 0) joined = pendingRest + text;
-    const std::string& out = retry ? pendingRest : owed > 0 ? joined : text;
+    if (owed > 0) joined = pendingRest + std::string(text);
+    const std::string_view out = retry ? std::string_view(pendingRest) : owed > 0 ? std::string_view(joined) : text;
     const size_t delivered = Deliver(out);
     if (delivered == out.size()) {
         pendingText.clear();
@@ -157,7 +184,7 @@ bool CPlotter::Send(std::string text)
     if (retry || delivered < owed) {
         pendingRest.erase(0, delivered);
     } else if (delivered > owed) {
-        pendingText = std::move(text);
+        pendingText = std::string(text);
         pendingRest = pendingText.substr(delivered - owed);
     } else {
         // The broken command is complete and none of this one went out: nothing is owed.
@@ -176,21 +203,30 @@ bool CPlotter::SendWithin(const std::string& text, uint32_t ms)
     return true;
 }
 
-size_t CPlotter::Deliver(const std::string& out)
+size_t CPlotter::Deliver(std::string_view out)
 {
     if (toFile) return DeliverFile(out);
     if (serial) return DeliverSerial(out);
     return DeliverParallel(out);
 }
 
-size_t CPlotter::DeliverFile(const std::string& out)
+size_t CPlotter::DeliverFile(std::string_view out)
 {
-    const size_t n = std::fwrite(out.data(), 1, out.size(), file);
+    // One thread writes the plot file; the stream's lock per command is pure cost.
+    const size_t n = ::fwrite_unlocked(out.data(), 1, out.size(), file);
     if (n != out.size()) fileFailed = true;
+    fileBytes += n;
+    // Start the disk on what the stream has passed on, so the final sync has little left to wait for.
+    if (fileBytes - fileFlushedTo >= kFileWriteBehind + kFileBuffer) {
+        const uint64_t upTo = fileBytes - kFileBuffer;
+        ::sync_file_range(::fileno(file), static_cast<off_t>(fileFlushedTo), static_cast<off_t>(upTo - fileFlushedTo),
+                          SYNC_FILE_RANGE_WRITE);
+        fileFlushedTo = upTo;
+    }
     return n;
 }
 
-size_t CPlotter::DeliverSerial(const std::string& out)
+size_t CPlotter::DeliverSerial(std::string_view out)
 {
     SerialWrite record;
     try {
@@ -209,7 +245,7 @@ size_t CPlotter::DeliverSerial(const std::string& out)
     return record.transferred;
 }
 
-size_t CPlotter::DeliverParallel(const std::string& out)
+size_t CPlotter::DeliverParallel(std::string_view out)
 {
     size_t sent = 0;
     try {

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vellum {
 
@@ -56,15 +58,15 @@ public:
     // Delivers one command. A channel that is not ready costs a 100 ms pause and false. A command
     // the channel took only in part is not sent again whole: its retry (the same text) continues
     // from the first byte not yet delivered, and a different text first finishes the broken one.
-    bool Send(std::string text);
+    bool Send(std::string text) { return SendText(text); }
     // Send, tried again until the channel takes the text or ms have passed; for the last
     // commands of a plot, which have no one left to retry them.
     bool SendWithin(const std::string& text, uint32_t ms);
     bool SendInit() { return Send(initCommand); }
     bool SendEnd() { return Send(endCommand); }
-    bool MoveTo(int32_t x, int32_t y) { return Send(PointCommand(penUpCommand, x, y)); }
-    bool DrawTo(int32_t x, int32_t y) { return Send(PointCommand(penDownCommand, x, y)); }
-    std::string MoveCommand(int32_t x, int32_t y) const { return PointCommand(penUpCommand, x, y); }
+    bool MoveTo(int32_t x, int32_t y) { return SendPoint(penUpCommand, x, y); }
+    bool DrawTo(int32_t x, int32_t y) { return SendPoint(penDownCommand, x, y); }
+    std::string MoveCommand(int32_t x, int32_t y) const;
     const std::string& EndCommand() const { return endCommand; }
 
     const PlotterSettings& Settings() const { return settings; }
@@ -74,12 +76,15 @@ public:
     static constexpr uint32_t kWritePassMs = 100;
 
 private:
-    std::string PointCommand(const std::string& pen, int32_t x, int32_t y) const;
+    // Writes the command of a point into buffer; returns its length.
+    size_t FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const;
+    bool SendPoint(const std::string& pen, int32_t x, int32_t y);
+    bool SendText(std::string_view text);
     // Bytes of out the channel took; less than all on a time-out or failure.
-    size_t Deliver(const std::string& out);
-    size_t DeliverSerial(const std::string& out);
-    size_t DeliverParallel(const std::string& out);
-    size_t DeliverFile(const std::string& out);
+    size_t Deliver(std::string_view out);
+    size_t DeliverSerial(std::string_view out);
+    size_t DeliverParallel(std::string_view out);
+    size_t DeliverFile(std::string_view out);
     bool OpenFile();
     bool CloseFile();
 
@@ -91,6 +96,9 @@ private:
     std::string tempPath; // where the plot file is written until it is complete
     FILE* file = nullptr;
     bool fileFailed = false;
+    std::vector<char> fileBuffer;
+    uint64_t fileBytes = 0;     // handed to the stream so far
+    uint64_t fileFlushedTo = 0; // where the disk has been asked to start writing up to
     std::unique_ptr<vellum::CSerialPort> serial;
     std::shared_ptr<vellum::PortBus> portBus;
     std::unique_ptr<vellum::CLptPort> lpt;
