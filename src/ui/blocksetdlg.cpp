@@ -45,7 +45,7 @@ bool CBlockSetDlg::Create(wxWindow* parent, wxWindowID id, const wxString& capti
 {
     // This dialog keeps the toolkit's default font.
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr));
+    if (!wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr))) return false;
     CreateControls();
     GetSizer()->SetSizeHints(this);
     Centre();

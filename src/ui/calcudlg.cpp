@@ -44,7 +44,7 @@ bool CCalcuDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption,
 {
     wxGetApp().ApplyInterfaceFont(this);
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr));
+    if (!wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr))) return false;
     CreateControls();
     GetSizer()->SetSizeHints(this);
     Centre();

@@ -60,7 +60,7 @@ bool CPlotProgressDlg::Create(wxWindow* parent, wxWindowID id, const wxString& c
                               const wxSize& size, long style)
 {
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr));
+    if (!wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr))) return false;
     CreateControls();
     GetSizer()->SetSizeHints(this);
     Centre(wxBOTH);

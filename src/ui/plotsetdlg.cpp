@@ -107,7 +107,7 @@ bool CPlotSetDlg::Create(wxWindow* parent, wxWindowID id, const wxString& captio
     wxGetApp().ApplyInterfaceFont(this);
     Init();
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr));
+    if (!wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr))) return false;
     CreateControls();
     GetSizer()->SetSizeHints(this);
     Centre();

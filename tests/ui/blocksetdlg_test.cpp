@@ -36,9 +36,9 @@ protected:
 
 TEST_F(CBlockSetDlgTest, StartsEmptyWithOkDisabled)
 {
-    EXPECT_EQ(Shown(CBlockSetDlg::ID_TOTAL_BLOCK), "0");
-    EXPECT_EQ(Shown(CBlockSetDlg::ID_BEGIN_BLOCK), "0");
-    EXPECT_EQ(Shown(CBlockSetDlg::ID_STOP_BLOCK), "0");
+    EXPECT_EQ(Shown(CBlockSetDlg::ID_TOTAL_BLOCK), _("0"));
+    EXPECT_EQ(Shown(CBlockSetDlg::ID_BEGIN_BLOCK), _("0"));
+    EXPECT_EQ(Shown(CBlockSetDlg::ID_STOP_BLOCK), _("0"));
     EXPECT_FALSE(OkEnabled());
     EXPECT_TRUE(dlg->FindWindow(wxID_CANCEL)->IsEnabled());
     EXPECT_EQ(dlg->GetId(), 10023);

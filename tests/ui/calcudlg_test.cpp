@@ -37,7 +37,7 @@ TEST_F(CCalcuDlgTest, StartsEmptyWithOkDisabled)
 {
     EXPECT_EQ(Text(CCalcuDlg::ID_DESIGN_SIZE)->GetValue(), "");
     EXPECT_EQ(Text(CCalcuDlg::ID_REAL_SIZE)->GetValue(), "");
-    EXPECT_EQ(Factor(), "0");
+    EXPECT_EQ(Factor(), _("0"));
     EXPECT_EQ(dlg->GetScaleFactor(), 0.0f);
     EXPECT_FALSE(OkEnabled());
     EXPECT_TRUE(dlg->FindWindow(wxID_CANCEL)->IsEnabled());

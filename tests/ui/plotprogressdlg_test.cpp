@@ -88,10 +88,10 @@ TEST_F(CPlotProgressDlgTest, StartsShownWithOtherWindowsDisabled)
     EXPECT_FALSE(other->IsEnabled());
     EXPECT_FALSE(dlg->IsCancelled());
     EXPECT_EQ(dlg->GetId(), 10029);
-    EXPECT_EQ(Label(Ids::ID_FILE_LABEL), "Current file");
-    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), "Current block");
-    EXPECT_EQ(Label(Ids::ID_POINT_PERCENT), "0.00%");
-    EXPECT_EQ(dlg->FindWindow(wxID_EXIT)->GetLabel(), "&Quit");
+    EXPECT_EQ(Label(Ids::ID_FILE_LABEL), _("Current file"));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), _("Current block"));
+    EXPECT_EQ(Label(Ids::ID_POINT_PERCENT), _("0.00%"));
+    EXPECT_EQ(dlg->FindWindow(wxID_EXIT)->GetLabel(), _("&Quit"));
 }
 
 TEST_F(CPlotProgressDlgTest, HidingOrDestroyingGivesOtherWindowsBack)
@@ -147,12 +147,12 @@ TEST_F(CPlotProgressDlgTest, NamesFileAndBlock)
 {
     EXPECT_TRUE(dlg->SetFileName("marker 12"));
     EXPECT_TRUE(dlg->SetBlockNumber(7));
-    EXPECT_EQ(Label(Ids::ID_FILE_LABEL), "Plotting file : marker 12");
-    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), "Plotting block : 7");
+    EXPECT_EQ(Label(Ids::ID_FILE_LABEL), wxString::Format(_("Plotting file : %s"), "marker 12"));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), wxString::Format(_("Plotting block : %d"), 7));
 
     // A file name that is no UTF-8 still shows rather than leaving the label empty.
     EXPECT_TRUE(dlg->SetFileName("caf\xe9"));
-    EXPECT_NE(Label(Ids::ID_FILE_LABEL), "Plotting file : ");
+    EXPECT_NE(Label(Ids::ID_FILE_LABEL), wxString::Format(_("Plotting file : %s"), ""));
 }
 
 TEST_F(CPlotProgressDlgTest, RunningJobGetsTrueFromEveryOperation)

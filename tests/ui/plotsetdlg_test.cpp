@@ -40,7 +40,8 @@ class CPlotSetDlgTest : public ::testing::Test {
 public:
     // Used by the cases of the tables below as well.
     void Type(int id, const char* text) { Control<wxTextCtrl>(id)->SetValue(wxString::FromUTF8(text)); }
-    void Choose(int id, const char* entry) { Control<wxChoice>(id)->SetStringSelection(wxString::FromUTF8(entry)); }
+    // Entries are named by their untranslated text, whatever the interface language.
+    void Choose(int id, const char* entry) { Control<wxChoice>(id)->SetStringSelection(wxGetTranslation(entry)); }
 
 protected:
     void SetUp() override { saved = Settings(); }
@@ -101,11 +102,11 @@ TEST_F(CPlotSetDlgTest, ShowsEveryFieldOfRecord)
     EXPECT_EQ(Text(Ids::ID_BLOCK_LENGTH), "500.00");
     EXPECT_EQ(Text(Ids::ID_RESOLUTION), "1016");
     EXPECT_FALSE(Control<wxCheckBox>(Ids::ID_SHOW_BLOCK)->GetValue());
-    EXPECT_EQ(Chosen(Ids::ID_BAUD_RATE), "19200");
-    EXPECT_EQ(Chosen(Ids::ID_DATA_BITS), "7");
-    EXPECT_EQ(Chosen(Ids::ID_PARITY), "EvenParity");
-    EXPECT_EQ(Chosen(Ids::ID_STOP_BITS), "TwoStopBits");
-    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), "XonXoffFlowControl");
+    EXPECT_EQ(Chosen(Ids::ID_BAUD_RATE), _("19200"));
+    EXPECT_EQ(Chosen(Ids::ID_DATA_BITS), _("7"));
+    EXPECT_EQ(Chosen(Ids::ID_PARITY), _("EvenParity"));
+    EXPECT_EQ(Chosen(Ids::ID_STOP_BITS), _("TwoStopBits"));
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), _("XonXoffFlowControl"));
     EXPECT_NE(dlg->FindWindow(Ids::ID_HORZ_CALCULATOR), nullptr);
     EXPECT_NE(dlg->FindWindow(Ids::ID_VERT_CALCULATOR), nullptr);
 }
@@ -131,15 +132,15 @@ TEST_P(CPlotSetDlgFallback, ShowsListEntry)
     const wxString shown = GetParam().id == Ids::ID_LANGUAGE
                                ? dynamic_cast<const wxRadioBox*>(control)->GetStringSelection()
                                : dynamic_cast<const wxChoice*>(control)->GetStringSelection();
-    EXPECT_EQ(wxStripMenuCodes(shown), GetParam().shown);
+    EXPECT_EQ(wxStripMenuCodes(shown), wxStripMenuCodes(wxGetTranslation(GetParam().shown)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, CPlotSetDlgFallback,
     ::testing::Values(FallbackCase{"Baud300", [](PlotterSettings& s) { s.baudRate = 300; }, Ids::ID_BAUD_RATE, "9600"},
                       FallbackCase{"DataBits9", [](PlotterSettings& s) { s.dataBits = 9; }, Ids::ID_DATA_BITS, "8"},
-                      FallbackCase{"Language0", [](PlotterSettings& s) { s.plotterLanguage = 0; }, Ids::ID_LANGUAGE, "DMPL"},
-                      FallbackCase{"Language3", [](PlotterSettings& s) { s.plotterLanguage = 3; }, Ids::ID_LANGUAGE, "DMPL"},
-                      FallbackCase{"Language1", [](PlotterSettings& s) { s.plotterLanguage = 1; }, Ids::ID_LANGUAGE, "HP/GL2"},
+                      FallbackCase{"Language0", [](PlotterSettings& s) { s.plotterLanguage = 0; }, Ids::ID_LANGUAGE, "&DMPL"},
+                      FallbackCase{"Language3", [](PlotterSettings& s) { s.plotterLanguage = 3; }, Ids::ID_LANGUAGE, "&DMPL"},
+                      FallbackCase{"Language1", [](PlotterSettings& s) { s.plotterLanguage = 1; }, Ids::ID_LANGUAGE, "&HP/GL2"},
                       // A position outside a list (from a hand-edited store) keeps the list's built entry.
                       FallbackCase{"Parity7", [](PlotterSettings& s) { s.parity = 7; }, Ids::ID_PARITY, "NoParity"},
                       FallbackCase{"StopBitsNegative", [](PlotterSettings& s) { s.stopBits = -1; }, Ids::ID_STOP_BITS, "OneStopBit"},
