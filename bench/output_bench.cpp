@@ -55,18 +55,6 @@ double Seconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-class Silent final : public vellum::PlotProgress {
-public:
-    bool SetFileCount(int) override { return true; }
-    bool SetFileIndex(int) override { return true; }
-    bool SetFileName(const std::string&) override { return true; }
-    bool SetBlockCount(int) override { return true; }
-    bool SetBlockIndex(int) override { return true; }
-    bool SetBlockNumber(int) override { return true; }
-    bool SetPointCount(int) override { return true; }
-    bool SetPointIndex(int) override { return true; }
-};
-
 void BM_FileFormAgainstReading(benchmark::State& state)
 {
     const std::string marker = Marker100();
@@ -171,7 +159,7 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
             vellum::PlotterChannels channels;
             channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
             CPlotter device(channels);
-            Silent progress;
+            vellum::NoProgress progress;
             const auto load = [&marker](const std::string&, CPolylineArray& d) {
                 d = marker;
                 return true;

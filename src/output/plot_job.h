@@ -39,6 +39,19 @@ public:
     virtual bool SetPointIndex(int index) = 0;          // also called before every retry
 };
 
+// Progress that nobody watches and nobody cancels.
+class NoProgress final : public PlotProgress {
+public:
+    bool SetFileCount(int) override { return true; }
+    bool SetFileIndex(int) override { return true; }
+    bool SetFileName(const std::string&) override { return true; }
+    bool SetBlockCount(int) override { return true; }
+    bool SetBlockIndex(int) override { return true; }
+    bool SetBlockNumber(int) override { return true; }
+    bool SetPointCount(int) override { return true; }
+    bool SetPointIndex(int) override { return true; }
+};
+
 // Reads the drawing of an entry; false when it cannot.
 using DrawingLoader = std::function<bool(const std::string& path, CPolylineArray& drawing)>;
 // Called for each entry plotted to its last block (the plot list drops it).

@@ -59,16 +59,7 @@ protected:
 // The stream the plot job sends for one whole-drawing item, computed in this process.
 std::string DeviceStream(const std::string& path, bool showBlock)
 {
-    struct Silent final : vellum::PlotProgress {
-        bool SetFileCount(int) override { return true; }
-        bool SetFileIndex(int) override { return true; }
-        bool SetFileName(const std::string&) override { return true; }
-        bool SetBlockCount(int) override { return true; }
-        bool SetBlockIndex(int) override { return true; }
-        bool SetBlockNumber(int) override { return true; }
-        bool SetPointCount(int) override { return true; }
-        bool SetPointIndex(int) override { return true; }
-    } progress;
+    vellum::NoProgress progress;
     PlotterSettings settings;
     settings.showBlock = showBlock;
     settings.flowControl = 0;

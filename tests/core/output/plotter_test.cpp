@@ -40,6 +40,26 @@ struct TempDir {
     ~TempDir() { fs::remove_all(path); }
 };
 
+// A plotter on a simulated parallel port at 0x378 with a receiver that answers answerLimit halves.
+struct ParallelPlotter {
+    explicit ParallelPlotter(long answerLimit = -1)
+    {
+        bus->AddPort(0x378, vellum::SimPortBus::kSpp);
+        bus->AttachReceiver(0x378, answerLimit);
+        clock.autoAdvanceMs = 1;
+    }
+    vellum::PlotterChannels Channels()
+    {
+        vellum::PlotterChannels ch;
+        ch.clock = &clock;
+        ch.makePortBus = [b = bus] { return b; };
+        return ch;
+    }
+    std::shared_ptr<vellum::SimPortBus> bus = std::make_shared<vellum::SimPortBus>();
+    FakeClock clock;
+    CPlotter plotter{Channels()};
+};
+
 struct PointCase {
     int language;
     float horz, vert;
@@ -155,6 +175,10 @@ TEST(CPlotter, RetryAfterPartialSerialWriteContinuesInsteadOfResending)
     f.line->room = 4;
     EXPECT_FALSE(f.plotter.DrawTo(1200, 50));
     EXPECT_EQ(f.line->written, "PD12");
+    // The abandoned write keeps no life of its own: nothing more goes out until the retry.
+    f.line->room = 100;
+    EXPECT_TRUE(f.plotter.IsReady());
+    EXPECT_EQ(f.line->written, "PD12");
     f.line->room = 3;
     EXPECT_FALSE(f.plotter.DrawTo(1200, 50));
     EXPECT_EQ(f.line->written, "PD1200,");
@@ -192,43 +216,28 @@ TEST(CPlotter, CommandThatDeliveredNothingIsDroppedWhenAnotherFollows)
 
 TEST(CPlotter, ParallelChannelWhenNotSerialAndNoPath)
 {
-    auto bus = std::make_shared<vellum::SimPortBus>();
-    bus->AddPort(0x378, vellum::SimPortBus::kSpp);
-    bus->AttachReceiver(0x378);
-    FakeClock clock;
-    vellum::PlotterChannels ch;
-    ch.clock = &clock;
-    ch.makePortBus = [bus] { return bus; };
-    CPlotter plotter(ch);
+    ParallelPlotter p;
     PlotterSettings s;
     s.useSerialPort = false;
-    ASSERT_TRUE(plotter.Open(s, ""));
-    EXPECT_TRUE(plotter.IsReady());
-    EXPECT_TRUE(plotter.SendInit());
-    EXPECT_EQ(bus->Received(), "IN;PU0,0;");
+    ASSERT_TRUE(p.plotter.Open(s, ""));
+    EXPECT_TRUE(p.plotter.IsReady());
+    EXPECT_TRUE(p.plotter.SendInit());
+    EXPECT_EQ(p.bus->Received(), "IN;PU0,0;");
     s.portNumber = 2; // no such port
-    EXPECT_FALSE(plotter.Open(s));
+    EXPECT_FALSE(p.plotter.Open(s));
 }
 
 TEST(CPlotter, RetryAfterParallelTimeOutContinuesInsteadOfResending)
 {
-    auto bus = std::make_shared<vellum::SimPortBus>();
-    bus->AddPort(0x378, vellum::SimPortBus::kSpp);
-    bus->AttachReceiver(0x378, 8); // four bytes, then the receiver stalls
-    FakeClock clock;
-    clock.autoAdvanceMs = 1;
-    vellum::PlotterChannels ch;
-    ch.clock = &clock;
-    ch.makePortBus = [bus] { return bus; };
-    CPlotter plotter(ch);
+    ParallelPlotter p(8); // four bytes, then the receiver stalls
     PlotterSettings s;
     s.useSerialPort = false;
-    ASSERT_TRUE(plotter.Open(s));
-    EXPECT_FALSE(plotter.DrawTo(1200, 50));
-    EXPECT_EQ(bus->Received(), "PD12");
-    bus->SetAnswerLimit(-1);
-    EXPECT_TRUE(plotter.DrawTo(1200, 50));
-    EXPECT_EQ(bus->Received(), "PD1200,50;");
+    ASSERT_TRUE(p.plotter.Open(s));
+    EXPECT_FALSE(p.plotter.DrawTo(1200, 50));
+    EXPECT_EQ(p.bus->Received(), "PD12");
+    p.bus->SetAnswerLimit(-1);
+    EXPECT_TRUE(p.plotter.DrawTo(1200, 50));
+    EXPECT_EQ(p.bus->Received(), "PD1200,50;");
 }
 
 TEST(CPlotter, PlotFileIsOneLineAndReplacesTheOldOneOnlyWhenComplete)
