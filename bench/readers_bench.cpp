@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,9 +63,13 @@ int64_t CountPoints(const CPolylineArray& drawing)
     return n;
 }
 
-// Runs a program with its output thrown away; the wall time in seconds, or a negative value
-// when it could not run or failed.
-double TimeProgram(const std::vector<std::string>& args)
+struct ProgramTimes {
+    double wall = -1.0; // seconds; negative when the program could not run or failed
+    double cpu = 0.0;   // user + system seconds of the program
+};
+
+// Runs a program with its output thrown away.
+ProgramTimes TimeProgram(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -76,24 +82,34 @@ double TimeProgram(const std::vector<std::string>& args)
     pid_t pid;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1.0;
+    ProgramTimes times;
+    if (spawned != 0) return times;
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed.count() : -1.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return times;
+    times.wall = elapsed.count();
+    times.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                usage.ru_stime.tv_usec / 1e6;
+    return times;
 }
 
+// The program's wall time is the benchmark's time; its CPU time is the counter cpu_ms.
 void TimeExternal(benchmark::State& state, const std::vector<std::string>& args, const std::string& file)
 {
+    double cpu = 0.0;
     for (auto _ : state) {
-        const double seconds = TimeProgram(args);
-        if (seconds < 0) {
+        const ProgramTimes times = TimeProgram(args);
+        if (times.wall < 0) {
             state.SkipWithError((args[0] + " did not run").c_str());
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(times.wall);
+        cpu += times.cpu;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(file)));
+    state.counters["cpu_ms"] = state.iterations() ? cpu * 1e3 / static_cast<double>(state.iterations()) : 0.0;
 }
 
 void LoadMarker(benchmark::State& state, const std::string& path)
@@ -159,7 +175,10 @@ void BM_HpglPeakMemory(benchmark::State& state)
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
+            // Free memory inherited from the benchmarks before goes back to the system, so the
+            // load cannot hide in it; then the high-water mark starts from here.
+            malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5";
             const long before = StatusKilobytes("VmRSS");
             CPolylineArray drawing;
             drawing.Load(path, Context());
