@@ -3,6 +3,7 @@
 #include "gen/marker_gen.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -10,7 +11,7 @@ namespace benchgen {
 
 namespace {
 
-// Bytes of file per point, measured on the writers below; sizes the marker to the target.
+// Bytes of file per point of the writers below, a first guess that sizes the marker.
 constexpr double kHpglBytesPerPoint = 11.9;
 constexpr double kDxfBytesPerPoint = 62.6;
 
@@ -81,13 +82,8 @@ private:
     bool failed = false;
 };
 
-} // namespace
-
-int64_t WriteHpglMarker(const std::string& path, int64_t targetBytes, uint32_t seed)
+void WriteHpgl(Out& out, const CPolylineArray& marker)
 {
-    const CPolylineArray marker = MarkerOfPoints(static_cast<int64_t>(targetBytes / kHpglBytesPerPoint), seed);
-    Out out(path);
-    if (!out.Ok()) return 0;
     out << "IN;SP1;DI1,0;DT*;\n";
     int64_t number = 0;
     for (const CPolyline& piece : marker.Polylines()) {
@@ -106,14 +102,10 @@ int64_t WriteHpglMarker(const std::string& path, int64_t targetBytes, uint32_t s
         out << "PU" << (int64_t{x0} + x1) / 2 << "," << midY + (y1 - y0) / 8 << ";LBP" << ++number << " SIZE M*\n";
     }
     out << "PU0,0;SP0;\n";
-    return out.Finish();
 }
 
-int64_t WriteDxfMarker(const std::string& path, int64_t targetBytes, uint32_t seed)
+void WriteDxf(Out& out, const CPolylineArray& marker)
 {
-    const CPolylineArray marker = MarkerOfPoints(static_cast<int64_t>(targetBytes / kDxfBytesPerPoint), seed);
-    Out out(path);
-    if (!out.Ok()) return 0;
     out << "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
     int64_t number = 0;
     for (const CPolyline& piece : marker.Polylines()) {
@@ -138,7 +130,36 @@ int64_t WriteDxfMarker(const std::string& path, int64_t targetBytes, uint32_t se
                                                << " SIZE M\r\n";
     }
     out << "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
-    return out.Finish();
+}
+
+// Writes the marker of as many points as should give targetBytes and, when the size is more
+// than 2 % off (longer sheets have longer coordinates), once or twice more with a corrected count.
+int64_t WriteSized(const std::string& path, int64_t targetBytes, uint32_t seed, double bytesPerPoint,
+                   void (*write)(Out&, const CPolylineArray&))
+{
+    int64_t written = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int64_t points = static_cast<int64_t>(static_cast<double>(targetBytes) / bytesPerPoint);
+        Out out(path);
+        if (!out.Ok()) return 0;
+        write(out, MarkerOfPoints(points, seed));
+        written = out.Finish();
+        if (written == 0 || std::llabs(written - targetBytes) <= targetBytes / 50) break;
+        bytesPerPoint = static_cast<double>(written) / static_cast<double>(points);
+    }
+    return written;
+}
+
+} // namespace
+
+int64_t WriteHpglMarker(const std::string& path, int64_t targetBytes, uint32_t seed)
+{
+    return WriteSized(path, targetBytes, seed, kHpglBytesPerPoint, WriteHpgl);
+}
+
+int64_t WriteDxfMarker(const std::string& path, int64_t targetBytes, uint32_t seed)
+{
+    return WriteSized(path, targetBytes, seed, kDxfBytesPerPoint, WriteDxf);
 }
 
 } // namespace benchgen
