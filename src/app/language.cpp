@@ -25,7 +25,8 @@ int ToolkitLanguage(long stored)
 }
 
 // A language whose system locale is not installed still gets its catalog; the toolkit's
-// complaint about the missing system locale is not for the operator.
+// complaint about the missing system locale is not for the operator. The toolkit's own catalog
+// comes too; catalog texts always reach us converted, so there is no encoding to ask for.
 std::unique_ptr<wxLocale> MakeLocale(long stored)
 {
     wxLogNull quiet;
@@ -33,6 +34,17 @@ std::unique_ptr<wxLocale> MakeLocale(long stored)
     locale->Init(ToolkitLanguage(stored), wxLOCALE_LOAD_DEFAULT);
     locale->AddCatalog("Plotter");
     return locale;
+}
+
+// Starts the program's own executable again without waiting for it. The path goes as one
+// argument, so a folder with spaces in its name still works; a failure is not reported, the
+// running instance ends all the same.
+void StartNewInstance()
+{
+    wxLogNull quiet;
+    const wxString program = wxStandardPaths::Get().GetExecutablePath();
+    const wchar_t* const argv[] = {program.wc_str(), nullptr};
+    wxExecute(argv, wxEXEC_ASYNC);
 }
 
 } // namespace
@@ -63,6 +75,8 @@ void CPlotterApp::ChooseLanguage(bool atStartup)
     if (wxMessageBox(_("Would you restart the application now?"), _("Restart Application"),
                      wxYES_NO | wxICON_QUESTION) != wxYES)
         return;
+    // Leaving the event loop ends this instance through OnExit, which stores the plot folder
+    // and the settings.
     ExitMainLoop();
-    wxExecute(wxStandardPaths::Get().GetExecutablePath(), wxEXEC_ASYNC);
+    StartNewInstance();
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 // The test binary is the program without its own main: wxGetApp() is the real application object.
@@ -16,6 +17,12 @@ wxIMPLEMENT_APP_NO_MAIN(CPlotterApp);
 
 int main(int argc, char** argv)
 {
+    // The language test's restart starts this binary again as the program starts itself; that
+    // instance only records the executable it runs from.
+    if (const char* probe = std::getenv("VELLUM_RESTART_PROBE")) {
+        std::ofstream(probe) << std::filesystem::read_symlink("/proc/self/exe").string();
+        return 0;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
