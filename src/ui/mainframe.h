@@ -97,6 +97,9 @@ private:
 
     void OnSetup(wxCommandEvent& event);
     void OnLanguage(wxCommandEvent& event);
+    // The "Plot" and "Save" tools: the plot list to the plotter, or into a plot file.
+    void PlotToDevice(wxCommandEvent& event);
+    void PlotToFile(wxCommandEvent& event);
     void OnChooseFolder(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnFind(wxCommandEvent& event);

@@ -1,0 +1,82 @@
+// The "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter with the
+// progress dialog or into a plot file.
+#include "app/plotterapp.h"
+#include "output/plot_job.h"
+#include "output/plotter.h"
+#include "store/user_store.h"
+#include "ui/mainframe.h"
+#include "ui/plotprogressdlg.h"
+
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace {
+
+vellum::DrawingLoader AppDrawingLoader()
+{
+    return [](const std::string& path, CPolylineArray& drawing) {
+        return drawing.Load(path, wxGetApp().GetReadContext());
+    };
+}
+
+void Inform(const wxString& message, wxWindow* parent)
+{
+    wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE, parent);
+}
+
+// Each finished entry leaves the plot list (and the plot preview) at once.
+vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
+{
+    return [frame](const PlotItem& item) {
+        frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName));
+    };
+}
+
+} // namespace
+
+void CMainFrame::PlotToDevice(wxCommandEvent& event)
+{
+    event.Skip();
+    if (plotList->GetItemCount() == 0) return;
+    // Shown before the channel is opened; while it exists the rest of the program is disabled.
+    CPlotProgressDlg progress(this);
+
+    vellum::PlotterChannels channels;
+    // A port mapped in the store (a USB adapter, a test's pseudo-terminal) is opened instead of
+    // the machine's own serial port.
+    channels.deviceForPort = [](int port) { return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port); };
+    // A serial write waiting for the plotter keeps the window alive, "Quit" included.
+    channels.yieldEvents = [] { wxYieldIfNeeded(); };
+    CPlotter plotter(channels);
+
+    std::vector<PlotItem> items;
+    GetPlotItems(items);
+    // Failures end the job quietly: the dialog goes, and the unfinished rows stay on the list.
+    vellum::PlotToDevice(wxGetApp().GetSettings(), items, plotter, progress, AppDrawingLoader(),
+                         RemoveFromPlotList(this));
+}
+
+void CMainFrame::PlotToFile(wxCommandEvent& event)
+{
+    event.Skip();
+    const wxString path = wxFileSelector(_("Choose plotter file name"), wxGetApp().GetPlotFolder(), "Plotter",
+                                         ".plt", _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"),
+                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
+    if (path.empty()) return;
+
+    // An existing file is not deleted first: the job writes beside it and puts the new file in
+    // its place only once all of it is written, so a failed plot leaves the old one intact.
+    std::vector<PlotItem> items;
+    GetPlotItems(items);
+    CPlotter plotter;
+    const vellum::PlotJobResult result =
+        vellum::PlotToFile(wxGetApp().GetSettings(), std::string(path.fn_str()), items, plotter,
+                           AppDrawingLoader(), RemoveFromPlotList(this));
+    if (result.outcome == vellum::PlotOutcome::kOpenFailed)
+        Inform(_("Open file error!"), this);
+    else if (result.outcome == vellum::PlotOutcome::kWriteFailed)
+        Inform(_("Write file error! The plot file was not replaced."), this);
+}
