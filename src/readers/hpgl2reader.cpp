@@ -50,17 +50,22 @@ inline char Peek(const char*& pos)
     return k == kKept ? *pos : '\0';
 }
 
+// An optional sign before a number: true for "-"; p and c move on to the kept byte after it.
+inline bool TakeSign(const char*& p, char& c)
+{
+    if (c != '+' && c != '-') return false;
+    const bool negative = c == '-';
+    ++p;
+    c = Peek(p);
+    return negative;
+}
+
 // "%d" over the kept bytes: optional sign, at least one digit. Values beyond 32 bits saturate.
 bool ScanInt(const char*& pos, int32_t& value)
 {
     const char* p = pos;
     char c = Peek(p);
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++p;
-        c = Peek(p);
-    }
+    const bool negative = TakeSign(p, c);
     if (!IsDigit(c)) return false;
     int64_t magnitude = 0;
     for (;;) {
@@ -84,12 +89,7 @@ bool ScanFloat(const char*& pos, float& value)
     int n = 0;
     const char* p = pos;
     char c = Peek(p);
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++p;
-        c = Peek(p);
-    }
+    const bool negative = TakeSign(p, c);
     long long exponent = 0; // the kept digits times ten to this power give the value
     bool anyDigit = false;
     bool point = false;
