@@ -4,7 +4,6 @@
 // the buffer makes it grow; memory stays at about one chunk instead of the whole file.
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace vellum {
 
@@ -26,7 +25,9 @@ private:
     bool ReadMore();
 
     int fd = -1;
-    std::vector<char> buffer;
+    size_t fileSize = 0;
+    char* buffer = nullptr;   // malloc'd, so a long line grows it in place (realloc)
+    size_t capacity = 0;      // bytes the buffer holds, the closing zero included
     size_t filled = 0;        // bytes read into the buffer
     size_t chunkLength = 0;   // bytes of the current chunk, at the start of the buffer
     char savedByte = '\0';    // the byte the closing zero covers
