@@ -131,7 +131,8 @@ void LoadMarker(benchmark::State& state, const std::string& path)
 }
 
 void BM_ReadHpgl(benchmark::State& state) { LoadMarker(state, Marker("plt", static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_ReadHpgl)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Loads repeated in one process, as the browser preview loads file after file.
+BENCHMARK(BM_ReadHpgl)->Arg(1)->Arg(20)->Arg(100)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // hp2xx parses the file but draws nothing: only page 2 is selected and the marker has one.
 void BM_Hp2xx(benchmark::State& state)
@@ -161,9 +162,18 @@ long StatusKilobytes(const char* field)
     return -1;
 }
 
-// Peak memory of one load in a fresh child process: the growth of its resident set from before
-// the load to its high-water mark, against the file size plus twice the bytes of the points.
-void BM_HpglPeakMemory(benchmark::State& state)
+double CpuSeconds()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// One load in a fresh child process, as a program that starts, reads one marker and ends: its
+// wall and CPU time (every page touched for the first time) and its peak memory, the growth of
+// the resident set from before the load to its high-water mark, against the file size plus twice
+// the bytes of the points.
+void BM_HpglFreshLoad(benchmark::State& state)
 {
     const std::string path = Marker("plt", static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -175,21 +185,26 @@ void BM_HpglPeakMemory(benchmark::State& state)
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            const ReadContext& context = Context();
             // Free memory inherited from the benchmarks before goes back to the system, so the
             // load cannot hide in it; then the high-water mark starts from here.
             malloc_trim(0);
             std::ofstream("/proc/self/clear_refs") << "5";
             const long before = StatusKilobytes("VmRSS");
+            const double cpuBefore = CpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
             CPolylineArray drawing;
-            drawing.Load(path, Context());
-            const long peak = StatusKilobytes("VmHWM");
-            const long result[2] = {peak - before, static_cast<long>(CountPoints(drawing))};
+            drawing.Load(path, context);
+            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+            const double result[4] = {static_cast<double>(StatusKilobytes("VmHWM") - before),
+                                      static_cast<double>(CountPoints(drawing)), wall.count(),
+                                      CpuSeconds() - cpuBefore};
             const ssize_t ignored = write(fds[1], result, sizeof result);
             (void)ignored;
             _exit(0);
         }
         close(fds[1]);
-        long result[2] = {0, 0};
+        double result[4] = {};
         const bool got = read(fds[0], result, sizeof result) == static_cast<ssize_t>(sizeof result);
         close(fds[0]);
         waitpid(pid, nullptr, 0);
@@ -198,13 +213,15 @@ void BM_HpglPeakMemory(benchmark::State& state)
             break;
         }
         const double fileMB = static_cast<double>(fs::file_size(path)) / 1e6;
-        const double pointsMB = static_cast<double>(result[1]) * sizeof(PlotPoint) / 1e6;
+        const double pointsMB = result[1] * sizeof(PlotPoint) / 1e6;
         state.counters["file_MB"] = fileMB;
         state.counters["points_MB"] = pointsMB;
-        state.counters["peak_MB"] = static_cast<double>(result[0]) * 1024 / 1e6;
+        state.counters["peak_MB"] = result[0] * 1024 / 1e6;
         state.counters["budget_MB"] = fileMB + 2 * pointsMB;
+        state.counters["load_ms"] = result[2] * 1e3;
+        state.counters["load_cpu_ms"] = result[3] * 1e3;
     }
 }
-BENCHMARK(BM_HpglPeakMemory)->Arg(1)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HpglFreshLoad)->Arg(1)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
