@@ -79,11 +79,13 @@ const char* const kWorkedDeviceStream =
 
 TEST_F(PlotToDeviceCommand, WorkedExampleThroughASlowPlotterArrivesExactly)
 {
-    ASSERT_TRUE(StartPlotter({"--baud", "4800", "--buffer", "32", "--plot-rate", "300"}));
+    const fs::path png = dir / "plot.png";
+    ASSERT_TRUE(StartPlotter({"--baud", "4800", "--buffer", "32", "--plot-rate", "300", "--png", png.string()}));
     const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=1", "--device", device,
                                 Fixture("example.plt")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(StopPlotter(), kWorkedDeviceStream);
+    EXPECT_EQ(ReadAll(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 TEST_F(PlotToDeviceCommand, PlotterHoldingTheLineIsWaitedForNeverOverrun)
