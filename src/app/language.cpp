@@ -3,6 +3,7 @@
 
 #include <wx/choicdlg.h>
 #include <wx/config.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
@@ -47,6 +48,22 @@ void StartNewInstance()
     wxExecute(argv, wxEXEC_ASYNC);
 }
 
+// The toolkit fits the list for a shorter row than the GTK themes draw, which half hides the
+// third entry; the dialog gets room for every entry, and 200 x 150 at least.
+void ShowEveryEntry(wxSingleChoiceDialog& dialog)
+{
+    for (wxWindow* child : dialog.GetChildren()) {
+        if (auto* list = wxDynamicCast(child, wxListBox)) {
+            const int rowHeight = list->GetCharHeight() + 8;
+            list->SetMinSize(wxSize(-1, static_cast<int>(list->GetCount()) * rowHeight + 4));
+            dialog.Fit();
+        }
+    }
+    wxSize size = dialog.GetSize();
+    size.IncTo(wxSize(200, 150));
+    dialog.SetSize(size);
+}
+
 } // namespace
 
 void CPlotterApp::ChooseLanguage(bool atStartup)
@@ -62,7 +79,7 @@ void CPlotterApp::ChooseLanguage(bool atStartup)
                             LANGUAGE_CHINESE_TRADITIONAL};
     const wxString choices[] = {_("English"), _("Chinese Simplified"), _("Chinese Traditional")};
     wxSingleChoiceDialog dialog(nullptr, _("Please choose language:"), _("Language"), 3, choices);
-    dialog.SetSize(200, 150);
+    ShowEveryEntry(dialog);
     dialog.Centre();
     if (dialog.ShowModal() != wxID_OK) return;
 
