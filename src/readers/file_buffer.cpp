@@ -30,8 +30,8 @@ bool FileBuffer::Read(const std::string& path)
     // filling memory without end, and a file that grows meanwhile is cut at that size.
     const size_t expected = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
     // The file is copied, not mapped, so that a file truncated while it is read cannot fault.
-    // The copy goes into huge pages where the system offers them: a marker of 100 MB would
-    // otherwise take 25000 page faults, which cost more than the reading itself.
+    // The copy goes into huge pages where the system offers them: page faults one 4 KB page at
+    // a time cost more than the reading itself on a large drawing.
     const size_t length = expected + 1;
     void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {

@@ -9,7 +9,9 @@
 //   DI run,rise  label direction
 //   IN           initialise: pen up, nothing else is reset
 // Any other two letters are a command passed over with its parameters (PR, SC, IP, ...).
-// Coordinates are taken unchanged as drawing units; no scaling command is applied.
+// Coordinates are taken unchanged as drawing units; no scaling command is applied. A file is
+// read in chunks that end after a line end, which no command's parameters cross, so memory
+// holds the drawing and one chunk rather than the whole file.
 #include "model/polyline.h"
 #include "model/read_context.h"
 
@@ -28,7 +30,6 @@ public:
     // or the file cannot be read; true otherwise, also for a file without drawing commands.
     bool Read(const std::string& path);
     // The same over text in memory; text must end with a zero byte, which ends the reading.
-    // A file is read in chunks that end after a line end, which no command's parameters cross.
     void ReadText(const char* text);
 
 private:
