@@ -4,6 +4,7 @@
 #include "output/plot_job.h"
 #include "output/plotter.h"
 #include "store/user_store.h"
+#include "ui/file_prompt.h"
 #include "ui/mainframe.h"
 #include "ui/plotprogressdlg.h"
 
@@ -62,9 +63,9 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
 void CMainFrame::PlotToFile(wxCommandEvent& event)
 {
     event.Skip();
-    const wxString path = wxFileSelector(_("Choose plotter file name"), wxGetApp().GetPlotFolder(), "Plotter",
-                                         ".plt", _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"),
-                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
+    const wxString path = vellum::AskForFile({_("Choose plotter file name"), wxGetApp().GetPlotFolder(), "Plotter",
+                                              ".plt", _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"),
+                                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this});
     if (path.empty()) return;
 
     // An existing file is not deleted first: the job writes beside it and puts the new file in

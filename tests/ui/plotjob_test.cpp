@@ -1,0 +1,346 @@
+// The "Plot" and "Save" tools end to end from the window: the plot list into a plot file through
+// the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
+// progress dialog shown and answered as the operator would.
+#include "cli/plot_support.h"
+#include "support/expect_modal.h"
+#include "support/main_frame_fixture.h"
+#include "support/no_dialog.h"
+#include "support/plot_folder.h"
+#include "ui/file_prompt.h"
+#include "ui/plotprogressdlg.h"
+#include "ui/plotterview.h"
+
+#include <wx/config.h>
+#include <wx/toolbar.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using plottest::Child;
+using plottest::ReadAll;
+
+// The worked example: one closed polyline over two blocks, framed, at the default block size.
+const char* const kWorkedFileStream =
+    "IN;PU0,0;"
+    "PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;"
+    "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
+    "PU;PG;";
+const char* const kWorkedDeviceStream =
+    "IN;PU0,0;"
+    "PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;"
+    "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
+    "PU20000,0;PU;PG;";
+
+// One block of one zigzag polyline of n points; about 12 bytes a point on the line.
+std::string ZigzagPlt(int n)
+{
+    std::string text = "IN;PU0,0;PD";
+    for (int i = 1; i < n; ++i) {
+        text += std::to_string(i * 3) + "," + std::to_string((i % 2) * 1000 + (i * 7) % 300);
+        text += i + 1 < n ? "," : ";PU;";
+    }
+    return text;
+}
+
+// The virtual plotter on its pseudo-terminal, recording what it receives.
+class VirtualPlotter {
+public:
+    VirtualPlotter(const fs::path& scratch, const std::vector<std::string>& lineOptions) : record(scratch / "received")
+    {
+        std::vector<std::string> args = {plottest::Program("virtualplotter"), "--record", record.string()};
+        args.insert(args.end(), lineOptions.begin(), lineOptions.end());
+        child = std::make_unique<Child>(args, scratch / "plotter.err", true);
+        device = child->ReadLine(10000);
+    }
+    bool Started() const { return device.rfind("/dev/", 0) == 0; }
+    // Stops it; everything it received.
+    std::string Received()
+    {
+        child->Signal(SIGTERM);
+        EXPECT_EQ(child->Wait(), 0);
+        return ReadAll(record);
+    }
+
+    std::string device;
+
+private:
+    fs::path record;
+    std::unique_ptr<Child> child;
+};
+
+// Answers a message box with OK and keeps its text and caption.
+class AnswerMessage : public wxExpectModalBase<wxMessageDialog, AnswerMessage> {
+public:
+    AnswerMessage(wxString& textOut, wxString& captionOut) : text(&textOut), caption(&captionOut) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *text = dialog->GetMessage();
+        *caption = dialog->GetTitle();
+        return wxID_OK;
+    }
+
+private:
+    wxString* text;
+    wxString* caption;
+};
+
+// Answers the plot file prompt with path and keeps what it was asked, for as long as it lives.
+class AnswerFilePrompt {
+public:
+    explicit AnswerFilePrompt(const wxString& path)
+        : previous(vellum::ReplaceFilePrompt([this, path](const vellum::FilePromptRequest& request) {
+              asked.push_back(request);
+              return path;
+          }))
+    {
+    }
+    explicit AnswerFilePrompt(const fs::path& path) : AnswerFilePrompt(wxString(path.string())) {}
+    ~AnswerFilePrompt() { vellum::ReplaceFilePrompt(previous); }
+
+    std::vector<vellum::FilePromptRequest> asked;
+
+private:
+    vellum::FilePrompt previous;
+};
+
+class PlotJobTest : public MainFrameTest {
+protected:
+    PlotJobTest() { folder.Write("example.plt", ReadAll(plottest::Fixture("example.plt"))); }
+    wxString PlotFolder() const override { return folder.path.string(); }
+
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        // The worked example's settings, to serial port 1 with XON/XOFF.
+        PlotterSettings& settings = wxGetApp().GetSettings();
+        settings = PlotterSettings();
+        settings.useSerialPort = true;
+        settings.portNumber = 1;
+        settings.baudRate = 115200;
+        settings.flowControl = 5;
+    }
+    void TearDown() override
+    {
+        wxConfigBase::Get()->DeleteGroup("/SerialPorts");
+        MainFrameTest::TearDown();
+    }
+
+    void Add(const std::vector<wxString>& names)
+    {
+        wxArrayString list;
+        for (const wxString& name : names) list.Add(name);
+        frame->AddToPlotList(list);
+    }
+    std::vector<wxString> Rows() const
+    {
+        std::vector<wxString> names;
+        for (long row = 0; row < frame->GetPlotList()->GetItemCount(); ++row)
+            names.push_back(frame->GetPlotList()->GetItemText(row));
+        return names;
+    }
+    void Tool(int id)
+    {
+        wxCommandEvent click(wxEVT_TOOL, id);
+        click.SetEventObject(frame->GetToolBar());
+        frame->GetEventHandler()->ProcessEvent(click);
+    }
+    // Serial port 1 of the settings is the virtual plotter's pseudo-terminal.
+    static void MapPort(const std::string& device) { wxConfigBase::Get()->Write("/SerialPorts/1", wxString(device)); }
+
+    static CPlotProgressDlg* Progress()
+    {
+        return dynamic_cast<CPlotProgressDlg*>(wxWindow::FindWindowById(CPlotProgressDlg::ID_CPLOTPROGRESSDLG));
+    }
+    // The operator presses "Quit" on the progress dialog.
+    static void ClickQuit()
+    {
+        CPlotProgressDlg* dialog = Progress();
+        ASSERT_NE(dialog, nullptr);
+        wxWindow* quit = dialog->FindWindow(wxID_EXIT);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_EXIT);
+        click.SetEventObject(quit);
+        quit->GetEventHandler()->ProcessEvent(click);
+    }
+    // After a plot the dialog is gone and the window takes input again.
+    void ExpectProgressGone()
+    {
+        FlushEvents();
+        EXPECT_EQ(Progress(), nullptr);
+        EXPECT_TRUE(frame->IsEnabled());
+    }
+
+    TempPlotFolder folder;
+};
+
+TEST_F(PlotJobTest, SaveReplacesTheChosenFileWithTheWorkedStreamAndKeepsUnreadableRows)
+{
+    const fs::path target = folder.root / "out.plt";
+    std::ofstream(target) << std::string(4000, 'x');
+    Add({"missing.plt", "example.plt"});
+    frame->GetPlotView()->SetFile("example.plt", false, false);
+
+    AnswerFilePrompt prompt(target);
+    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE));
+
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    const vellum::FilePromptRequest& asked = prompt.asked[0];
+    EXPECT_EQ(asked.message, _("Choose plotter file name"));
+    EXPECT_EQ(asked.folder, PlotFolder());
+    EXPECT_EQ(asked.name, "Plotter");
+    EXPECT_EQ(asked.extension, ".plt");
+    EXPECT_EQ(asked.filter, _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"));
+    EXPECT_EQ(asked.flags, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(asked.parent, frame);
+    EXPECT_EQ(ReadAll(target), kWorkedFileStream);
+    EXPECT_EQ(Rows(), std::vector<wxString>{"missing.plt"});
+    EXPECT_EQ(frame->GetPlotView()->GetFileName(), wxString());
+}
+
+TEST_F(PlotJobTest, SaveCancelledInTheToolkitsSelectorWritesNothing)
+{
+    Add({"example.plt"});
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+    EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+TEST_F(PlotJobTest, SaveIntoAFolderThatDoesNotExistSaysOpenFileError)
+{
+    Add({"example.plt"});
+    AnswerFilePrompt prompt(folder.root / "gone" / "out.plt");
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+    EXPECT_EQ(text, _("Open file error!"));
+    EXPECT_EQ(caption, _("Information"));
+    EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
+}
+
+TEST_F(PlotJobTest, SaveThatCannotBeWrittenSaysSoAndLeavesTheOldFile)
+{
+    const fs::path target = folder.root / "out.plt";
+    std::ofstream(target) << "old plot";
+    Add({"example.plt"});
+    // Files of this process may not grow past 100 bytes, as on a full disk.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    AnswerFilePrompt prompt(target);
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_EQ(text, _("Write file error! The plot file was not replaced."));
+    EXPECT_EQ(ReadAll(target), "old plot");
+    EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.root), fs::directory_iterator()), 2)
+        << "a half-written file was left behind";
+}
+
+TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRows)
+{
+    struct Case {
+        std::vector<wxString> rows;
+        const char* stream;
+        std::vector<wxString> left;
+    };
+    const Case cases[] = {
+        {{"example.plt"}, kWorkedDeviceStream, {}},
+        // Nothing could be read: only the start, the closing move at x 0 and the end.
+        {{"gone.plt", "lost.plt"}, "IN;PU0,0;PU0,0;PU;PG;", {"gone.plt", "lost.plt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows.front());
+        frame->GetPlotList()->DeleteAllItems();
+        Add(c.rows);
+        VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "64", "--plot-rate", "3000"});
+        ASSERT_TRUE(plotter.Started());
+        MapPort(plotter.device);
+        EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+        EXPECT_EQ(plotter.Received(), c.stream);
+        EXPECT_EQ(Rows(), c.left);
+        ExpectProgressGone();
+    }
+}
+
+TEST_F(PlotJobTest, AnsweringNoToQuitKeepsPlotting)
+{
+    Add({"example.plt"});
+    VirtualPlotter plotter(folder.root, {"--baud", "115200"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    // Runs at the job's first progress call, with the dialog up and the window disabled.
+    bool frameEnabled = true;
+    frame->CallAfter([&] {
+        frameEnabled = frame->IsEnabled();
+        ClickQuit();
+    });
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_FALSE(frameEnabled);
+    EXPECT_EQ(plotter.Received(), kWorkedDeviceStream);
+    EXPECT_TRUE(Rows().empty());
+    ExpectProgressGone();
+}
+
+TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinishedRows)
+{
+    wxGetApp().GetSettings().showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    Add({"zigzag.plt", "example.plt"});
+    // The whole zigzag in a plot file: what the plotter would receive but the closing move.
+    const fs::path full = folder.root / "full.plt";
+    {
+        AnswerFilePrompt prompt(full);
+        EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE));
+    }
+    ASSERT_TRUE(Rows().empty());
+    Add({"zigzag.plt", "example.plt"});
+    const std::string fullStream = ReadAll(full);
+    const std::string end = "PU;PG;";
+    ASSERT_GT(fullStream.size(), 50000u);
+
+    // About 60 KB into a plotter that draws 2 KB a second out of a 1 KB buffer: it holds the
+    // sender with XOFF within a fraction of a second, and the operator quits a second in.
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "1024", "--plot-rate", "2000"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    wxTimer quit;
+    quit.Bind(wxEVT_TIMER, [](wxTimerEvent&) { ClickQuit(); });
+    quit.StartOnce(1000);
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), wxExpectModal<wxMessageDialog>(wxYES));
+    const std::string received = plotter.Received();
+
+    // Whole commands of the plot up to the cancel, then the pen lifted at the largest x sent, and
+    // the end command.
+    ASSERT_GT(received.size(), end.size());
+    ASSERT_EQ(received.substr(received.size() - end.size()), end);
+    const std::string beforeEnd = received.substr(0, received.size() - end.size());
+    const size_t closing = beforeEnd.rfind("PU");
+    ASSERT_NE(closing, std::string::npos);
+    const std::string sent = beforeEnd.substr(0, closing);
+    EXPECT_LT(sent.size(), fullStream.size() - end.size());
+    EXPECT_EQ(fullStream.compare(0, sent.size(), sent), 0) << "not a prefix of the plot";
+    EXPECT_EQ(sent.back(), ';');
+    long maxX = 0;
+    for (size_t at = sent.find('P'); at != std::string::npos; at = sent.find('P', at + 1))
+        if (sent[at + 1] == 'U' || sent[at + 1] == 'D') maxX = std::max(maxX, std::atol(sent.c_str() + at + 2));
+    EXPECT_EQ(beforeEnd.substr(closing), "PU" + std::to_string(maxX) + ",0;");
+
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"zigzag.plt", "example.plt"}));
+    ExpectProgressGone();
+}
+
+} // namespace
