@@ -53,9 +53,11 @@ std::string ZigzagPlt(int n)
 // The virtual plotter on its pseudo-terminal, recording what it receives.
 class VirtualPlotter {
 public:
-    VirtualPlotter(const fs::path& scratch, const std::vector<std::string>& lineOptions) : record(scratch / "received")
+    VirtualPlotter(const fs::path& scratch, const std::vector<std::string>& lineOptions)
+        : record(scratch / "received"), stats(scratch / "stats")
     {
-        std::vector<std::string> args = {plottest::Program("virtualplotter"), "--record", record.string()};
+        std::vector<std::string> args = {plottest::Program("virtualplotter"), "--record", record.string(), "--stats",
+                                         stats.string()};
         args.insert(args.end(), lineOptions.begin(), lineOptions.end());
         child = std::make_unique<Child>(args, scratch / "plotter.err", true);
         device = child->ReadLine(10000);
@@ -68,11 +70,19 @@ public:
         EXPECT_EQ(child->Wait(), 0);
         return ReadAll(record);
     }
+    // How often it held the sender with XOFF; known once it has stopped.
+    long Holds() const
+    {
+        const std::string figures = ReadAll(stats);
+        const size_t at = figures.find("xoff=");
+        return at == std::string::npos ? -1 : std::atol(figures.c_str() + at + 5);
+    }
 
     std::string device;
 
 private:
     fs::path record;
+    fs::path stats;
     std::unique_ptr<Child> child;
 };
 
@@ -322,6 +332,7 @@ TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinished
     quit.StartOnce(1000);
     wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), wxExpectModal<wxMessageDialog>(wxYES));
     const std::string received = plotter.Received();
+    EXPECT_GT(plotter.Holds(), 0);
 
     // Whole commands of the plot up to the cancel, then the pen lifted at the largest x sent, and
     // the end command.
