@@ -1,6 +1,9 @@
 #include "ui/plotterview.h"
 
 #include "app/plotterapp.h"
+#include "model/block_cutter.h"
+#include "model/view_detail.h"
+#include "ui/line_strip.h"
 #include "ui/mainframe.h"
 
 #include <wx/dcclient.h>
@@ -61,7 +64,7 @@ CPlotterView::CPlotterView(wxWindow* parent)
 
 CPlotterView::~CPlotterView()
 {
-    if (displayList && MakeCurrent()) glDeleteLists(displayList, 1);
+    DeletePictureLists();
 }
 
 bool CPlotterView::MakeCurrent()
@@ -141,33 +144,50 @@ void CPlotterView::DrawScene()
     }
 }
 
-void CPlotterView::RecordPicture()
+void CPlotterView::LayOutPicture()
 {
-    glColor3f(1, 0, 0);
-    if (browserMode) {
-        drawing.Draw();
-        return;
-    }
+    laidOut.Clear();
+    if (browserMode) return;
     const PlotterSettings& settings = wxGetApp().GetSettings();
     const int32_t blockLength = BlockLengthUnits(settings);
     const int32_t blockWidth = BlockWidthUnits(settings);
     // Strip i follows strip i - 1 along the paper, so block i * blocksPerStrip + j lands at
     // that number times the block length.
+    const BlockCutter cutter(drawing, blockLength, blockWidth, blocksPerStrip);
     CPolylineArray block;
     for (int i = 0; i < stripCount; ++i) {
         for (int j = 0; j < blocksPerStrip; ++j) {
-            drawing.ExtractBlockAt(i, j, block, blockLength, blockWidth);
+            cutter.ExtractBlock(i * blocksPerStrip + j, block);
             block.Translate(static_cast<int32_t>(static_cast<int64_t>(i) * blocksPerStrip * blockLength),
                             -static_cast<int32_t>(static_cast<int64_t>(i) * blockWidth));
-            block.Draw();
+            for (CPolyline& piece : block.Polylines()) laidOut.Add(std::move(piece));
             block.Clear();
         }
     }
+}
+
+void CPlotterView::RecordPicture(int level)
+{
+    glColor3f(1, 0, 0);
+    const CPolylineArray& picture = browserMode ? drawing : laidOut;
+    if (level == 0) {
+        picture.Draw();
+    } else {
+        std::vector<PlotPoint> thinned;
+        for (const CPolyline& polyline : picture.Polylines()) {
+            ThinPoints(polyline.Points(), DetailTolerance(level), thinned);
+            DrawLineStrip(thinned);
+        }
+    }
+    if (browserMode) return;
+
+    const PlotterSettings& settings = wxGetApp().GetSettings();
+    const int32_t blockWidth = BlockWidthUnits(settings);
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(1, BLOCK_DASHES);
     glColor3f(0, 0, 1);
     glBegin(GL_LINES);
-    for (int64_t x : BlockBoundaries(stripCount * blocksPerStrip, blockLength)) {
+    for (int64_t x : BlockBoundaries(stripCount * blocksPerStrip, BlockLengthUnits(settings))) {
         glVertex2d(static_cast<double>(x), 0);
         glVertex2d(static_cast<double>(x), blockWidth);
     }
@@ -175,19 +195,40 @@ void CPlotterView::RecordPicture()
     glDisable(GL_LINE_STIPPLE);
 }
 
+void CPlotterView::ReplayPicture()
+{
+    const int h = std::max(GetClientSize().y, 1);
+    const int level = DetailLevel(PaperWidthUnits(wxGetApp().GetSettings()) / (view.zoom * h));
+    const auto found = pictureLists.find(level);
+    if (found != pictureLists.end()) {
+        glCallList(found->second);
+        return;
+    }
+    // Each level is recorded the first time the view needs it, then only replayed.
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    RecordPicture(level);
+    glEndList();
+    pictureLists[level] = list;
+}
+
+void CPlotterView::DeletePictureLists()
+{
+    // Lists belong to this canvas's context; without it they are left to go with the context.
+    if (MakeCurrent())
+        for (const auto& entry : pictureLists) glDeleteLists(entry.second, 1);
+    pictureLists.clear();
+}
+
 void CPlotterView::Render(bool rebuild)
 {
     if (!MakeCurrent()) return;
-    DrawScene();
     if (rebuild) {
-        if (displayList) glDeleteLists(displayList, 1);
-        displayList = glGenLists(1);
-        glNewList(displayList, GL_COMPILE_AND_EXECUTE);
-        RecordPicture();
-        glEndList();
-    } else if (displayList) {
-        glCallList(displayList);
+        DeletePictureLists();
+        LayOutPicture();
     }
+    DrawScene();
+    ReplayPicture();
     glFlush();
     SwapBuffers();
 }
@@ -240,8 +281,13 @@ void CPlotterView::ShowDrawing(const wxString& name, const CPolylineArray* shown
         drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount,
                             &blocksPerStrip, nullptr, nullptr);
     }
-    Render(true);
-    FitToWindow();
+    // The picture is recorded at the fitted zoom only: the frame at zoom 1 would be replaced at once.
+    DeletePictureLists();
+    LayOutPicture();
+    if (drawing.GetCount() > 0 && MakeCurrent())
+        FitToWindow();
+    else
+        Render(false);
 }
 
 void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
@@ -292,7 +338,7 @@ void CPlotterView::DrawRubberBand(const wxPoint& a, const wxPoint& b)
     ScreenToWorld(a.x, a.y, ax, ay);
     ScreenToWorld(b.x, b.y, bx, by);
     DrawScene();
-    if (displayList) glCallList(displayList);
+    ReplayPicture();
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(1, BAND_DASHES);
     glColor3f(0, 0, 0);

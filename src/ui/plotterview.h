@@ -7,6 +7,7 @@
 
 #include <wx/glcanvas.h>
 
+#include <map>
 #include <memory>
 
 class CPlotterView : public wxGLCanvas {
@@ -44,7 +45,13 @@ private:
     void SetupProjection();
     void ApplyView();
     void DrawScene();
-    void RecordPicture();
+    // The plot view's picture: the blocks cut and laid end to end along the paper.
+    void LayOutPicture();
+    // Draws the picture at a detail level (view_detail.h) with the block boundaries.
+    void RecordPicture(int level);
+    // Replays the list of the detail the current zoom needs, recording it the first time.
+    void ReplayPicture();
+    void DeletePictureLists();
     void ShowDrawing(const wxString& name, const CPolylineArray* shown, bool rotate, bool mirror);
     void Empty();
     void SetCaption(const wxString& name);
@@ -64,13 +71,15 @@ private:
     void OnWheel(wxMouseEvent& event);
 
     ViewTransform view;
-    unsigned int displayList = 0;
+    // The picture's display lists by detail level; all of them go when the picture changes.
+    std::map<int, unsigned int> pictureLists;
     wxPoint dragStart;
     bool browserMode = false;
     wxString fileName;
     CPolylineArray drawing;
     int stripCount = 0;
     int blocksPerStrip = 0;
+    CPolylineArray laidOut;
 
     std::unique_ptr<wxGLContext> context;
     bool glReady = false;
