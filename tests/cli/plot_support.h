@@ -2,8 +2,10 @@
 // Running vellum-plot and the virtual plotter as child processes for the plot command's tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,27 @@ private:
     pid_t pid = -1;
     int outFd = -1;
 };
+
+// What a plotter received from a device plot cancelled part way: whole commands of the plot
+// (a prefix of full, which holds at least all of it), then the pen lifted at the largest x sent,
+// then the end command.
+inline void ExpectCancelledPlot(const std::string& received, const std::string& full)
+{
+    const std::string end = ";PU;PG;";
+    ASSERT_GT(received.size(), end.size());
+    ASSERT_EQ(received.substr(received.size() - end.size()), end);
+    const std::string beforeEnd = received.substr(0, received.size() - end.size() + 1);
+    const size_t closing = beforeEnd.rfind("PU");
+    ASSERT_NE(closing, std::string::npos);
+    const std::string sent = beforeEnd.substr(0, closing);
+    EXPECT_LT(sent.size(), full.size());
+    EXPECT_EQ(full.compare(0, sent.size(), sent), 0) << "not a prefix of the plot";
+    EXPECT_EQ(sent.back(), ';');
+    long maxX = 0;
+    for (size_t at = sent.find("P"); at != std::string::npos; at = sent.find("P", at + 1))
+        if (sent[at + 1] == 'U' || sent[at + 1] == 'D') maxX = std::max(maxX, std::atol(sent.c_str() + at + 2));
+    EXPECT_EQ(beforeEnd.substr(closing), "PU" + std::to_string(maxX) + ",0;");
+}
 
 // A scratch folder that also serves as HOME, so no real user settings take part.
 class PlotTest : public ::testing::Test {

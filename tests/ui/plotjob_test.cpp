@@ -319,7 +319,6 @@ TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinished
     ASSERT_TRUE(Rows().empty());
     Add({"zigzag.plt", "example.plt"});
     const std::string fullStream = ReadAll(full);
-    const std::string end = "PU;PG;";
     ASSERT_GT(fullStream.size(), 50000u);
 
     // About 60 KB into a plotter that draws 2 KB a second out of a 1 KB buffer: it holds the
@@ -334,21 +333,7 @@ TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinished
     const std::string received = plotter.Received();
     EXPECT_GT(plotter.Holds(), 0);
 
-    // Whole commands of the plot up to the cancel, then the pen lifted at the largest x sent, and
-    // the end command.
-    ASSERT_GT(received.size(), end.size());
-    ASSERT_EQ(received.substr(received.size() - end.size()), end);
-    const std::string beforeEnd = received.substr(0, received.size() - end.size());
-    const size_t closing = beforeEnd.rfind("PU");
-    ASSERT_NE(closing, std::string::npos);
-    const std::string sent = beforeEnd.substr(0, closing);
-    EXPECT_LT(sent.size(), fullStream.size() - end.size());
-    EXPECT_EQ(fullStream.compare(0, sent.size(), sent), 0) << "not a prefix of the plot";
-    EXPECT_EQ(sent.back(), ';');
-    long maxX = 0;
-    for (size_t at = sent.find('P'); at != std::string::npos; at = sent.find('P', at + 1))
-        if (sent[at + 1] == 'U' || sent[at + 1] == 'D') maxX = std::max(maxX, std::atol(sent.c_str() + at + 2));
-    EXPECT_EQ(beforeEnd.substr(closing), "PU" + std::to_string(maxX) + ",0;");
+    plottest::ExpectCancelledPlot(received, fullStream);
 
     EXPECT_EQ(Rows(), (std::vector<wxString>{"zigzag.plt", "example.plt"}));
     ExpectProgressGone();
