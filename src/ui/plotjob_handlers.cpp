@@ -53,11 +53,12 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     channels.yieldEvents = [] { wxYieldIfNeeded(); };
     CPlotter plotter(channels);
 
+    // The settings as they are now hold for the whole job, whatever happens while it yields.
+    const PlotterSettings settings = wxGetApp().GetSettings();
     std::vector<PlotItem> items;
     GetPlotItems(items);
     // Failures end the job quietly: the dialog goes, and the unfinished rows stay on the list.
-    vellum::PlotToDevice(wxGetApp().GetSettings(), items, plotter, progress, AppDrawingLoader(),
-                         RemoveFromPlotList(this));
+    vellum::PlotToDevice(settings, items, plotter, progress, AppDrawingLoader(), RemoveFromPlotList(this));
 }
 
 void CMainFrame::PlotToFile(wxCommandEvent& event)
