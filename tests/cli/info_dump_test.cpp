@@ -32,10 +32,13 @@ class VellumPlot : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = fs::path(::testing::TempDir()) / "vellum_cli_home";
+        // One folder per test: ctest runs the tests of this suite side by side.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        home = fs::path(::testing::TempDir()) / ("vellum_cli_" + std::string(info->name()));
         fs::remove_all(home);
         fs::create_directories(home);
     }
+    void TearDown() override { fs::remove_all(home); }
 
     // Runs the program with a home of its own, so the user's real settings play no part.
     Outcome Plot(const std::vector<std::string>& args)
