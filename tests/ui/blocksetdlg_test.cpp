@@ -57,6 +57,11 @@ struct SetBlocksCase {
     bool okEnabled;
 };
 
+void PrintTo(const SetBlocksCase& c, std::ostream* os)
+{
+    *os << "total" << c.total << "_range" << c.begin << "to" << c.stop;
+}
+
 class CBlockSetDlgSetBlocks : public CBlockSetDlgTest, public ::testing::WithParamInterface<SetBlocksCase> {};
 
 TEST_P(CBlockSetDlgSetBlocks, PullsRangeIntoTotal)
@@ -86,6 +91,11 @@ struct EditCase {
     int beginBlock, stopBlock;
     bool okEnabled;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << "begin'" << c.begin << "'_stop'" << c.stop << "'";
+}
 
 class CBlockSetDlgEditing : public CBlockSetDlgTest, public ::testing::WithParamInterface<EditCase> {};
 

@@ -321,9 +321,10 @@ TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinished
     const std::string fullStream = ReadAll(full);
     ASSERT_GT(fullStream.size(), 50000u);
 
-    // About 60 KB into a plotter that draws 2 KB a second out of a 1 KB buffer: it holds the
-    // sender with XOFF within a fraction of a second, and the operator quits a second in.
-    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "1024", "--plot-rate", "2000"});
+    // About 60 KB into a plotter that draws 8 KB a second out of a 1 KB buffer, slower than the
+    // line brings data: it holds the sender with XOFF, and the operator quits a second in. What
+    // then waits in the line drains within the end sequence's wait even on a loaded machine.
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "1024", "--plot-rate", "8000"});
     ASSERT_TRUE(plotter.Started());
     MapPort(plotter.device);
     wxTimer quit;

@@ -7,7 +7,6 @@
 #include <wx/init.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,8 +23,8 @@ int main(int argc, char** argv)
         return 0;
     }
     ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
+    // Listing the tests (ctest's discovery) needs no display.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
     char home[] = "/tmp/vellum-ui-test-XXXXXX";
     if (!mkdtemp(home)) return 1;

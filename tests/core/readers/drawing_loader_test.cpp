@@ -1,6 +1,7 @@
 #include "model/polyline.h"
 #include "model/read_context.h"
 #include "support/drawing_builders.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,7 @@ class DrawingLoading : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::path(::testing::TempDir()) / "vellum_loader_test";
-        fs::remove_all(dir);
+        dir = scratch.Path();
         fs::create_directories(dir / "folder.dxf");
     }
 
@@ -28,6 +28,7 @@ protected:
         return path;
     }
 
+    ScratchDir scratch;
     fs::path dir;
     CPolylineArray drawing = MakeDrawing({{{7, 7}, {8, 8}}});
 };

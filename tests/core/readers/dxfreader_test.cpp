@@ -1,6 +1,7 @@
 #include "readers/dxfreader.h"
 #include "readers/shx.h"
 #include "support/drawing_builders.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,8 @@ TEST_F(CDXFText, HeightThatIsNotANumberKeepsTheDefault)
 
 TEST(CDXFFile, ReadAppendsAndFailsCleanly)
 {
-    const fs::path dir = fs::path(::testing::TempDir()) / "vellum_dxf_test";
-    fs::create_directories(dir);
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.Path();
     const std::string path = (dir / "a.dxf").string();
     std::ofstream(path, std::ios::binary) << Dxf(kLine, "\r\n");
 

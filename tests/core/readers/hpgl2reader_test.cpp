@@ -1,6 +1,7 @@
 #include "readers/hpgl2reader.h"
 #include "readers/shx.h"
 #include "support/drawing_builders.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -139,13 +140,12 @@ class CHPGL2File : public ::testing::Test {
 protected:
     std::string Write(const std::string& bytes)
     {
-        const fs::path dir = fs::path(::testing::TempDir()) / "vellum_hpgl_test";
-        fs::create_directories(dir);
-        const std::string path = (dir / "drawing.plt").string();
+        const std::string path = (scratch.Path() / "drawing.plt").string();
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
+    ScratchDir scratch;
     CPolylineArray drawing = MakeDrawing({{{1, 1}, {2, 2}}});
 };
 

@@ -1,5 +1,6 @@
 #include "readers/shx.h"
 #include "support/drawing_builders.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,7 @@ class CSHXTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& bytes)
     {
-        const fs::path dir = fs::path(::testing::TempDir()) / "vellum_shx_test";
-        fs::create_directories(dir);
-        const std::string path = (dir / name).string();
+        const std::string path = (scratch.Path() / name).string();
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
@@ -74,6 +73,7 @@ protected:
         return font.Load(Write("font.shx", BigFont(glyphs)));
     }
 
+    ScratchDir scratch;
     CSHX font;
     CPolylineArray out;
 };
