@@ -70,6 +70,8 @@ void CMainFrame::Init()
     plotList = nullptr;
     plotView = nullptr;
     statusBar = nullptr;
+    yesWord = _("Yes");
+    noWord = _("No");
 }
 
 bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,

@@ -106,6 +106,11 @@ private:
     void OnFileSelected(wxListEvent& event);
 
     bool IsRowTurned(long row) const;
+    // The "Yes"/"No" cells are written and read back with the words of the language this
+    // window was built in: a language chosen later without a restart must not turn rows.
+    wxString YesNo(bool yes) const { return yes ? yesWord : noWord; }
+    wxString yesWord;
+    wxString noWord;
     bool IsRowMirrored(long row) const;
     // The drawing as the plot list sees it: loaded, turned, mirrored, moved to the origin.
     static void LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing);

@@ -17,11 +17,6 @@ namespace {
 
 enum PlotListColumn { NAME, TOTAL, BEGIN, STOP, ROTATE, MIRROR, SIZE };
 
-wxString YesNo(bool yes)
-{
-    return yes ? _("Yes") : _("No");
-}
-
 int ColumnNumber(wxListCtrl* list, long row, int column)
 {
     return ParseLenientInt(list->GetItemText(row, column));
@@ -41,12 +36,12 @@ wxString PlotFolderPath(const wxString& name)
 
 bool CMainFrame::IsRowTurned(long row) const
 {
-    return plotList->GetItemText(row, ROTATE) != _("No");
+    return plotList->GetItemText(row, ROTATE) != noWord;
 }
 
 bool CMainFrame::IsRowMirrored(long row) const
 {
-    return plotList->GetItemText(row, MIRROR) != _("No");
+    return plotList->GetItemText(row, MIRROR) != noWord;
 }
 
 void CMainFrame::LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing)

@@ -6,6 +6,8 @@
 #include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
 
+#include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -195,6 +197,23 @@ TEST_F(PlotListTest, RotateRecomputesAndResetsMirrorKeepsTheRange)
     Click(CMainFrame::ID_MIRROR);
     EXPECT_EQ(Row(0), Texts("marker.plt", "6", "2", "6", false, true, "800 x 1200"));
     EXPECT_EQ(frame->GetPlotView()->GetFileName(), "marker.plt");
+}
+
+TEST_F(PlotListTest, RowsReadBackTheSameAfterTheLanguageChangesWithoutRestart)
+{
+    Add("small.plt");
+    // The operator picks another language and declines the restart: texts now translate
+    // differently, but the row was written with the window's own words.
+    wxLogNull quiet;
+    wxLocale other;
+    other.Init(wxGetLocale()->GetLanguage() == wxLANGUAGE_ENGLISH_UK ? wxLANGUAGE_CHINESE_SIMPLIFIED
+                                                                              : wxLANGUAGE_ENGLISH_UK);
+    other.AddCatalog("Plotter");
+    std::vector<PlotItem> items;
+    frame->GetPlotItems(items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_FALSE(items[0].rotate);
+    EXPECT_FALSE(items[0].mirror);
 }
 
 TEST_F(PlotListTest, PlotItemsAreZeroBasedWithTheJoinedPath)
