@@ -31,53 +31,53 @@ void BM_CountBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_CountBlocks)->Unit(benchmark::kMillisecond);
 
-void BM_ExtractEveryBlock(benchmark::State& state)
-{
+// The default block grid over the marker, and one pass cutting every block with cut(k, out).
+struct EveryBlock {
     const PlotterSettings settings;
     const int32_t lengthUnits = BlockLengthUnits(settings);
     const int32_t widthUnits = BlockWidthUnits(settings);
     const CPolylineArray& marker = Marker();
-    int strips = 0, perStrip = 0;
+    int strips = 0;
+    int perStrip = 0;
     const int total = marker.CountBlocks(widthUnits, lengthUnits, &strips, &perStrip, nullptr, nullptr);
-    int64_t cutPoints = 0;
-    for (auto _ : state) {
-        CPolylineArray block;
-        cutPoints = 0;
-        for (int k = 0; k < total; ++k) {
-            marker.ExtractBlock(k, block, lengthUnits, widthUnits, perStrip);
-            cutPoints += benchgen::CountPoints(block);
-        }
-        benchmark::DoNotOptimize(cutPoints);
-    }
-    state.counters["blocks"] = total;
-    state.counters["cut_points"] = static_cast<double>(cutPoints);
-    state.SetItemsProcessed(state.iterations() * benchgen::CountPoints(marker) * total);
-}
-BENCHMARK(BM_ExtractEveryBlock)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-namespace {
-
-void BM_BlockCutterEveryBlock(benchmark::State& state)
-{
-    const PlotterSettings settings;
-    const int32_t lengthUnits = BlockLengthUnits(settings);
-    const int32_t widthUnits = BlockWidthUnits(settings);
-    const CPolylineArray& marker = Marker();
-    int strips = 0, perStrip = 0;
-    const int total = marker.CountBlocks(widthUnits, lengthUnits, &strips, &perStrip, nullptr, nullptr);
-    for (auto _ : state) {
-        const BlockCutter cutter(marker, lengthUnits, widthUnits, perStrip);
+    template <typename Cut>
+    int64_t CutAll(Cut cut) const
+    {
         CPolylineArray block;
         int64_t cutPoints = 0;
         for (int k = 0; k < total; ++k) {
-            cutter.ExtractBlock(k, block);
+            cut(k, block);
             cutPoints += benchgen::CountPoints(block);
         }
+        return cutPoints;
+    }
+};
+
+void BM_ExtractEveryBlock(benchmark::State& state)
+{
+    const EveryBlock grid;
+    int64_t cutPoints = 0;
+    for (auto _ : state) {
+        cutPoints = grid.CutAll([&](int k, CPolylineArray& out) {
+            grid.marker.ExtractBlock(k, out, grid.lengthUnits, grid.widthUnits, grid.perStrip);
+        });
         benchmark::DoNotOptimize(cutPoints);
     }
-    state.counters["blocks"] = total;
+    state.counters["blocks"] = grid.total;
+    state.counters["cut_points"] = static_cast<double>(cutPoints);
+    state.SetItemsProcessed(state.iterations() * benchgen::CountPoints(grid.marker) * grid.total);
+}
+BENCHMARK(BM_ExtractEveryBlock)->Unit(benchmark::kMillisecond);
+
+void BM_BlockCutterEveryBlock(benchmark::State& state)
+{
+    const EveryBlock grid;
+    for (auto _ : state) {
+        const BlockCutter cutter(grid.marker, grid.lengthUnits, grid.widthUnits, grid.perStrip);
+        benchmark::DoNotOptimize(grid.CutAll([&](int k, CPolylineArray& out) { cutter.ExtractBlock(k, out); }));
+    }
+    state.counters["blocks"] = grid.total;
 }
 BENCHMARK(BM_BlockCutterEveryBlock)->Unit(benchmark::kMillisecond);
 
