@@ -1,11 +1,9 @@
 // Reading generated markers (HP-GL/2 of 1, 20 and 100 MB, DXF of 20 MB) with the drawing
 // readers, and the same files with hp2xx and with a dxflib counter in the same run, for ratios
-// (scripts/bench prints them). The markers are written once into $VELLUM_BENCH_DIR (default
-// /tmp/vellum-bench-markers) and kept for later runs.
-#include "gen/marker_files.h"
+// (scripts/bench prints them).
+#include "gen/kept_markers.h"
 #include "model/polyline.h"
 #include "model/read_context.h"
-#include "readers/shx.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,31 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kMB = 1000 * 1000;
-
 fs::path ExeDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-std::string Marker(const char* kind, int megabytes)
-{
-    const char* dir = std::getenv("VELLUM_BENCH_DIR");
-    const fs::path folder = dir && *dir ? dir : "/tmp/vellum-bench-markers";
-    fs::create_directories(folder);
-    const bool dxf = std::string(kind) == "dxf";
-    const fs::path path = folder / ("marker-" + std::to_string(megabytes) + "mb." + kind);
-    if (!fs::exists(path) || fs::file_size(path) == 0) {
-        const int64_t written = dxf ? benchgen::WriteDxfMarker(path.string(), megabytes * kMB)
-                                    : benchgen::WriteHpglMarker(path.string(), megabytes * kMB);
-        if (written == 0) fs::remove(path);
-    }
-    return path.string();
-}
-
-const ReadContext& Context()
-{
-    static CSHX font;
-    static const ReadContext context{font.Load((ExeDir() / "Hztxt.shx").string()) ? &font : nullptr, 1000};
-    return context;
-}
 
 int64_t CountPoints(const CPolylineArray& drawing)
 {
@@ -118,7 +92,7 @@ void LoadMarker(benchmark::State& state, const std::string& path)
     int polylines = 0;
     for (auto _ : state) {
         CPolylineArray drawing;
-        if (!drawing.Load(path, Context())) {
+        if (!drawing.Load(path, benchgen::BenchReadContext())) {
             state.SkipWithError("cannot read the marker");
             break;
         }
@@ -130,24 +104,24 @@ void LoadMarker(benchmark::State& state, const std::string& path)
     state.counters["polylines"] = polylines;
 }
 
-void BM_ReadHpgl(benchmark::State& state) { LoadMarker(state, Marker("plt", static_cast<int>(state.range(0)))); }
+void BM_ReadHpgl(benchmark::State& state) { LoadMarker(state, benchgen::KeptMarker("plt", static_cast<int>(state.range(0)))); }
 // Loads repeated in one process, as the browser preview loads file after file.
 BENCHMARK(BM_ReadHpgl)->Arg(1)->Arg(20)->Arg(100)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // hp2xx parses the file but draws nothing: only page 2 is selected and the marker has one.
 void BM_Hp2xx(benchmark::State& state)
 {
-    const std::string path = Marker("plt", static_cast<int>(state.range(0)));
+    const std::string path = benchgen::KeptMarker("plt", static_cast<int>(state.range(0)));
     TimeExternal(state, {"hp2xx", "-q", "-P", "2:2", "-m", "pbm", "-f", "/dev/null", path}, path);
 }
 BENCHMARK(BM_Hp2xx)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_ReadDxf(benchmark::State& state) { LoadMarker(state, Marker("dxf", static_cast<int>(state.range(0)))); }
+void BM_ReadDxf(benchmark::State& state) { LoadMarker(state, benchgen::KeptMarker("dxf", static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_ReadDxf)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DxfCount(benchmark::State& state)
 {
-    const std::string path = Marker("dxf", static_cast<int>(state.range(0)));
+    const std::string path = benchgen::KeptMarker("dxf", static_cast<int>(state.range(0)));
     TimeExternal(state, {(ExeDir() / "dxfcount").string(), path}, path);
 }
 BENCHMARK(BM_DxfCount)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -175,7 +149,7 @@ double CpuSeconds()
 // the bytes of the points.
 void BM_HpglFreshLoad(benchmark::State& state)
 {
-    const std::string path = Marker("plt", static_cast<int>(state.range(0)));
+    const std::string path = benchgen::KeptMarker("plt", static_cast<int>(state.range(0)));
     for (auto _ : state) {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -185,7 +159,7 @@ void BM_HpglFreshLoad(benchmark::State& state)
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            const ReadContext& context = Context();
+            const ReadContext& context = benchgen::BenchReadContext();
             // Free memory inherited from the benchmarks before goes back to the system, so the
             // load cannot hide in it; then the high-water mark starts from here.
             malloc_trim(0);

@@ -36,7 +36,11 @@ inline int32_t SaturateToUnit(int64_t v)
 // Sum of two coordinates, saturated instead of wrapping.
 inline int32_t SaturatingAdd(int32_t a, int32_t b)
 {
-    return SaturateToUnit(static_cast<int64_t>(a) + b);
+    int32_t sum;
+    // The overflow check is one flag test, where widening costs a compare on either side.
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    return sum;
 }
 
 // Drawing units to whole millimetres, as sizes are shown to the operator: units / resolution

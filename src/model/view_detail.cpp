@@ -1,7 +1,6 @@
 #include "model/view_detail.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 constexpr int MAX_LEVEL = 30;
@@ -21,14 +20,26 @@ int32_t DetailTolerance(int level)
 
 void ThinPoints(const std::vector<PlotPoint>& in, int32_t tolerance, std::vector<PlotPoint>& out)
 {
+    if (tolerance <= 0) {
+        out = in;
+        return;
+    }
     out.clear();
     if (in.empty()) return;
-    out.push_back(in.front());
-    for (size_t i = 1; i + 1 < in.size(); ++i) {
-        const PlotPoint& kept = out.back();
-        const int64_t dx = std::llabs(static_cast<int64_t>(in[i].x) - kept.x);
-        const int64_t dy = std::llabs(static_cast<int64_t>(in[i].y) - kept.y);
-        if (dx >= tolerance || dy >= tolerance) out.push_back(in[i]);
+    // |d| < tolerance exactly when d + tolerance - 1, taken unsigned, is below 2 * tolerance - 1.
+    const uint64_t nearBound = 2 * static_cast<uint64_t>(tolerance) - 1;
+    const int64_t shift = tolerance - 1;
+    PlotPoint kept = in.front();
+    out.push_back(kept);
+    const size_t last = in.size() - 1;
+    for (size_t i = 1; i < last; ++i) {
+        const PlotPoint p = in[i];
+        const uint64_t dx = static_cast<uint64_t>(int64_t{p.x} - kept.x + shift);
+        const uint64_t dy = static_cast<uint64_t>(int64_t{p.y} - kept.y + shift);
+        if (dx >= nearBound || dy >= nearBound) {
+            out.push_back(p);
+            kept = p;
+        }
     }
-    if (in.size() > 1 && in.back() != out.back()) out.push_back(in.back());
+    if (last > 0 && in[last] != kept) out.push_back(in[last]);
 }

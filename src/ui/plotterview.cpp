@@ -2,8 +2,9 @@
 
 #include "app/plotterapp.h"
 #include "model/block_cutter.h"
+#include "model/units.h"
 #include "model/view_detail.h"
-#include "ui/line_strip.h"
+#include "ui/line_vertices.h"
 #include "ui/mainframe.h"
 
 #include <wx/dcclient.h>
@@ -144,52 +145,53 @@ void CPlotterView::DrawScene()
     }
 }
 
-void CPlotterView::LayOutPicture()
+int CPlotterView::CurrentDetailLevel() const
 {
-    laidOut.Clear();
-    if (browserMode) return;
-    const PlotterSettings& settings = wxGetApp().GetSettings();
-    const int32_t blockLength = BlockLengthUnits(settings);
-    const int32_t blockWidth = BlockWidthUnits(settings);
-    // Strip i follows strip i - 1 along the paper, so block i * blocksPerStrip + j lands at
-    // that number times the block length.
-    const BlockCutter cutter(drawing, blockLength, blockWidth, blocksPerStrip);
-    CPolylineArray block;
-    for (int i = 0; i < stripCount; ++i) {
-        for (int j = 0; j < blocksPerStrip; ++j) {
-            cutter.ExtractBlock(i * blocksPerStrip + j, block);
-            block.Translate(static_cast<int32_t>(static_cast<int64_t>(i) * blocksPerStrip * blockLength),
-                            -static_cast<int32_t>(static_cast<int64_t>(i) * blockWidth));
-            for (CPolyline& piece : block.Polylines()) laidOut.Add(std::move(piece));
-            block.Clear();
-        }
-    }
+    const int h = std::max(GetClientSize().y, 1);
+    return DetailLevel(PaperWidthUnits(wxGetApp().GetSettings()) / (view.zoom * h));
 }
 
-void CPlotterView::RecordPicture(int level)
+BlockGrid CPlotterView::CurrentBlockGrid() const
+{
+    const PlotterSettings& settings = wxGetApp().GetSettings();
+    return {BlockLengthUnits(settings), BlockWidthUnits(settings), stripCount, blocksPerStrip};
+}
+
+void CPlotterView::DrawPicture(const std::vector<float>* coarse)
 {
     glColor3f(1, 0, 0);
-    const CPolylineArray& picture = browserMode ? drawing : laidOut;
-    if (level == 0) {
-        picture.Draw();
+    if (coarse) {
+        DrawLineVertices(*coarse);
+    } else if (browserMode) {
+        drawing.Draw();
     } else {
-        std::vector<PlotPoint> thinned;
-        for (const CPolyline& polyline : picture.Polylines()) {
-            ThinPoints(polyline.Points(), DetailTolerance(level), thinned);
-            DrawLineStrip(thinned);
+        // Full detail: every block cut out and laid along the paper, a line strip a piece.
+        const BlockGrid grid = CurrentBlockGrid();
+        const BlockCutter cutter(drawing, grid.blockLengthUnits, grid.blockWidthUnits, grid.blocksPerStrip);
+        CPolylineArray block;
+        for (int i = 0; i < grid.stripCount; ++i) {
+            for (int j = 0; j < grid.blocksPerStrip; ++j) {
+                cutter.ExtractBlock(i * grid.blocksPerStrip + j, block);
+                block.Translate(vellum::SaturateToUnit(int64_t{i} * grid.blocksPerStrip * grid.blockLengthUnits),
+                                vellum::SaturateToUnit(-int64_t{i} * grid.blockWidthUnits));
+                block.Draw();
+            }
         }
     }
-    if (browserMode) return;
+    DrawBlockBoundaries();
+}
 
-    const PlotterSettings& settings = wxGetApp().GetSettings();
-    const int32_t blockWidth = BlockWidthUnits(settings);
+void CPlotterView::DrawBlockBoundaries()
+{
+    if (browserMode) return;
+    const BlockGrid grid = CurrentBlockGrid();
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(1, BLOCK_DASHES);
     glColor3f(0, 0, 1);
     glBegin(GL_LINES);
-    for (int64_t x : BlockBoundaries(stripCount * blocksPerStrip, BlockLengthUnits(settings))) {
+    for (int64_t x : BlockBoundaries(grid.stripCount * grid.blocksPerStrip, grid.blockLengthUnits)) {
         glVertex2d(static_cast<double>(x), 0);
-        glVertex2d(static_cast<double>(x), blockWidth);
+        glVertex2d(static_cast<double>(x), grid.blockWidthUnits);
     }
     glEnd();
     glDisable(GL_LINE_STIPPLE);
@@ -197,17 +199,23 @@ void CPlotterView::RecordPicture(int level)
 
 void CPlotterView::ReplayPicture()
 {
-    const int h = std::max(GetClientSize().y, 1);
-    const int level = DetailLevel(PaperWidthUnits(wxGetApp().GetSettings()) / (view.zoom * h));
+    const int level = CurrentDetailLevel();
     const auto found = pictureLists.find(level);
     if (found != pictureLists.end()) {
         glCallList(found->second);
         return;
     }
-    // Each level is recorded the first time the view needs it, then only replayed.
+    // Each level is recorded the first time the view needs it, then only replayed. A coarse level
+    // is drawn from its thinned, snapped segments (line_picture.h).
+    std::vector<float> coarse;
+    if (level > 0) {
+        const int32_t tolerance = DetailTolerance(level);
+        coarse = (browserMode ? ThinnedPicture(drawing, tolerance)
+                              : LaidOutPicture(drawing, CurrentBlockGrid(), tolerance)).TakeVertices();
+    }
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE_AND_EXECUTE);
-    RecordPicture(level);
+    DrawPicture(level > 0 ? &coarse : nullptr);
     glEndList();
     pictureLists[level] = list;
 }
@@ -223,10 +231,7 @@ void CPlotterView::DeletePictureLists()
 void CPlotterView::Render(bool rebuild)
 {
     if (!MakeCurrent()) return;
-    if (rebuild) {
-        DeletePictureLists();
-        LayOutPicture();
-    }
+    if (rebuild) DeletePictureLists();
     DrawScene();
     ReplayPicture();
     glFlush();
@@ -283,7 +288,6 @@ void CPlotterView::ShowDrawing(const wxString& name, const CPolylineArray* shown
     }
     // The picture is recorded at the fitted zoom only: the frame at zoom 1 would be replaced at once.
     DeletePictureLists();
-    LayOutPicture();
     if (drawing.GetCount() > 0 && MakeCurrent())
         FitToWindow();
     else

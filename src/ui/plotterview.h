@@ -2,6 +2,7 @@
 // The OpenGL preview of one drawing. In browser mode it shows the file as it is, on white, and
 // ignores the mouse; as the plot view it shows the drawing cut into print blocks laid end to end
 // along the paper, lets the operator zoom and pan, and reports the pointer to the status bar.
+#include "model/line_picture.h"
 #include "model/polyline.h"
 #include "model/view_transform.h"
 
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CPlotterView : public wxGLCanvas {
     wxDECLARE_CLASS(CPlotterView);
@@ -45,10 +47,12 @@ private:
     void SetupProjection();
     void ApplyView();
     void DrawScene();
-    // The plot view's picture: the blocks cut and laid end to end along the paper.
-    void LayOutPicture();
-    // Draws the picture at a detail level (view_detail.h) with the block boundaries.
-    void RecordPicture(int level);
+    int CurrentDetailLevel() const;
+    BlockGrid CurrentBlockGrid() const;
+    // Draws the picture with the block boundaries: the segments of a coarse detail level
+    // (view_detail.h), or with none given the full drawing.
+    void DrawPicture(const std::vector<float>* coarse);
+    void DrawBlockBoundaries();
     // Replays the list of the detail the current zoom needs, recording it the first time.
     void ReplayPicture();
     void DeletePictureLists();
@@ -79,7 +83,6 @@ private:
     CPolylineArray drawing;
     int stripCount = 0;
     int blocksPerStrip = 0;
-    CPolylineArray laidOut;
 
     std::unique_ptr<wxGLContext> context;
     bool glReady = false;

@@ -1,13 +1,12 @@
-// Drawing polylines into the current OpenGL context: one line strip per polyline, fed from the
-// points as they lie in memory.
+// Drawing into the current OpenGL context, fed from the points as they lie in memory.
 #include "model/polyline.h"
-#include "ui/line_strip.h"
+#include "ui/line_vertices.h"
 
 #include <GL/gl.h>
 
 static_assert(sizeof(PlotPoint) == 2 * sizeof(GLint), "points are fed to OpenGL as GLint pairs");
 
-void DrawLineStrip(const std::vector<PlotPoint>& points)
+void CPolyline::Draw() const
 {
     if (points.empty()) return;
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -16,12 +15,16 @@ void DrawLineStrip(const std::vector<PlotPoint>& points)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void CPolyline::Draw() const
-{
-    DrawLineStrip(points);
-}
-
 void CPolylineArray::Draw() const
 {
     for (const CPolyline& polyline : polylines) polyline.Draw();
+}
+
+void DrawLineVertices(const std::vector<float>& vertices)
+{
+    if (vertices.size() < 4) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }

@@ -1,6 +1,6 @@
 // Times the plot preview on a generated 20 MB HP-GL marker in a real main window:
 //   read    CPolylineArray::Load alone (the yardstick)
-//   select  the plot preview's SetFile: load, block count, display list, fit, drawn
+//   select  the plot preview's SetFile: load, block count, fit, display list recorded and drawn
 //   wheel   one wheel notch on the shown marker: a display-list replay
 // Run under a display (xvfb-run -a -s "-screen 0 1600x1200x24" bin/preview_bench [MB]).
 #include "app/plotterapp.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
 
     CPolylineArray drawing;
     const std::string path = (folder / "marker.plt").string();
-    const Figures read = Repeat(3, [&] { drawing.Load(path, app.GetReadContext()); });
+    const Figures read = Repeat(7, [&] { drawing.Load(path, app.GetReadContext()); });
     long points = 0;
     for (const CPolyline& polyline : drawing.Polylines()) points += polyline.GetCount();
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     }
     for (int i = 0; i < 20; ++i) wxYield();
 
-    const Figures select = Repeat(3, [&] {
+    const Figures select = Repeat(7, [&] {
         view->SetFile("marker.plt", false, false);
         glFinish();
     });

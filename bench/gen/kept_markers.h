@@ -1,0 +1,16 @@
+#pragma once
+// Marker files shared by the benchmarks, written once into $VELLUM_BENCH_DIR (default
+// /tmp/vellum-bench-markers) and kept for later runs, and the read context they are read with.
+#include "model/read_context.h"
+
+#include <string>
+
+namespace benchgen {
+
+// The path of the generated marker of about megabytes MB; kind is "plt" or "dxf".
+std::string KeptMarker(const char* kind, int megabytes);
+
+// Labels are stroked with the Hztxt.shx beside the running benchmark, as the programs do.
+const ReadContext& BenchReadContext();
+
+} // namespace benchgen
