@@ -216,7 +216,6 @@ int RunPlot(const CommandArgsList& args)
             channels.deviceForPort = [device = options.device](int) { return device; };
         } else {
             channels.deviceForPort = [](int port) {
-                vellum::NameUserStore();
                 return vellum::SerialDeviceForPort(*vellum::OpenUserStore(), port);
             };
         }

@@ -101,7 +101,6 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
         }
         ParseSettings(text.str(), settings);
     } else {
-        vellum::NameUserStore();
         settings = vellum::ReadStoredSettings(*vellum::OpenUserStore());
     }
     for (const std::string& assignment : options.assignments) {

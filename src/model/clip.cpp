@@ -70,8 +70,10 @@ void CPolyline::ClipToRect(const ClipRect& rect, CPolylineArray& out) const
         const float qy = static_cast<float>(points[i].y);
         const int qcode = OutCode(qx, qy, xmin, xmax, ymin, ymax);
         const bool rejected = (pcode & qcode) != 0;
-        float sx, sy, ex, ey;
-        const bool visible = !rejected && ClipSegment(px, py, qx, qy, xmin, xmax, ymin, ymax, sx, sy, ex, ey);
+        // A segment wholly inside needs no clipping: most segments of a block are.
+        float sx = px, sy = py, ex = qx, ey = qy;
+        const bool visible =
+            !rejected && ((pcode | qcode) == 0 || ClipSegment(px, py, qx, qy, xmin, xmax, ymin, ymax, sx, sy, ex, ey));
         px = qx, py = qy, pcode = qcode;
         if (!visible) continue;
 

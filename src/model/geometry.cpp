@@ -40,8 +40,11 @@ double DirectionAngle(float x1, float y1, float x2, float y2, bool inDegrees)
 
 void RotatePoint(float& x, float& y, float angle, float cx, float cy)
 {
-    const double c = std::cos(static_cast<double>(angle));
-    const double s = std::sin(static_cast<double>(angle));
+    RotatePointBy(x, y, std::cos(static_cast<double>(angle)), std::sin(static_cast<double>(angle)), cx, cy);
+}
+
+void RotatePointBy(float& x, float& y, double c, double s, float cx, float cy)
+{
     const double nx = x * c - y * s + (1.0 - c) * cx + s * cy;
     const double ny = x * s + y * c + (1.0 - c) * cy - s * cx;
     x = static_cast<float>(nx);

@@ -62,6 +62,8 @@ public:
 
     int Add(const CPolyline& polyline);
     int Add(CPolyline&& polyline);
+    // Moves every polyline of from to the end, in order, and leaves from empty.
+    void Append(CPolylineArray&& from);
     void Clear() { polylines.clear(); }
     int GetCount() const { return static_cast<int>(polylines.size()); }
     // Empties polyline, then copies the one at index into it when index is in range.
@@ -101,3 +103,5 @@ float Distance(float x1, float y1, float x2, float y2);
 void UnitDirection(float x1, float y1, float x2, float y2, float& ux, float& uy);
 double DirectionAngle(float x1, float y1, float x2, float y2, bool inDegrees);
 void RotatePoint(float& x, float& y, float angle, float cx, float cy);
+// The same with the cosine and sine of the angle worked out once, for turning many points.
+void RotatePointBy(float& x, float& y, double c, double s, float cx, float cy);

@@ -31,7 +31,7 @@ class PpdevBus final : public PortBus {
 public:
     ~PpdevBus() override
     {
-        for (auto& [index, fd] : claimed) Unclaim(fd);
+        for (auto& [index, port] : claimed) Unclaim(port.fd);
     }
 
     uint8_t Read(uint16_t port) override
@@ -71,7 +71,7 @@ public:
             lastError = EINVAL;
             return false;
         }
-        const bool ok = Unclaim(it->second);
+        const bool ok = Unclaim(it->second.fd);
         claimed.erase(it);
         return ok;
     }
@@ -79,12 +79,26 @@ public:
     int LastError() const override { return lastError; }
 
 private:
+    struct ClaimedPort {
+        int fd;
+        long base;
+    };
+
+    static bool Covers(long base, uint16_t port) { return base >= 0 && port >= base && port <= base + 2; }
+
     // The claimed descriptor of the port whose data, status or control register is at port.
+    // Every register access of a plot comes here, so the ports already claimed are looked at
+    // before the kernel's list is read.
     int FdFor(uint16_t port, int& offset)
     {
+        for (const auto& [index, claim] : claimed) {
+            if (!Covers(claim.base, port)) continue;
+            offset = static_cast<int>(port - claim.base);
+            return claim.fd;
+        }
         for (int index = 0; index < 8; ++index) {
             const long base = KernelBaseAddress(index);
-            if (base < 0 || port < base || port > base + 2) continue;
+            if (!Covers(base, port)) continue;
             offset = static_cast<int>(port - base);
             return Claim(index);
         }
@@ -94,7 +108,7 @@ private:
     int Claim(int index)
     {
         auto it = claimed.find(index);
-        if (it != claimed.end()) return it->second;
+        if (it != claimed.end()) return it->second.fd;
         const int fd = ::open(DevicePath(index).c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             lastError = errno;
@@ -106,7 +120,7 @@ private:
             ::close(fd);
             return -1;
         }
-        claimed[index] = fd;
+        claimed[index] = ClaimedPort{fd, KernelBaseAddress(index)};
         return fd;
     }
 
@@ -120,7 +134,7 @@ private:
         return true;
     }
 
-    std::map<int, int> claimed;
+    std::map<int, ClaimedPort> claimed;
     int lastError = 0;
 };
 

@@ -6,6 +6,18 @@
 
 namespace vellum {
 
+namespace {
+
+// A failed system call is traced under the name of the call it stands for, then raised.
+void Require(bool ok, const char* call)
+{
+    if (ok) return;
+    DebugTrace("Failed in call to %s\n", call);
+    throw PortFailure{};
+}
+
+} // namespace
+
 CSerialPort::CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> systemLine, Clock& clk)
     : deviceForPort(std::move(device)), line(std::move(systemLine)), clock(clk)
 {
@@ -101,10 +113,7 @@ void CSerialPort::Push(SerialWrite& record)
     while (!record.Done()) {
         const long n = line->Write(reinterpret_cast<const uint8_t*>(record.bytes.data()) + record.transferred,
                                    record.bytes.size() - record.transferred);
-        if (n < 0) {
-            DebugTrace("Failed in call to WriteFile\n");
-            throw PortFailure{};
-        }
+        Require(n >= 0, "WriteFile");
         if (n == 0) return;
         record.transferred += static_cast<size_t>(n);
     }
@@ -143,10 +152,7 @@ void CSerialPort::ClearErrors(uint32_t& errors)
 {
     errors = 0;
     if (!open) return;
-    if (!line->ClearErrors(errors, nullptr)) {
-        DebugTrace("Failed in call to ClearCommError\n");
-        throw PortFailure{};
-    }
+    Require(line->ClearErrors(errors, nullptr), "ClearCommError");
 }
 
 void CSerialPort::GetStatus(SerialStatus& status)
@@ -154,10 +160,7 @@ void CSerialPort::GetStatus(SerialStatus& status)
     status = SerialStatus{};
     if (!open) return;
     uint32_t errors = 0;
-    if (!line->ClearErrors(errors, &status)) {
-        DebugTrace("Failed in call to ClearCommError\n");
-        throw PortFailure{};
-    }
+    Require(line->ClearErrors(errors, &status), "ClearCommError");
 }
 
 bool CSerialPort::IsReady()
@@ -171,19 +174,13 @@ bool CSerialPort::IsReady()
 void CSerialPort::GetState(SerialState& state)
 {
     if (!open) return;
-    if (!line->GetState(state)) {
-        DebugTrace("Failed in call to GetCommState\n");
-        throw PortFailure{};
-    }
+    Require(line->GetState(state), "GetCommState");
 }
 
 void CSerialPort::SetState(const SerialState& state)
 {
     if (!open) return;
-    if (!line->SetState(state)) {
-        DebugTrace("Failed in call to SetCommState\n");
-        throw PortFailure{};
-    }
+    Require(line->SetState(state), "SetCommState");
 }
 
 } // namespace vellum

@@ -4,7 +4,6 @@
 #include "readers/file_buffer.h"
 #include "readers/shx.h"
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -243,11 +242,5 @@ void CDXF::AddText(int32_t x, int32_t y, const std::string& text, int32_t height
     if (!context.font) return;
     context.font->StrokeText(static_cast<float>(x), static_cast<float>(y), text, strokes,
                              static_cast<float>(height), angle);
-    auto& out = target->Polylines();
-    // Room for the strokes, growing by doubling: an exact reserve per text would copy the whole
-    // drawing for every text of a marker.
-    const size_t needed = out.size() + strokes.Polylines().size();
-    if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
-    for (CPolyline& line : strokes.Polylines()) target->Add(std::move(line));
-    strokes.Clear();
+    target->Append(std::move(strokes));
 }

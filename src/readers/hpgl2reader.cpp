@@ -313,8 +313,7 @@ void CHPGL2::AddLabel()
     const float angle = static_cast<float>(DirectionAngle(0.0f, 0.0f, labelRun, labelRise, true));
     context.font->StrokeText(static_cast<float>(penX), static_cast<float>(penY), label, strokes, 200.0f,
                              angle);
-    for (CPolyline& line : strokes.Polylines()) target->Add(std::move(line));
-    strokes.Clear();
+    target->Append(std::move(strokes));
 }
 
 void CHPGL2::FlushPolyline()

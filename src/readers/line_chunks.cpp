@@ -91,19 +91,13 @@ bool LineChunks::Next(const char*& keep)
             break;
         }
     }
-    if (chunkLength == kept && atEnd) {
-        // Nothing new: the kept bytes are the end of the file.
-        savedByte = data[chunkLength];
-        data[chunkLength] = '\0';
-        chunkEnd = data + chunkLength;
-        keep = data;
-        return false;
-    }
+    // Nothing new means the kept bytes are the end of the file.
+    const bool more = !(chunkLength == kept && atEnd);
     savedByte = data[chunkLength];
     data[chunkLength] = '\0';
     chunkEnd = data + chunkLength;
     keep = data;
-    return true;
+    return more;
 }
 
 } // namespace vellum

@@ -274,7 +274,7 @@ void CSHX::StrokeText(float x, float y, const std::string& text, CPolylineArray&
         int32_t minX, minY, maxX, maxY;
         glyph.GetBounds(minX, minY, maxX, maxY);
         x += static_cast<float>(static_cast<int64_t>(maxX) - minX) + kGlyphGap * height;
-        for (CPolyline& pl : glyph.Polylines()) out.Add(std::move(pl));
+        out.Append(std::move(glyph));
     }
     if (std::fabs(angle) >= kMinAngle && out.GetCount() > 0) {
         const int32_t cx = vellum::TruncToUnit(x0);

@@ -10,7 +10,8 @@ class wxConfigBase;
 
 namespace vellum {
 
-// Names the store's owner; call before the first OpenUserStore.
+// Gives the running application the store's names, for the toolkit's default store
+// (wxConfigBase::Get). OpenUserStore names the store itself and does not need it.
 void NameUserStore();
 
 // The toolkit's default per-user store for these names (a file under the user's home here).

@@ -232,8 +232,7 @@ void CMainFrame::OnSetup(wxCommandEvent&)
     wxArrayString names;
     for (long row = 0; row < plotList->GetItemCount(); ++row) names.Add(plotList->GetItemText(row));
     AddToPlotList(names);
-    const CPolylineArray shown = plotView->GetDrawing();
-    plotView->SetDrawing(plotView->GetFileName(), shown);
+    plotView->SetDrawing(plotView->GetFileName(), plotView->GetDrawing());
 }
 
 void CMainFrame::OnLanguage(wxCommandEvent&)

@@ -112,8 +112,6 @@ private:
     wxString yesWord;
     wxString noWord;
     bool IsRowMirrored(long row) const;
-    // The drawing as the plot list sees it: loaded, turned, mirrored, moved to the origin.
-    static void LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing);
     // Columns 1, 2, 3 and 6 from the drawing: the range becomes the whole drawing.
     void WriteRowBlocks(long row, const CPolylineArray& drawing);
     void AddSelectedFile();

@@ -6,9 +6,9 @@
 #include "ui/blocksetdlg.h"
 #include "ui/lenient_number.h"
 #include "ui/mainframe.h"
+#include "ui/plot_folder_drawing.h"
 #include "ui/plotterview.h"
 
-#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -27,11 +27,6 @@ long SelectedRow(wxListCtrl* list)
     return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }
 
-wxString PlotFolderPath(const wxString& name)
-{
-    return wxFileName(wxGetApp().GetPlotFolder(), name).GetFullPath();
-}
-
 } // namespace
 
 bool CMainFrame::IsRowTurned(long row) const
@@ -44,16 +39,6 @@ bool CMainFrame::IsRowMirrored(long row) const
     return plotList->GetItemText(row, MIRROR) != noWord;
 }
 
-void CMainFrame::LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing)
-{
-    const wxString path = PlotFolderPath(name);
-    // A file that cannot be read counts as an empty drawing: no blocks, 0 x 0.
-    drawing.Load(std::string(path.fn_str()), wxGetApp().GetReadContext());
-    if (turned) drawing.Rotate(90.0f);
-    if (mirrored) drawing.Mirror();
-    drawing.MoveToOrigin();
-}
-
 void CMainFrame::WriteRowBlocks(long row, const CPolylineArray& drawing)
 {
     const PlotterSettings& settings = wxGetApp().GetSettings();
@@ -63,10 +48,9 @@ void CMainFrame::WriteRowBlocks(long row, const CPolylineArray& drawing)
     plotList->SetItem(row, TOTAL, wxString::Format("%d", count));
     plotList->SetItem(row, BEGIN, wxString::Format("%d", count != 0 ? 1 : 0));
     plotList->SetItem(row, STOP, wxString::Format("%d", count));
-    const float resolution = static_cast<float>(settings.resolution);
-    const int32_t width = vellum::RoundToUnit(static_cast<float>(extentX) / resolution * 25.4f);
-    const int32_t height = vellum::RoundToUnit(static_cast<float>(extentY) / resolution * 25.4f);
-    plotList->SetItem(row, SIZE, wxString::Format("%d x %d", width, height));
+    plotList->SetItem(row, SIZE,
+                      wxString::Format("%d x %d", vellum::UnitsToMillimetres(extentX, settings.resolution),
+                                       vellum::UnitsToMillimetres(extentY, settings.resolution)));
 }
 
 void CMainFrame::AddToPlotList(const wxArrayString& names)
@@ -178,7 +162,7 @@ void CMainFrame::OnRotate(wxCommandEvent&)
     LoadPlotDrawing(plotList->GetItemText(row, NAME), turned, IsRowMirrored(row), drawing);
     WriteRowBlocks(row, drawing);
     // The preview takes the drawing just computed instead of reading the file again.
-    plotView->SetDrawing(plotList->GetItemText(row, NAME), drawing);
+    plotView->SetDrawing(plotList->GetItemText(row, NAME), std::move(drawing));
 }
 
 void CMainFrame::OnMirror(wxCommandEvent&)

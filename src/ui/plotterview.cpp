@@ -6,9 +6,9 @@
 #include "model/view_detail.h"
 #include "ui/line_vertices.h"
 #include "ui/mainframe.h"
+#include "ui/plot_folder_drawing.h"
 
 #include <wx/dcclient.h>
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <GL/gl.h>
@@ -259,7 +259,7 @@ void CPlotterView::Empty()
     Render(true);
 }
 
-void CPlotterView::ShowDrawing(const wxString& name, const CPolylineArray* shown, bool rotate, bool mirror)
+void CPlotterView::ShowDrawing(const wxString& name, CPolylineArray shown)
 {
     wxBusyCursor busy;
     if (name.empty()) {
@@ -269,18 +269,7 @@ void CPlotterView::ShowDrawing(const wxString& name, const CPolylineArray* shown
     SetCaption(name);
     view = ViewTransform();
     fileName = name;
-    if (shown) {
-        // A temporary first: the caller may hand over this view's own drawing.
-        drawing = CPolylineArray(*shown);
-    } else {
-        drawing.Clear();
-        const wxString path = wxFileName(wxGetApp().GetPlotFolder(), name).GetFullPath();
-        // A file that cannot be read shows as an empty drawing.
-        drawing.Load(std::string(path.fn_str()), wxGetApp().GetReadContext());
-        if (rotate) drawing.Rotate(90.0f);
-        if (mirror) drawing.Mirror();
-        drawing.MoveToOrigin();
-    }
+    drawing = std::move(shown);
     if (!browserMode) {
         const PlotterSettings& settings = wxGetApp().GetSettings();
         drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount,
@@ -296,12 +285,19 @@ void CPlotterView::ShowDrawing(const wxString& name, const CPolylineArray* shown
 
 void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
 {
-    ShowDrawing(name, nullptr, rotate, mirror);
+    wxBusyCursor busy;
+    CPolylineArray loaded;
+    if (!name.empty()) {
+        // The old drawing goes before the new one is read, so that both are never held at once.
+        drawing.Clear();
+        LoadPlotDrawing(name, rotate, mirror, loaded);
+    }
+    ShowDrawing(name, std::move(loaded));
 }
 
-void CPlotterView::SetDrawing(const wxString& name, const CPolylineArray& shown)
+void CPlotterView::SetDrawing(const wxString& name, CPolylineArray shown)
 {
-    ShowDrawing(name, &shown, false, false);
+    ShowDrawing(name, std::move(shown));
 }
 
 void CPlotterView::FitBounds(const WorldRect& rect)

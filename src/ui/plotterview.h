@@ -26,7 +26,7 @@ public:
     // Loads the plot folder's file name, turned and mirrored as asked; an empty name empties the view.
     void SetFile(const wxString& name, bool rotate, bool mirror);
     // Shows a drawing the caller has already loaded and transformed, under the file name name.
-    void SetDrawing(const wxString& name, const CPolylineArray& shown);
+    void SetDrawing(const wxString& name, CPolylineArray shown);
     wxString GetFileName() const { return fileName; }
     const CPolylineArray& GetDrawing() const { return drawing; }
 
@@ -56,7 +56,7 @@ private:
     // Replays the list of the detail the current zoom needs, recording it the first time.
     void ReplayPicture();
     void DeletePictureLists();
-    void ShowDrawing(const wxString& name, const CPolylineArray* shown, bool rotate, bool mirror);
+    void ShowDrawing(const wxString& name, CPolylineArray shown);
     void Empty();
     void SetCaption(const wxString& name);
     void FitBounds(const WorldRect& rect);

@@ -15,16 +15,11 @@
 
 namespace {
 
-// With the default settings a block is 15748 units along the paper and 47244 across it.
-constexpr long BLOCK_LENGTH = 15748;
-constexpr long BLOCK_WIDTH = 47244;
-
 class PlotListTest : public MainFrameTest {
 protected:
     PlotListTest()
     {
-        // Two strips of three blocks: 800 x 1200 mm.
-        folder.Write("marker.plt", RectanglePlt(2 * BLOCK_LENGTH + 11, BLOCK_WIDTH + 11));
+        folder.Write("marker.plt", TwoStripMarkerPlt()); // 800 x 1200 mm
         folder.Write("small.plt", RectanglePlt(1000, 500));
         folder.Write("notes.txt", "no drawing here");
     }

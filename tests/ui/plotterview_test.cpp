@@ -11,16 +11,12 @@
 
 namespace {
 
-constexpr long BLOCK_LENGTH = 15748;
-constexpr long BLOCK_WIDTH = 47244;
-
 // The plot preview of a real window, drawn by the system's OpenGL (a software renderer under Xvfb).
 class PlotViewTest : public MainFrameTest {
 protected:
     PlotViewTest()
     {
-        // Two strips of three blocks.
-        folder.Write("marker.plt", RectanglePlt(2 * BLOCK_LENGTH + 11, BLOCK_WIDTH + 11));
+        folder.Write("marker.plt", TwoStripMarkerPlt());
         folder.Write("small.plt", RectanglePlt(1000, 500));
     }
     wxString PlotFolder() const override { return folder.path.string(); }

@@ -33,3 +33,13 @@ inline std::string RectanglePlt(long x, long y)
     const std::string xs = std::to_string(x), ys = std::to_string(y);
     return "IN;PU0,0;PD" + xs + ",0," + xs + "," + ys + ",0," + ys + ",0,0," + xs + "," + ys + ";";
 }
+
+// With the default settings a block is 15748 units along the paper and 47244 across it.
+constexpr long BLOCK_LENGTH = 15748;
+constexpr long BLOCK_WIDTH = 47244;
+
+// A rectangle just over two blocks long and one block wide: two strips of three blocks.
+inline std::string TwoStripMarkerPlt()
+{
+    return RectanglePlt(2 * BLOCK_LENGTH + 11, BLOCK_WIDTH + 11);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Drawings of the plot folder as the plot list and the plot preview see them.
+#include "model/polyline.h"
+
+#include <wx/string.h>
+
+// The full path of a file of the plot folder.
+wxString PlotFolderPath(const wxString& name);
+
+// Loaded, turned, mirrored and moved to the origin. A file that cannot be read counts as an
+// empty drawing: no blocks, 0 x 0.
+void LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing);
