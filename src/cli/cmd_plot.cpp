@@ -23,14 +23,19 @@ const std::string kUsage =
                 "  ITEM is [--blocks B-E] [--rotate] [--mirror] FILE; the three options apply to the\n"
                 "  next FILE only. Without --blocks every block of the drawing is plotted.\n"
                 "Plots the items one after another along the paper, as the plot list would.\n\n"
-                "  -o OUT              write the plot file OUT instead of plotting\n"
+                "  -o OUT              write the plot file OUT instead of plotting (- for standard output)\n"
                 "  --device PATH       plot to this serial device instead of the port of the settings\n"
+                "  --wait-limit SECONDS  give up when the plotter has taken nothing for that long\n"
                 "  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
                 "  --rotate            turn the drawing by 90 degrees\n"
                 "  --mirror            mirror the drawing top to bottom\n") +
     kSettingsOptionsUsage +
+    "\nWhile the plotter holds the line, standard error says how long it has waited. Ctrl-C\n"
+    "cancels the plot; the end commands still go out, and a second Ctrl-C gives up waiting\n"
+    "for the plotter to take them.\n"
     "\nExit status: 0 all plotted, 1 some items skipped, 2 usage error, 3 the channel or the\n"
-    "file could not be opened or written, 4 cancelled.\n";
+    "file could not be opened or written, the device failed, the wait limit was reached or the\n"
+    "end commands were not delivered, 4 cancelled.\n";
 
 // An item as given, before its drawing has been looked at.
 struct ItemArgs {
@@ -44,6 +49,7 @@ struct PlotArgs {
     SettingsOptions settings;
     std::string output;
     std::string device;
+    double waitLimitSeconds = 0; // 0: wait as long as the plotter holds
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -68,6 +74,15 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
         } else if (arg == "--rotate" || arg == "--mirror") {
             (arg == "--rotate" ? next.rotate : next.mirror) = true;
             pending = true;
+        } else if (arg == "--wait-limit") {
+            double seconds = 0;
+            const std::string value = hasValue ? args[++i] : std::string();
+            const auto r = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || !(seconds > 0)) {
+                error = "--wait-limit needs a number of seconds above 0";
+                return false;
+            }
+            out.waitLimitSeconds = seconds;
         } else if (arg == "--blocks" || arg == "-o" || arg == "--device") {
             if (!hasValue) {
                 error = arg + " needs a value";
@@ -137,12 +152,19 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
     return true;
 }
 
+// Ctrl-C presses: the first cancels the plot, the second gives up waiting for the end commands.
 volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int)
+{
+    if (interrupted < 2) interrupted = interrupted + 1;
+}
 
 // Files, blocks and points on one line of standard error; Ctrl-C makes every operation answer false.
+// A plotter that holds the line for more than two seconds is shown with the seconds it has held.
 class TerminalProgress final : public vellum::PlotProgress {
 public:
+    explicit TerminalProgress(double waitLimitSeconds) : waitLimitMs(waitLimitSeconds * 1000.0) {}
+
     bool SetFileCount(int n) override { return Set(fileCount, n) && SetFileIndex(0); }
     bool SetFileIndex(int i) override { return Set(file, i); }
     bool SetFileName(const std::string& n) override
@@ -156,12 +178,36 @@ public:
     bool SetPointCount(int n) override { return Set(pointCount, n) && SetPointIndex(0); }
     bool SetPointIndex(int i) override { return Set(point, i); }
 
+    bool PlotterHeld(uint64_t heldMs, bool ending) override
+    {
+        if (ending ? interrupted >= 2 : interrupted != 0) return false;
+        if (waitLimitMs > 0 && static_cast<double>(heldMs) >= waitLimitMs) {
+            limitReached = true;
+            return false;
+        }
+        const uint64_t seconds = heldMs / 1000;
+        if (heldMs >= kShowHoldMs && seconds != shownHeldSeconds) {
+            std::fprintf(stderr, "\r%s: waiting for the plotter (%llu s)%s   ", name.c_str(),
+                         static_cast<unsigned long long>(seconds),
+                         ending ? " to take the end commands; Ctrl-C gives up" : "");
+            drawn = true;
+            shownHeldSeconds = seconds;
+        }
+        return true;
+    }
+
+    // Whether a wait ended because it reached the limit.
+    bool LimitReached() const { return limitReached; }
+
     void End()
     {
         if (drawn) std::fputc('\n', stderr);
+        drawn = false;
     }
 
 private:
+    static constexpr uint64_t kShowHoldMs = 2000;
+
     bool Set(int& field, int value)
     {
         if (interrupted) return false;
@@ -182,7 +228,31 @@ private:
     int fileCount = 0, file = 0, blockCount = 0, block = 0, pointCount = 0, point = 0;
     std::chrono::steady_clock::time_point lastDrawn;
     bool drawn = false;
+    const double waitLimitMs;
+    bool limitReached = false;
+    uint64_t shownHeldSeconds = 0;
 };
+
+// "device: reason", with the group to join when the system refused access.
+std::string Why(const vellum::ChannelFailure& failure)
+{
+    std::string text = failure.device + ": " + failure.Reason();
+    if (failure.AccessDenied()) {
+        const std::string group = failure.OwningGroup();
+        text += group.empty() ? " (the user needs write access to it)"
+                              : " (the user needs write access to it: membership of the group " + group + ")";
+    }
+    return text;
+}
+
+std::string WhereItStopped(const vellum::PlotJobResult& result)
+{
+    if (result.stoppedPath.empty()) return std::string();
+    std::string text = " at ";
+    if (result.stoppedBlock > 0) text += "block " + std::to_string(result.stoppedBlock) + " of ";
+    return text + result.stoppedPath + "; its entry and those after it were not finished, so plot again from there"
+                                       " (with --blocks)";
+}
 
 } // namespace
 
@@ -206,6 +276,7 @@ int RunPlot(const CommandArgsList& args)
         return drawing.Load(path, session.Context());
     };
     vellum::PlotJobResult result;
+    bool limitReached = false;
     if (!options.output.empty()) {
         CPlotter plotter;
         result = vellum::PlotToFile(settings, options.output, items, plotter, load, nullptr);
@@ -223,31 +294,49 @@ int RunPlot(const CommandArgsList& args)
         sa.sa_handler = OnInterrupt; // no SA_RESTART: a wait for the line ends at once
         ::sigaction(SIGINT, &sa, nullptr);
         CPlotter plotter(channels);
-        TerminalProgress progress;
+        TerminalProgress progress(options.waitLimitSeconds);
         result = vellum::PlotToDevice(settings, items, plotter, progress, load, nullptr);
         progress.End();
+        limitReached = progress.LimitReached();
     }
 
     for (size_t index : result.skipped)
         std::fprintf(stderr, "vellum-plot: skipped %s: cannot read it, or nothing to plot\n", items[index].path.c_str());
+    int status = result.skipped.empty() ? 0 : 1;
     switch (result.outcome) {
     case vellum::PlotOutcome::kOpenFailed:
-        std::fprintf(stderr, "vellum-plot: cannot open %s\n",
-                     !options.output.empty() ? options.output.c_str() : "the plotter port");
+        std::fprintf(stderr, "vellum-plot: cannot open %s\n", Why(result.failure).c_str());
         return 3;
     case vellum::PlotOutcome::kInitFailed:
-        std::fputs("vellum-plot: the plotter does not take commands\n", stderr);
-        return 3;
+        std::fprintf(stderr, "vellum-plot: the plotter on %s does not take commands\n", result.failure.device.c_str());
+        status = 3;
+        break;
     case vellum::PlotOutcome::kWriteFailed:
-        std::fprintf(stderr, "vellum-plot: cannot write %s; nothing was replaced\n", options.output.c_str());
+        std::fprintf(stderr, "vellum-plot: cannot write %s; nothing was replaced\n", Why(result.failure).c_str());
         return 3;
+    case vellum::PlotOutcome::kChannelFailed:
+        std::fprintf(stderr, "vellum-plot: the plotter line failed: %s; the plot stopped%s\n",
+                     Why(result.failure).c_str(), WhereItStopped(result).c_str());
+        return 3;
+    case vellum::PlotOutcome::kGaveUp:
+        std::fprintf(stderr, "vellum-plot: gave up: the plotter took nothing for %g s%s\n", options.waitLimitSeconds,
+                     WhereItStopped(result).c_str());
+        status = 3;
+        break;
     case vellum::PlotOutcome::kCancelled:
-        std::fputs("vellum-plot: cancelled\n", stderr);
-        return 4;
+        std::fprintf(stderr, "vellum-plot: cancelled%s\n", WhereItStopped(result).c_str());
+        status = 4;
+        break;
     case vellum::PlotOutcome::kDone:
         break;
     }
-    return result.skipped.empty() ? 0 : 1;
+    if (result.end == vellum::EndOutcome::kAbandoned || result.end == vellum::EndOutcome::kFailed) {
+        std::fprintf(stderr, "vellum-plot: end commands not delivered%s%s; the plotter may still have its pen down\n",
+                     limitReached ? " (the wait limit was reached)" : "",
+                     result.failure.Failed() ? (": " + Why(result.failure)).c_str() : "");
+        return 3;
+    }
+    return status;
 }
 
 } // namespace cli

@@ -2,6 +2,8 @@
 
 #include "output/debug_trace.h"
 
+#include <algorithm>
+
 namespace vellum {
 namespace {
 
@@ -67,46 +69,63 @@ void CLptPort::Close()
     if (!reserved) return;
     const bool released = bus.Release(lptNumber);
     reserved = false;
+    resumeStep = 0;
     lptNumber = 0;
     portIndex = -1;
     baseAddress = 0;
     if (!released) DebugTrace("Failed to close the parallel port, GetLastError:%d\n", bus.LastError());
 }
 
-bool CLptPort::WaitAck(bool level, uint64_t t0)
+bool CLptPort::WaitAck(bool level, uint64_t t0, uint32_t limitMs)
 {
     for (;;) {
         const uint8_t status = bus.Read(static_cast<uint16_t>(baseAddress + 1));
+        if (bus.AccessError() != 0) return false;
         // The whole byte shares one time-out: a line that arrives late still counts as late.
-        if (clock.NowMs() - t0 > timeoutMs) return false;
+        if (clock.NowMs() - t0 > limitMs) return false;
         if (((status & kAckBit) != 0) == level) return true;
     }
 }
 
-bool CLptPort::WriteByte(uint8_t v)
+bool CLptPort::WriteByteWithin(uint8_t v, uint32_t limitMs)
 {
     if (!reserved) return false;
     // Data bits 0-2 and 4 carry a half; bit 3 is the strobe.
     const uint8_t low = static_cast<uint8_t>((v & 0x07) | ((v & 0x08) << 1));
     const uint8_t high = static_cast<uint8_t>(((v >> 4) & 0x07) | ((v & 0x80) >> 3));
+    // Each step waits for the acknowledge level, then writes: low half, its strobe, high half, its strobe.
+    const struct {
+        bool ack;
+        uint8_t data;
+    } steps[] = {{true, low}, {false, static_cast<uint8_t>(low | kStrobe)}, {true, high},
+                 {false, static_cast<uint8_t>(high | kStrobe)}};
+    int step = resumeStep > 0 && resumeValue == v ? resumeStep : 0;
+    resumeStep = 0;
+    // The lines still hold what was last written; putting it there again is no new edge for a
+    // receiver that was listening, and lets one that stalled see it.
+    if (step > 0) bus.Write(baseAddress, steps[step - 1].data);
     const uint64_t t0 = clock.NowMs();
-    if (!WaitAck(true, t0)) return false;
-    bus.Write(baseAddress, low);
-    if (!WaitAck(false, t0)) return false;
-    bus.Write(baseAddress, static_cast<uint8_t>(low | kStrobe));
-    if (!WaitAck(true, t0)) return false;
-    bus.Write(baseAddress, high);
-    if (!WaitAck(false, t0)) return false;
-    bus.Write(baseAddress, static_cast<uint8_t>(high | kStrobe));
+    for (; step < 4; ++step) {
+        if (!WaitAck(steps[step].ack, t0, limitMs)) {
+            // Once a half has gone out the receiver is part-way through this byte.
+            if (step > 0) {
+                resumeStep = step;
+                resumeValue = v;
+            }
+            return false;
+        }
+        bus.Write(baseAddress, steps[step].data);
+    }
     return true;
 }
 
-bool CLptPort::WriteData(const uint8_t* data, size_t length, size_t* sent)
+bool CLptPort::WriteData(const uint8_t* data, size_t length, size_t* sent, uint32_t waitMs)
 {
     if (sent) *sent = 0;
     if (!data) return false;
+    const uint32_t limit = std::min(timeoutMs, waitMs);
     for (size_t i = 0; i < length; ++i) {
-        if (!WriteByte(data[i])) return false;
+        if (!WriteByteWithin(data[i], limit)) return false;
         if (sent) *sent = i + 1;
     }
     return true;

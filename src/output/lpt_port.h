@@ -25,9 +25,12 @@ public:
     bool IsOpen() const { return reserved; }
 
     // Sends the bytes in order; false at the first byte that times out (sent, when given, counts the
-    // bytes that went out before it) or for null data.
-    bool WriteData(const uint8_t* data, size_t length, size_t* sent = nullptr);
-    bool WriteByte(uint8_t value);
+    // bytes that went out before it) or for null data. A byte waits at most waitMs (and never
+    // longer than the handshake time-out) before the call gives up on it.
+    bool WriteData(const uint8_t* data, size_t length, size_t* sent = nullptr, uint32_t waitMs = kTimeoutMs);
+    // A byte whose handshake timed out after a half was taken is resumed where it stopped when it
+    // is written again, so the receiver never reads a half twice.
+    bool WriteByte(uint8_t value) { return WriteByteWithin(value, timeoutMs); }
     bool DetectPort(uint16_t base);
 
     // Base addresses found by the last detection; entry i serves LPT i + 1.
@@ -40,8 +43,10 @@ private:
     bool ProbeEpp(uint16_t base);
     bool ProbeSpp(uint16_t base);
     void ClearEppTimeout(uint16_t base);
-    // Polls the acknowledge line (status bit 6) until it reads level; false past the time-out.
-    bool WaitAck(bool level, uint64_t t0);
+    bool WriteByteWithin(uint8_t value, uint32_t limitMs);
+    // Polls the acknowledge line (status bit 6) until it reads level; false past limitMs, or at
+    // once when the bus has failed.
+    bool WaitAck(bool level, uint64_t t0, uint32_t limitMs);
 
     PortBus& bus;
     Clock& clock;
@@ -50,6 +55,9 @@ private:
     int portIndex = -1;
     uint32_t timeoutMs = kTimeoutMs;
     uint16_t baseAddress = 0;
+    // The handshake step at which the last byte stopped (0: none pending), and that byte.
+    int resumeStep = 0;
+    uint8_t resumeValue = 0;
 };
 
 } // namespace vellum

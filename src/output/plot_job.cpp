@@ -69,6 +69,9 @@ int32_t NextPaperOffset(int32_t paperOffset, const PlotItem& item, int32_t block
                           (static_cast<int64_t>(item.lastBlock) - item.firstBlock + 1) * blockLength);
 }
 
+// The longest the end sequence waits before it asks the progress whether to go on.
+constexpr uint32_t kDrainStepMs = 100;
+
 std::string DisplayName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 int CountPoints(const CPolylineArray& block)
@@ -78,7 +81,9 @@ int CountPoints(const CPolylineArray& block)
     return static_cast<int>(std::min<int64_t>(n, INT32_MAX));
 }
 
-// The device form's run over the list; false when a progress operation answered false.
+// Why the device form's run over the list stopped.
+enum class Stop { kDone, kCancelled, kGaveUp, kFailed };
+
 class DeviceRun {
 public:
     DeviceRun(const PlotterSettings& s, CPlotter& p, PlotProgress& pr)
@@ -86,39 +91,46 @@ public:
     {
     }
 
-    bool Run(const std::vector<PlotItem>& items, const DrawingLoader& load, const ItemFinished& finished,
+    Stop Run(const std::vector<PlotItem>& items, const DrawingLoader& load, const ItemFinished& finished,
              PlotJobResult& result)
     {
-        if (!progress.SetFileCount(static_cast<int>(items.size()))) return false;
+        if (!progress.SetFileCount(static_cast<int>(items.size()))) return Stop::kCancelled;
         for (size_t j = 0; j < items.size(); ++j) {
             const PlotItem& item = items[j];
+            result.stoppedPath = item.path;
+            result.stoppedBlock = 0;
             const int fileNumber = static_cast<int>(j + 1);
             if (!progress.SetFileName(DisplayName(item.path)) || !progress.SetFileIndex(fileNumber) ||
                 !progress.SetBlockCount(item.lastBlock - item.firstBlock + 1))
-                return false;
+                return Stop::kCancelled;
             int blocksPerStrip = 0;
             if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip)) {
                 result.skipped.push_back(j);
-                if (!progress.SetFileIndex(fileNumber)) return false;
+                if (!progress.SetFileIndex(fileNumber)) return Stop::kCancelled;
                 continue;
             }
             const BlockPlacer placer(drawing, blockLength, blockWidth, blocksPerStrip);
             for (int k = item.firstBlock; k <= item.lastBlock; ++k) {
-                if (!progress.SetBlockNumber(k + 1) || !progress.SetBlockIndex(k - item.firstBlock + 1)) return false;
-                if (!SendBlock(placer, k, item.firstBlock)) return false;
+                result.stoppedBlock = k + 1;
+                if (!progress.SetBlockNumber(k + 1) || !progress.SetBlockIndex(k - item.firstBlock + 1))
+                    return Stop::kCancelled;
+                const Stop stop = SendBlock(placer, k, item.firstBlock);
+                if (stop != Stop::kDone) return stop;
             }
             drawing.Clear();
             paperOffset = NextPaperOffset(paperOffset, item, blockLength);
             ++result.finished;
             if (finished) finished(item);
         }
-        return true;
+        result.stoppedPath.clear();
+        result.stoppedBlock = 0;
+        return Stop::kDone;
     }
 
     int32_t MaxSentX() const { return maxSentX; }
 
 private:
-    bool SendBlock(const BlockPlacer& placer, int k, int firstBlock)
+    Stop SendBlock(const BlockPlacer& placer, int k, int firstBlock)
     {
         Bounds b;
         placer.Place(k, firstBlock, paperOffset, block, b);
@@ -137,22 +149,26 @@ private:
             frame.AddPoint(b.minX, b.maxY);
             block.Add(frame);
         }
-        if (!progress.SetPointCount(CountPoints(block))) return false;
+        if (!progress.SetPointCount(CountPoints(block))) return Stop::kCancelled;
         int c = 0;
         for (const CPolyline& pl : block.Polylines()) {
             const auto& points = pl.Points();
             for (size_t i = 0; i < points.size(); ++i) {
                 ++c;
-                if (!progress.SetPointIndex(c)) return false;
+                if (!progress.SetPointIndex(c)) return Stop::kCancelled;
                 const PlotPoint p = points[i];
-                // A command the channel does not take is tried again until it is taken or cancelled.
-                while (!(i == 0 ? plotter.MoveTo(p.x, p.y) : plotter.DrawTo(p.x, p.y)))
-                    if (!progress.SetPointIndex(c)) return false;
+                // A command the channel does not take is tried again until it is taken, the job is
+                // cancelled or the channel fails.
+                while (!(i == 0 ? plotter.MoveTo(p.x, p.y) : plotter.DrawTo(p.x, p.y))) {
+                    if (plotter.HasFailed()) return Stop::kFailed;
+                    if (!progress.SetPointIndex(c)) return Stop::kCancelled;
+                    if (!progress.PlotterHeld(plotter.HeldMs(), false)) return Stop::kGaveUp;
+                }
                 maxSentX = std::max(maxSentX, p.x);
             }
         }
         block.Clear();
-        return true;
+        return Stop::kDone;
     }
 
     const PlotterSettings& settings;
@@ -167,6 +183,26 @@ private:
     CPolyline frame;
 };
 
+// The pen lifted at the largest x sent and the end command, each waited for as long as the
+// plotter holds the line and the progress lets it, then the queue drained to the plotter.
+EndOutcome SendEndSequence(CPlotter& plotter, PlotProgress& progress, int32_t maxSentX)
+{
+    for (const std::string& command : {plotter.MoveCommand(maxSentX, 0), plotter.EndCommand()}) {
+        while (!plotter.Send(command)) {
+            if (plotter.HasFailed()) return EndOutcome::kFailed;
+            if (!progress.PlotterHeld(plotter.HeldMs(), true)) return EndOutcome::kAbandoned;
+        }
+    }
+    for (;;) {
+        switch (plotter.Drain(kDrainStepMs)) {
+        case ChannelAnswer::kTaken: return EndOutcome::kDelivered;
+        case ChannelAnswer::kFailed: return EndOutcome::kFailed;
+        case ChannelAnswer::kNotReady: break;
+        }
+        if (!progress.PlotterHeld(plotter.HeldMs(), true)) return EndOutcome::kAbandoned;
+    }
+}
+
 } // namespace
 
 PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<PlotItem>& items, CPlotter& plotter,
@@ -175,17 +211,33 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
     PlotJobResult result;
     if (items.empty()) return result;
     DeviceRun run(settings, plotter, progress);
-    if (!plotter.Open(settings))
+    if (!plotter.Open(settings)) {
         result.outcome = PlotOutcome::kOpenFailed;
-    else if (!plotter.SendInit())
+        result.failure = plotter.Failure();
+        return result;
+    }
+    result.failure = plotter.Failure(); // names the device for every later report
+    const bool initTaken = plotter.SendInit();
+    const Stop stop = initTaken ? run.Run(items, load, finished, result)
+                                : plotter.HasFailed() ? Stop::kFailed : Stop::kCancelled;
+    if (stop == Stop::kFailed) {
+        // The device is gone or broken: nothing more goes to it.
+        result.outcome = PlotOutcome::kChannelFailed;
+        result.failure = plotter.Failure();
+        plotter.Close();
+        return result;
+    }
+    if (!initTaken)
         result.outcome = PlotOutcome::kInitFailed;
-    else if (!run.Run(items, load, finished, result))
-        result.outcome = PlotOutcome::kCancelled;
-    // The end sequence, once each, whatever happened before. After a cancel nobody retries, and
-    // a line still full of the plot would refuse a single try, leaving the pen down.
-    plotter.SendWithin(plotter.MoveCommand(run.MaxSentX(), 0), kEndCommandWaitMs);
-    plotter.SendWithin(plotter.EndCommand(), kEndCommandWaitMs);
-    plotter.Close();
+    else if (stop != Stop::kDone)
+        result.outcome = stop == Stop::kGaveUp ? PlotOutcome::kGaveUp : PlotOutcome::kCancelled;
+    // What is still queued of an interrupted plot would go on plotting after the operator stopped it.
+    if (stop != Stop::kDone) plotter.Discard();
+    result.end = SendEndSequence(plotter, progress, run.MaxSentX());
+    if (!plotter.Close() || result.end == EndOutcome::kFailed) {
+        if (result.end == EndOutcome::kDelivered) result.end = EndOutcome::kFailed;
+        result.failure = plotter.Failure();
+    }
     return result;
 }
 
@@ -197,6 +249,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
     const int32_t blockWidth = BlockWidthUnits(settings);
     if (!plotter.Open(settings, path)) {
         result.outcome = PlotOutcome::kOpenFailed;
+        result.failure = plotter.Failure();
         return result;
     }
     plotter.SendInit();
@@ -237,6 +290,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
     plotter.SendEnd();
     if (!plotter.Close()) {
         result.outcome = PlotOutcome::kWriteFailed;
+        result.failure = plotter.Failure();
         return result;
     }
     result.finished = done.size();

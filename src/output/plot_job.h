@@ -5,6 +5,7 @@
 // into a plot file (no progress, no retries).
 #include "model/plotter_settings.h"
 #include "model/polyline.h"
+#include "output/channel.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,10 @@ public:
     virtual bool SetBlockNumber(int number) = 0;        // one-based block number in the drawing
     virtual bool SetPointCount(int count) = 0;
     virtual bool SetPointIndex(int index) = 0;          // also called before every retry
+    // The plotter has taken nothing for heldMs while the job waits on it; called after every
+    // attempt that it refused. ending: the job waits to deliver its end commands, which goes on
+    // after a cancel. False gives up the wait.
+    virtual bool PlotterHeld(uint64_t heldMs, bool ending) = 0;
 };
 
 // Progress that nobody watches and nobody cancels.
@@ -50,6 +55,7 @@ public:
     bool SetBlockNumber(int) override { return true; }
     bool SetPointCount(int) override { return true; }
     bool SetPointIndex(int) override { return true; }
+    bool PlotterHeld(uint64_t, bool) override { return true; }
 };
 
 // Reads the drawing of an entry; false when it cannot.
@@ -58,11 +64,21 @@ using DrawingLoader = std::function<bool(const std::string& path, CPolylineArray
 using ItemFinished = std::function<void(const PlotItem& item)>;
 
 enum class PlotOutcome {
-    kDone,        // every entry went through (some may have been skipped)
-    kCancelled,   // a progress operation answered false
-    kOpenFailed,  // the channel or the file could not be opened
-    kInitFailed,  // the plotter did not take the initialisation command
-    kWriteFailed, // the plot file could not be written completely; the old one, if any, stands
+    kDone,          // every entry went through (some may have been skipped)
+    kCancelled,     // a progress operation answered false
+    kGaveUp,        // the progress gave up waiting on a plotter that held the line
+    kOpenFailed,    // the channel or the file could not be opened
+    kInitFailed,    // the plotter did not take the initialisation command
+    kChannelFailed, // the device went away or broke in mid-job; nothing more was sent
+    kWriteFailed,   // the plot file could not be written completely; the old one, if any, stands
+};
+
+// How the end commands (pen up at the largest x sent, the end command, the drained queue) fared.
+enum class EndOutcome {
+    kNotSent,   // the job never began, or its channel failed
+    kDelivered, // the plotter took all of them
+    kAbandoned, // the progress gave up waiting for the plotter to take them
+    kFailed,    // the channel failed while they went out
 };
 
 struct PlotJobResult {
@@ -70,12 +86,20 @@ struct PlotJobResult {
     // Entries left on the list because their drawing failed to load, was empty or has no block.
     std::vector<size_t> skipped;
     size_t finished = 0;
+    EndOutcome end = EndOutcome::kNotSent;
+    // Which device or file failed, and why (open, channel and write failures).
+    ChannelFailure failure;
+    // Where a job that did not finish stopped: the entry's path and its one-based block number
+    // (0 when it stopped between blocks or before the first).
+    std::string stoppedPath;
+    int stoppedBlock = 0;
 };
 
-// To the port of the settings through plotter (opened and closed here). The end sequence (pen up
-// at the largest x sent, end command, close) runs in every case once the job has begun; each of
-// its commands waits at most kEndCommandWaitMs for an open channel to take it.
-constexpr uint32_t kEndCommandWaitMs = 5000;
+// To the port of the settings through plotter (opened and closed here). Once the job has begun,
+// the end sequence (pen up at the largest x sent, end command, drain, close) runs after the last
+// entry, a cancel or a give-up, waiting as long as the plotter holds the line and the progress
+// goes on; after a cancel or a give-up the plot data still queued is dropped first. A channel
+// that fails ends the job at once, and nothing more is sent.
 
 PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<PlotItem>& items,
                            CPlotter& plotter, PlotProgress& progress, const DrawingLoader& load,

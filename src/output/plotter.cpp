@@ -2,35 +2,32 @@
 
 #include "model/units.h"
 #include "output/debug_trace.h"
+#include "output/file_channel.h"
+#include "output/lpt_port.h"
+#include "output/parallel_channel.h"
+#include "output/serial_channel.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <charconv>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace vellum;
 
-namespace {
+namespace vellum {
 
-constexpr size_t kFileBuffer = 1 << 20;
-constexpr uint64_t kFileWriteBehind = 8 << 20;
+std::string DefaultSerialDevice(int portNumber) { return "/dev/ttyS" + std::to_string(portNumber - 1); }
 
-} // namespace
+std::string ParallelDevice(int portNumber) { return "/dev/parport" + std::to_string(portNumber - 1); }
+
+} // namespace vellum
 
 CPlotter::CPlotter(PlotterChannels ch) : channels(std::move(ch)), clock(channels.clock ? *channels.clock : SystemClock())
 {
-    if (!channels.deviceForPort)
-        channels.deviceForPort = [](int n) { return "/dev/ttyS" + std::to_string(n - 1); };
+    if (!channels.deviceForPort) channels.deviceForPort = DefaultSerialDevice;
     if (!channels.makeSerialLine) channels.makeSerialLine = MakeTermiosLine;
     if (!channels.makePortBus) channels.makePortBus = [] { return std::shared_ptr<PortBus>(MakePpdevBus()); };
 }
 
 CPlotter::~CPlotter() { Close(); }
-
-bool CPlotter::IsOpen() const { return toFile ? file != nullptr : (serial || lpt); }
 
 bool CPlotter::Open(PlotterSettings s, const std::string& path)
 {
@@ -46,95 +43,82 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
     penDownCommand = hpgl ? "PD" : "D";
     pendingText.clear();
     pendingRest.clear();
+    recent.clear();
+    recentBytes = 0;
+    failure = ChannelFailure{};
 
-    if (toFile) return OpenFile();
-    try {
-        if (s.useSerialPort) {
-            serial = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine(), clock);
-            serial->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits,
-                         s.flowControl, true);
-        } else {
-            portBus = channels.makePortBus();
-            lpt = std::make_unique<CLptPort>(*portBus, clock);
-            lpt->Open(s.portNumber);
+    if (toFile) {
+        auto file = std::make_unique<FileChannel>(path);
+        if (!file->Open()) {
+            failure = file->Failure();
+            return false;
         }
+        channel = std::move(file);
+    } else {
+        channel = OpenDevice(s);
+        if (!channel) return false;
+    }
+    lastTakenMs = clock.NowMs();
+    return true;
+}
+
+std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
+{
+    if (channels.makeDeviceChannel) {
+        auto made = channels.makeDeviceChannel(s, failure);
+        if (made) failure.device = made->Device();
+        return made;
+    }
+    if (s.useSerialPort) {
+        if (s.portNumber < 1 || s.portNumber > 255) {
+            failure.device = "serial port " + std::to_string(s.portNumber);
+            failure.detail = "there is no such serial port";
+            return nullptr;
+        }
+        failure.device = channels.deviceForPort(s.portNumber);
+        auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine(), clock);
+        try {
+            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits,
+                       s.flowControl, true);
+        } catch (const PortFailure&) {
+            failure.error = port->LastError();
+            if (failure.error == 0) failure.detail = "the line settings were refused";
+            return nullptr;
+        }
+        return std::make_unique<SerialChannel>(std::move(port), failure.device, s.flowControl, s.baudRate, clock);
+    }
+    failure.device = ParallelDevice(s.portNumber);
+    std::shared_ptr<PortBus> bus = channels.makePortBus();
+    try {
+        auto lpt = std::make_unique<CLptPort>(*bus, clock);
+        lpt->Open(s.portNumber);
+        return std::make_unique<ParallelChannel>(bus, std::move(lpt), failure.device);
     } catch (const PortFailure&) {
-        serial.reset();
-        lpt.reset();
-        portBus.reset();
-        return false;
+        failure.error = bus->LastError();
+        if (failure.error == 0)
+            failure.detail = CLptPort::DetectedPorts().empty() ? "this machine has no parallel port that answers"
+                                                              : "no such parallel port on this machine";
+        return nullptr;
     }
-    return true;
-}
-
-bool CPlotter::OpenFile()
-{
-    // Written beside the target under a temporary name, so an existing plot file survives until
-    // the new one is complete.
-    tempPath = filePath + ".XXXXXX";
-    const int fd = ::mkstemp(tempPath.data());
-    if (fd < 0) {
-        tempPath.clear();
-        return false;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    file = ::fdopen(fd, "w+");
-    if (!file) {
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-        tempPath.clear();
-        return false;
-    }
-    // The stream's own buffer is a few kilobytes: a system call every few commands.
-    fileBuffer.resize(kFileBuffer);
-    std::setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
-    fileFailed = false;
-    fileBytes = fileFlushedTo = 0;
-    return true;
-}
-
-bool CPlotter::CloseFile()
-{
-    bool ok = !fileFailed && std::fflush(file) == 0 && !std::ferror(file);
-    // A removed medium or a full disk may only show when the data reaches it.
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    file = nullptr;
-    fileBuffer = std::vector<char>();
-    if (ok && std::rename(tempPath.c_str(), filePath.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tempPath.c_str());
-    tempPath.clear();
-    return ok;
 }
 
 bool CPlotter::Close()
 {
-    if (!IsOpen()) return true;
-    if (toFile) return CloseFile();
-    if (serial) {
-        serial->Close(); // never raises
-        serial.reset();
-    }
-    if (lpt) {
-        lpt->Close();
-        lpt.reset();
-        portBus.reset();
-    }
-    return true;
+    if (!channel) return true;
+    const bool ok = channel->Close();
+    // The reason outlives the channel, so a caller can still say why the close failed.
+    if (channel->HasFailed()) failure = channel->Failure();
+    channel.reset();
+    return ok;
 }
 
-bool CPlotter::IsReady()
+ChannelFailure CPlotter::Failure() const
 {
-    if (!IsOpen()) return false;
-    if (!serial) return true;
-    try {
-        return serial->IsReady();
-    } catch (const PortFailure&) {
-        return false; // a status query the system refused: not ready, and the job retries
-    }
+    if (channel && channel->HasFailed()) return channel->Failure();
+    return failure;
 }
+
+bool CPlotter::IsReady() { return channel && channel->IsReady(); }
 
 size_t CPlotter::FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const
 {
@@ -165,9 +149,9 @@ bool CPlotter::SendPoint(const std::string& pen, int32_t x, int32_t y)
 
 bool CPlotter::SendText(std::string_view text)
 {
-    if (!IsOpen()) return false;
-    if (!IsReady()) {
-        clock.SleepMs(kNotReadyPauseMs);
+    if (!channel || channel->HasFailed()) return false;
+    if (!channel->IsReady()) {
+        if (!channel->HasFailed()) channel->WaitReady(kNotReadyPauseMs);
         return false;
     }
     const bool retry = !pendingRest.empty() && text == pendingText;
@@ -176,6 +160,11 @@ bool CPlotter::SendText(std::string_view text)
     if (owed > 0) joined = pendingRest + std::string(text);
     const std::string_view out = retry ? std::string_view(pendingRest) : owed > 0 ? std::string_view(joined) : text;
     const size_t delivered = Deliver(out);
+    if (channel->QueueLimit() > 0) {
+        // The owed rest belongs to the command remembered last; the new text is one of its own.
+        if (retry || owed > 0) Remember(pendingText, std::min(delivered, retry ? delivered : owed), true);
+        if (!retry && delivered > owed) Remember(text, delivered - owed, false);
+    }
     if (delivered == out.size()) {
         pendingText.clear();
         pendingRest.clear();
@@ -194,63 +183,73 @@ bool CPlotter::SendText(std::string_view text)
     return false;
 }
 
-bool CPlotter::SendWithin(const std::string& text, uint32_t ms)
-{
-    const uint64_t start = clock.NowMs();
-    while (!Send(text)) {
-        if (!IsOpen() || clock.NowMs() - start >= ms) return false;
-    }
-    return true;
-}
-
 size_t CPlotter::Deliver(std::string_view out)
 {
-    if (toFile) return DeliverFile(out);
-    if (serial) return DeliverSerial(out);
-    return DeliverParallel(out);
-}
-
-size_t CPlotter::DeliverFile(std::string_view out)
-{
-    // One thread writes the plot file; the stream's lock per command is pure cost.
-    const size_t n = ::fwrite_unlocked(out.data(), 1, out.size(), file);
-    if (n != out.size()) fileFailed = true;
-    fileBytes += n;
-    // Start the disk on what the stream has passed on, so the final sync has little left to wait for.
-    if (fileBytes - fileFlushedTo >= kFileWriteBehind + kFileBuffer) {
-        const uint64_t upTo = fileBytes - kFileBuffer;
-        ::sync_file_range(::fileno(file), static_cast<off_t>(fileFlushedTo), static_cast<off_t>(upTo - fileFlushedTo),
-                          SYNC_FILE_RANGE_WRITE);
-        fileFlushedTo = upTo;
-    }
-    return n;
-}
-
-size_t CPlotter::DeliverSerial(std::string_view out)
-{
-    SerialWrite record;
-    try {
-        uint32_t errors = 0;
-        serial->ClearErrors(errors);
-        serial->Write(out.data(), out.size(), record, nullptr);
-        for (int pass = 0; pass < kWritePasses && !record.Done(); ++pass) {
-            serial->WaitForWrite(record, kWritePassMs);
-            size_t transferred = 0;
-            serial->GetWriteResult(record, transferred, false);
-            if (!record.Done() && channels.yieldEvents) channels.yieldEvents();
+    size_t delivered = 0;
+    for (int pass = 0; pass < kWritePasses && delivered < out.size(); ++pass) {
+        const ChannelAnswer answer = channel->Write(out.substr(delivered), kWritePassMs);
+        if (answer.kind == ChannelAnswer::kFailed) break;
+        if (answer.taken > 0) {
+            delivered += answer.taken;
+            lastTakenMs = clock.NowMs();
         }
-    } catch (const PortFailure&) {
+        if (delivered < out.size() && channels.yieldEvents) channels.yieldEvents();
     }
-    // The record owns its bytes; what it did not deliver is simply dropped with it.
-    return record.transferred;
+    return delivered;
 }
 
-size_t CPlotter::DeliverParallel(std::string_view out)
+void CPlotter::Remember(std::string_view text, size_t handed, bool continuesLast)
 {
-    size_t sent = 0;
-    try {
-        lpt->WriteData(reinterpret_cast<const uint8_t*>(out.data()), out.size(), &sent);
-    } catch (const PortFailure&) {
+    if (continuesLast && !recent.empty()) {
+        recent.back().handed += handed;
+    } else {
+        recent.push_back(Handed{std::string(text), handed});
     }
-    return sent;
+    recentBytes += handed;
+    // Enough to cover the deepest queue the channel allows, and the command it may cut.
+    while (recent.size() > 1 && recentBytes - recent.front().handed >= channel->QueueLimit()) {
+        recentBytes -= recent.front().handed;
+        recent.pop_front();
+    }
+}
+
+void CPlotter::Discard()
+{
+    if (!channel) return;
+    size_t dropped = channel->Discard();
+    if (dropped == 0) return;
+    // Walk back over the commands whose bytes never reached the line.
+    while (!recent.empty()) {
+        Handed& last = recent.back();
+        if (dropped < last.handed) {
+            // The cut falls inside this command: the rest of it is owed.
+            last.handed -= dropped;
+            pendingText = last.text;
+            pendingRest = last.text.substr(last.handed);
+            break;
+        }
+        dropped -= last.handed;
+        recent.pop_back();
+        // Dropped from its first byte on: nothing of it reached the plotter and nothing is owed.
+        pendingText.clear();
+        pendingRest.clear();
+        if (dropped == 0) break;
+    }
+    recent.clear();
+    recentBytes = 0;
+}
+
+ChannelAnswer::Kind CPlotter::Drain(uint32_t ms)
+{
+    if (!channel) return ChannelAnswer::kFailed;
+    const size_t before = channel->Queued();
+    const ChannelAnswer answer = channel->Drain(ms);
+    if (answer.kind == ChannelAnswer::kTaken || channel->Queued() < before) lastTakenMs = clock.NowMs();
+    return answer.kind;
+}
+
+uint64_t CPlotter::HeldMs()
+{
+    const uint64_t now = clock.NowMs();
+    return now > lastTakenMs ? now - lastTakenMs : 0;
 }

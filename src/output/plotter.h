@@ -9,19 +9,18 @@
 // x and y are the integer coordinates times the horizontal and vertical compensation factors,
 // rounded half away from zero. Commands follow each other with nothing in between.
 #include "model/plotter_settings.h"
+#include "output/channel.h"
 #include "output/clock.h"
-#include "output/lpt_port.h"
 #include "output/port_bus.h"
 #include "output/serial_line.h"
 #include "output/serial_port.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vellum {
 
@@ -32,10 +31,18 @@ struct PlotterChannels {
     std::function<std::unique_ptr<SerialLine>()> makeSerialLine;
     // The register bus the parallel channel drives; by default ppdev.
     std::function<std::shared_ptr<PortBus>()> makePortBus;
+    // Replaces the serial and parallel channels altogether (tests); may leave failure set and
+    // answer null for a channel that does not open.
+    std::function<std::unique_ptr<Channel>(const PlotterSettings&, ChannelFailure& failure)> makeDeviceChannel;
     Clock* clock = nullptr;
-    // Called while a serial write waits, so a GUI can process its pending events.
+    // Called while a write waits, so a GUI can process its pending events.
     std::function<void()> yieldEvents;
 };
+
+// The device a serial port number stands for when nothing maps it elsewhere.
+std::string DefaultSerialDevice(int portNumber);
+// The ppdev device of a parallel port number.
+std::string ParallelDevice(int portNumber);
 
 } // namespace vellum
 
@@ -47,27 +54,39 @@ public:
     CPlotter& operator=(const CPlotter&) = delete;
 
     // A non-empty path opens the file channel, else the port the settings name. False for a
-    // language other than 1 or 2 or a channel that cannot be opened.
+    // language other than 1 or 2 or a channel that cannot be opened (Failure() says why).
     bool Open(PlotterSettings settings, const std::string& path = std::string());
     // False when the channel could not finish cleanly; for a plot file, when any of it failed to
-    // be written. The file is written beside its target and takes its place only when complete.
+    // be written. Whatever a serial line still queues is dropped: Drain first to deliver it.
     bool Close();
-    bool IsOpen() const;
+    bool IsOpen() const { return channel != nullptr; }
     bool IsReady();
 
-    // Delivers one command. A channel that is not ready costs a 100 ms pause and false. A command
-    // the channel took only in part is not sent again whole: its retry (the same text) continues
-    // from the first byte not yet delivered, and a different text first finishes the broken one.
+    // Delivers one command. A channel that is not ready costs a pause of up to 100 ms and false. A
+    // command the channel took only in part is not sent again whole: its retry (the same text)
+    // continues from the first byte not yet delivered, and a different text first finishes the
+    // broken one. False at once on a failed channel.
     bool Send(std::string text) { return SendText(text); }
-    // Send, tried again until the channel takes the text or ms have passed; for the last
-    // commands of a plot, which have no one left to retry them.
-    bool SendWithin(const std::string& text, uint32_t ms);
     bool SendInit() { return Send(initCommand); }
     bool SendEnd() { return Send(endCommand); }
     bool MoveTo(int32_t x, int32_t y) { return SendPoint(penUpCommand, x, y); }
     bool DrawTo(int32_t x, int32_t y) { return SendPoint(penDownCommand, x, y); }
     std::string MoveCommand(int32_t x, int32_t y) const;
     const std::string& EndCommand() const { return endCommand; }
+
+    // Drops the plot data still queued in the operating system. A command the drop cut in two is
+    // owed: the next Send completes it first, so the plotter never reads two commands run together.
+    void Discard();
+    // Waits at most ms for the queued bytes to reach the plotter: taken once they all have.
+    vellum::ChannelAnswer::Kind Drain(uint32_t ms);
+    // How long the channel has taken nothing (since the last byte it took, or since Open).
+    uint64_t HeldMs();
+
+    // Why the channel could not be opened or stopped working; empty while all is well.
+    bool HasFailed() const { return failure.Failed() || (channel && channel->HasFailed()); }
+    vellum::ChannelFailure Failure() const;
+    // The device or file the last Open named.
+    const std::string& Device() const { return failure.device; }
 
     const PlotterSettings& Settings() const { return settings; }
 
@@ -80,28 +99,20 @@ private:
     size_t FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const;
     bool SendPoint(const std::string& pen, int32_t x, int32_t y);
     bool SendText(std::string_view text);
-    // Bytes of out the channel took; less than all on a time-out or failure.
+    // Bytes of out the channel took, in up to kWritePasses passes; less than all when it held
+    // or failed.
     size_t Deliver(std::string_view out);
-    size_t DeliverSerial(std::string_view out);
-    size_t DeliverParallel(std::string_view out);
-    size_t DeliverFile(std::string_view out);
-    bool OpenFile();
-    bool CloseFile();
+    std::unique_ptr<vellum::Channel> OpenDevice(const PlotterSettings& s);
+    // Keeps the commands whose bytes may still wait in the queue, for Discard.
+    void Remember(std::string_view text, size_t handed, bool continuesLast);
 
     vellum::PlotterChannels channels;
     vellum::Clock& clock;
 
     bool toFile = false;
     std::string filePath;
-    std::string tempPath; // where the plot file is written until it is complete
-    FILE* file = nullptr;
-    bool fileFailed = false;
-    std::vector<char> fileBuffer;
-    uint64_t fileBytes = 0;     // handed to the stream so far
-    uint64_t fileFlushedTo = 0; // where the disk has been asked to start writing up to
-    std::unique_ptr<vellum::CSerialPort> serial;
-    std::shared_ptr<vellum::PortBus> portBus;
-    std::unique_ptr<vellum::CLptPort> lpt;
+    std::unique_ptr<vellum::Channel> channel;
+    vellum::ChannelFailure failure; // of Open; the channel keeps its own afterwards
 
     PlotterSettings settings;
     std::string initCommand;
@@ -112,4 +123,13 @@ private:
     // A command the channel took only in part, and the bytes of it still owed.
     std::string pendingText;
     std::string pendingRest;
+    uint64_t lastTakenMs = 0;
+
+    // The last commands handed to a queueing channel and how much of each it took.
+    struct Handed {
+        std::string text;
+        size_t handed;
+    };
+    std::deque<Handed> recent;
+    size_t recentBytes = 0;
 };

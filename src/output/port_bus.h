@@ -19,6 +19,11 @@ public:
     virtual bool Reserve(int lptNumber) = 0;
     virtual bool Release(int lptNumber) = 0;
     virtual int LastError() const = 0;
+    // errno of the last register access that failed on a port the bus holds (the device went
+    // away: EIO, ENODEV, ENXIO...), 0 while all is well. A failed read also answers 0xFF, which looks
+    // like a live but silent port, so a writer waiting on a line must ask here to tell the two
+    // apart. It stays set until a device is reserved again.
+    virtual int AccessError() const = 0;
 };
 
 // The ports of this machine through /dev/parport<N-1> (ppdev).

@@ -2,33 +2,24 @@
 // status and control registers of a claimed port; the port is found by its base address as the
 // kernel reports it. The EPP and ECP registers are not reachable this way and read as a floating bus.
 #include "output/port_bus.h"
+#include "output/ppdev_system.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <fstream>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
-#include <unistd.h>
+#include <utility>
 
 namespace vellum {
 namespace {
 
-std::string DevicePath(int index) { return "/dev/parport" + std::to_string(index); }
-
-// Base address of /dev/parport<index>, or -1.
-long KernelBaseAddress(int index)
-{
-    std::ifstream in("/proc/sys/dev/parport/parport" + std::to_string(index) + "/base-addr");
-    long base = -1;
-    if (!(in >> base)) return -1;
-    return base;
-}
-
 class PpdevBus final : public PortBus {
 public:
+    explicit PpdevBus(std::unique_ptr<PpdevSystem> system) : sys(std::move(system)) {}
+
     ~PpdevBus() override
     {
         for (auto& [index, port] : claimed) Unclaim(port.fd);
@@ -38,10 +29,13 @@ public:
     {
         int offset = 0;
         const int fd = FdFor(port, offset);
-        unsigned char v = 0xFF;
+        uint8_t v = 0xFF;
         if (fd < 0) return v;
         const unsigned long request = offset == 0 ? PPRDATA : offset == 1 ? PPRSTATUS : PPRCONTROL;
-        if (::ioctl(fd, request, &v) != 0) return 0xFF;
+        if (const int error = sys->Ioctl(fd, request, &v)) {
+            accessError = error;
+            return 0xFF;
+        }
         return v;
     }
 
@@ -50,19 +44,24 @@ public:
         int offset = 0;
         const int fd = FdFor(port, offset);
         if (fd < 0 || offset == 1) return; // status is read-only through ppdev
-        unsigned char v = value;
-        ::ioctl(fd, offset == 0 ? PPWDATA : PPWCONTROL, &v);
+        uint8_t v = value;
+        if (const int error = sys->Ioctl(fd, offset == 0 ? PPWDATA : PPWCONTROL, &v)) accessError = error;
     }
 
     bool HasDevice(int lptNumber) override
     {
-        const int fd = ::open(DevicePath(lptNumber - 1).c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = sys->Open(lptNumber - 1);
         if (fd < 0) return false;
-        ::close(fd);
+        sys->Close(fd);
         return true;
     }
 
-    bool Reserve(int lptNumber) override { return Claim(lptNumber - 1) >= 0; }
+    bool Reserve(int lptNumber) override
+    {
+        if (Claim(lptNumber - 1) < 0) return false;
+        accessError = 0; // a new reservation starts with a clean record
+        return true;
+    }
 
     bool Release(int lptNumber) override
     {
@@ -77,6 +76,7 @@ public:
     }
 
     int LastError() const override { return lastError; }
+    int AccessError() const override { return accessError; }
 
 private:
     struct ClaimedPort {
@@ -85,6 +85,18 @@ private:
     };
 
     static bool Covers(long base, uint16_t port) { return base >= 0 && port >= base && port <= base + 2; }
+
+    // Base address of /dev/parport<index>, or -1. The file holds more than one number on most
+    // machines (the base and the ECP base); the first is the one we want.
+    long KernelBaseAddress(int index)
+    {
+        const std::optional<std::string> text = sys->ReadBaseAddressFile(index);
+        if (!text) return -1;
+        std::istringstream in(*text);
+        long base = -1;
+        if (!(in >> base)) return -1;
+        return base;
+    }
 
     // The claimed descriptor of the port whose data, status or control register is at port.
     // Every register access of a plot comes here, so the ports already claimed are looked at
@@ -109,15 +121,17 @@ private:
     {
         auto it = claimed.find(index);
         if (it != claimed.end()) return it->second.fd;
-        const int fd = ::open(DevicePath(index).c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = sys->Open(index);
         if (fd < 0) {
-            lastError = errno;
+            lastError = -fd;
             return -1;
         }
         // Exclusive: no other parport client may share the port while we hold it.
-        if (::ioctl(fd, PPEXCL) != 0 || ::ioctl(fd, PPCLAIM) != 0) {
-            lastError = errno;
-            ::close(fd);
+        int error = sys->Ioctl(fd, PPEXCL, nullptr);
+        if (error == 0) error = sys->Ioctl(fd, PPCLAIM, nullptr);
+        if (error != 0) {
+            lastError = error;
+            sys->Close(fd);
             return -1;
         }
         claimed[index] = ClaimedPort{fd, KernelBaseAddress(index)};
@@ -126,20 +140,27 @@ private:
 
     bool Unclaim(int fd)
     {
-        ::ioctl(fd, PPRELEASE);
-        if (::close(fd) != 0) {
-            lastError = errno;
+        sys->Ioctl(fd, PPRELEASE, nullptr);
+        if (const int error = sys->Close(fd)) {
+            lastError = error;
             return false;
         }
         return true;
     }
 
+    std::unique_ptr<PpdevSystem> sys;
     std::map<int, ClaimedPort> claimed;
     int lastError = 0;
+    int accessError = 0;
 };
 
 } // namespace
 
-std::unique_ptr<PortBus> MakePpdevBus() { return std::make_unique<PpdevBus>(); }
+std::unique_ptr<PortBus> MakePpdevBus(std::unique_ptr<PpdevSystem> system)
+{
+    return std::make_unique<PpdevBus>(std::move(system));
+}
+
+std::unique_ptr<PortBus> MakePpdevBus() { return MakePpdevBus(MakeKernelPpdevSystem()); }
 
 } // namespace vellum

@@ -193,12 +193,34 @@ public:
         return -1;
     }
 
-    bool WaitWritable(uint32_t ms) override
+    int WaitWritable(uint32_t ms) override
     {
         pollfd p{fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, static_cast<int>(ms));
-        // An error or hang-up counts as "room": the next write reports it.
-        return r > 0;
+        if (r < 0) return errno == EINTR ? 0 : (Fail(), -1);
+        if (r == 0) return 0;
+        // The far end of the line went away (an adapter pulled out, a closed pseudo-terminal).
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            lastError = EIO;
+            return -1;
+        }
+        return 1;
+    }
+
+    long DiscardOutput(bool stopFirst) override
+    {
+        // Restarting the output also ends a receiver's XOFF hold, which the kernel keeps in the
+        // same place; so XON/XOFF lines are counted while they run.
+        if (stopFirst && ::tcflow(fd, TCOOFF) != 0) return Fail(), -1;
+        const long queued = OutputQueued();
+        const bool flushed = queued >= 0 && ::tcflush(fd, TCOFLUSH) == 0;
+        const int flushError = errno;
+        if (stopFirst && ::tcflow(fd, TCOON) != 0) return Fail(), -1;
+        if (!flushed) {
+            lastError = flushError;
+            return -1;
+        }
+        return queued;
     }
 
     long OutputQueued() override

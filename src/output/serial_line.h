@@ -65,10 +65,15 @@ public:
     virtual bool ClearErrors(uint32_t& errors, SerialStatus* status) = 0;
     // Hands bytes to the system without blocking: the count taken (0 when it can take none now), -1 on failure.
     virtual long Write(const uint8_t* data, size_t length) = 0;
-    // Waits up to ms for room in the output queue; true when there is room.
-    virtual bool WaitWritable(uint32_t ms) = 0;
-    // Bytes in the output queue; -1 on failure.
+    // Waits up to ms for room in the output queue: 1 when there is room, 0 when there is none yet,
+    // -1 when the device hung up or broke (the reason in LastError()).
+    virtual int WaitWritable(uint32_t ms) = 0;
+    // Bytes in the output queue; -1 on failure. Lines that cannot count their queue answer 0.
     virtual long OutputQueued() = 0;
+    // Drops the output queue and answers how many bytes it held; -1 on failure. With stopFirst the
+    // output is stopped while the queue is counted, so the count is exact even on a moving line;
+    // without, a receiver's XOFF hold is left as it was.
+    virtual long DiscardOutput(bool stopFirst) = 0;
     virtual int LastError() const = 0;
 };
 

@@ -83,40 +83,53 @@ void CSerialPort::Open(int portNumber, int baudRate, int parity, uint8_t dataBit
     SetState(state);
 }
 
-void CSerialPort::Drain()
-{
-    const uint64_t start = clock.NowMs();
-    uint64_t lastProgress = start;
-    long last = line->OutputQueued();
-    while (last > 0) {
-        const uint64_t now = clock.NowMs();
-        if (now - lastProgress >= kDrainStallMs || now - start >= kDrainLimitMs) return;
-        clock.SleepMs(10);
-        const long queued = line->OutputQueued();
-        if (queued < last) lastProgress = clock.NowMs();
-        last = queued;
-    }
-}
-
 void CSerialPort::Close()
 {
     if (!open) return;
-    // The end of a plot is still in the queue when the job closes; closing must not cut it off.
-    Drain();
+    // The kernel would hold the close until a held queue drained; the job has drained what it
+    // meant to deliver.
+    if (line->OutputQueued() > 0) line->DiscardOutput(false);
     if (!line->Close()) DebugTrace("Failed to close up the comms port, GetLastError:%d\n", line->LastError());
     open = false;
     overlapped = false;
 }
 
+size_t CSerialPort::WriteNow(const void* buffer, size_t length)
+{
+    size_t taken = 0;
+    while (taken < length) {
+        const long n = line->Write(static_cast<const uint8_t*>(buffer) + taken, length - taken);
+        Require(n >= 0, "WriteFile");
+        if (n == 0) break;
+        taken += static_cast<size_t>(n);
+    }
+    return taken;
+}
+
 void CSerialPort::Push(SerialWrite& record)
 {
-    while (!record.Done()) {
-        const long n = line->Write(reinterpret_cast<const uint8_t*>(record.bytes.data()) + record.transferred,
-                                   record.bytes.size() - record.transferred);
-        Require(n >= 0, "WriteFile");
-        if (n == 0) return;
-        record.transferred += static_cast<size_t>(n);
-    }
+    record.transferred += WriteNow(record.bytes.data() + record.transferred, record.bytes.size() - record.transferred);
+}
+
+bool CSerialPort::WaitWritable(uint32_t ms)
+{
+    const int r = line->WaitWritable(ms);
+    Require(r >= 0, "WaitCommEvent");
+    return r > 0;
+}
+
+long CSerialPort::OutputQueued()
+{
+    const long queued = line->OutputQueued();
+    Require(queued >= 0, "ClearCommError");
+    return queued;
+}
+
+long CSerialPort::DiscardOutput(bool stopFirst)
+{
+    const long dropped = line->DiscardOutput(stopFirst);
+    Require(dropped >= 0, "PurgeComm");
+    return dropped;
 }
 
 bool CSerialPort::Write(const void* buffer, size_t length, SerialWrite& record, size_t* written)
@@ -133,7 +146,7 @@ bool CSerialPort::Write(const void* buffer, size_t length, SerialWrite& record, 
 bool CSerialPort::WaitForWrite(const SerialWrite& record, uint32_t ms)
 {
     if (!open || record.Done()) return true;
-    return line->WaitWritable(ms);
+    return WaitWritable(ms);
 }
 
 void CSerialPort::GetWriteResult(SerialWrite& record, size_t& transferred, bool wait)
@@ -142,7 +155,7 @@ void CSerialPort::GetWriteResult(SerialWrite& record, size_t& transferred, bool 
     if (!open || !overlapped) return;
     Push(record);
     while (wait && !record.Done()) {
-        line->WaitWritable(100);
+        WaitWritable(100);
         Push(record);
     }
     transferred = record.transferred;

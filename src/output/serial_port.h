@@ -34,7 +34,8 @@ public:
     // flowControl are the list positions of the settings.
     void Open(int portNumber, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl,
               bool overlapped);
-    // Waits, within a bounded time, for the output queue to drain, then closes. Never raises.
+    // Closes at once: whatever still waits in the output queue is dropped, so a close never waits
+    // on a plotter that holds the line (drain first to deliver it). Never raises.
     void Close();
     bool IsOpen() const { return open; }
 
@@ -45,8 +46,20 @@ public:
     // Pushes what the record still holds and gives the bytes it has delivered so far; waits for
     // all of them only when wait is true.
     void GetWriteResult(SerialWrite& record, size_t& transferred, bool wait);
-    // Waits up to ms for the line to take more of the record; true when it may.
+    // Waits up to ms for the line to take more of the record; true when it may. Raises when the
+    // device hung up.
     bool WaitForWrite(const SerialWrite& record, uint32_t ms);
+
+    // Hands over what the system takes of length bytes now: the count, 0 when it takes none.
+    size_t WriteNow(const void* buffer, size_t length);
+    // Waits up to ms for room in the output queue; true when there is room. Raises on a hang-up.
+    bool WaitWritable(uint32_t ms);
+    // Bytes still in the system's output queue.
+    long OutputQueued();
+    // Drops the output queue; the bytes it held (see SerialLine::DiscardOutput).
+    long DiscardOutput(bool stopFirst);
+    // The system's error number of the last failed call.
+    int LastError() const { return line->LastError(); }
 
     void ClearErrors(uint32_t& errors);
     void GetStatus(SerialStatus& status);
@@ -55,13 +68,8 @@ public:
     void GetState(SerialState& state);
     void SetState(const SerialState& state);
 
-    // Longest Close waits while the queue does not shrink, and at all.
-    static constexpr uint32_t kDrainStallMs = 5000;
-    static constexpr uint32_t kDrainLimitMs = 60000;
-
 private:
     void Push(SerialWrite& record);
-    void Drain();
 
     DeviceForPort deviceForPort;
     std::unique_ptr<SerialLine> line;

@@ -42,8 +42,9 @@ SimPortBus::Port* SimPortBus::Find(uint16_t port, uint16_t& offset)
 uint8_t SimPortBus::Read(uint16_t port)
 {
     uint16_t offset = 0;
-    Port* p = Find(port, offset);
+    Port* p = accessFailure ? nullptr : Find(port, offset);
     uint8_t value = 0xFF;
+    if (accessFailure) accessError = accessFailure;
     if (p) {
         switch (offset) {
         case 0: value = p->data; break;
@@ -64,6 +65,10 @@ uint8_t SimPortBus::Read(uint16_t port)
 void SimPortBus::Write(uint16_t port, uint8_t value)
 {
     log.push_back({true, port, value});
+    if (accessFailure) {
+        accessError = accessFailure;
+        return;
+    }
     uint16_t offset = 0;
     Port* p = Find(port, offset);
     if (!p) return;
@@ -118,6 +123,7 @@ bool SimPortBus::Reserve(int lptNumber)
         return false;
     }
     reserved.push_back(lptNumber);
+    accessError = 0; // a new reservation starts with a clean record
     return true;
 }
 

@@ -35,6 +35,10 @@ public:
     // Registers that were touched at all, for "which addresses were probed" checks.
     bool Touched(uint16_t port) const;
     void FailReserve(bool fail) { reserveFails = fail; }
+    // From now on every register access fails with error, as when the cable is pulled: reads
+    // answer 0xFF, writes reach nothing, AccessError reports it. The accesses are still logged.
+    // 0 mends the bus; the error already reported stays until the next reservation.
+    void FailAccess(int error) { accessFailure = error; }
 
     uint8_t Read(uint16_t port) override;
     void Write(uint16_t port, uint8_t value) override;
@@ -45,6 +49,7 @@ public:
     bool Reserve(int lptNumber) override;
     bool Release(int lptNumber) override;
     int LastError() const override { return lastError; }
+    int AccessError() const override { return accessError; }
 
 private:
     struct Port {
@@ -76,6 +81,8 @@ private:
     std::vector<int> reserved;
     bool reserveFails = false;
     int lastError = 0;
+    int accessFailure = 0;
+    int accessError = 0;
 };
 
 } // namespace vellum

@@ -28,6 +28,52 @@ void Inform(const wxString& message, wxWindow* parent)
     wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE, parent);
 }
 
+wxString FromSystem(const std::string& text) { return wxString(text.c_str(), wxConvWhateverWorks); }
+
+// "device: reason", with the group to join when the system refused access.
+wxString Why(const vellum::ChannelFailure& failure)
+{
+    wxString text = FromSystem(failure.device) + ": " + FromSystem(failure.Reason());
+    const std::string group = failure.AccessDenied() ? failure.OwningGroup() : std::string();
+    if (!group.empty())
+        text += "\n\n" + wxString::Format(_("Your user needs to be a member of the group \"%s\" to use it."),
+                                          FromSystem(group));
+    return text;
+}
+
+// What the operator is told when a plot to the plotter did not end well; empty when it did.
+wxString PlotFailureMessage(const vellum::PlotJobResult& result)
+{
+    using vellum::PlotOutcome;
+    wxString message;
+    switch (result.outcome) {
+    case PlotOutcome::kOpenFailed:
+        return wxString::Format(_("Cannot open the plotter port.\n\n%s"), Why(result.failure));
+    case PlotOutcome::kInitFailed:
+        message = wxString::Format(_("The plotter on %s did not take the first command."),
+                                   FromSystem(result.failure.device));
+        break;
+    case PlotOutcome::kChannelFailed:
+        message = wxString::Format(_("The plotter line failed.\n\n%s"), Why(result.failure));
+        if (!result.stoppedPath.empty())
+            message += "\n\n" + wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after "
+                                                   "it stay on the plot list: set its block range to begin at that "
+                                                   "block to go on from there."),
+                                                 result.stoppedBlock, FromSystem(result.stoppedPath));
+        return message;
+    default:
+        break;
+    }
+    if (result.end == vellum::EndOutcome::kAbandoned || result.end == vellum::EndOutcome::kFailed) {
+        if (!message.empty()) message += "\n\n";
+        message += wxString::Format(_("The end commands did not reach the plotter on %s. It may still have its pen "
+                                      "down."),
+                                    FromSystem(result.failure.device));
+        if (result.failure.Failed()) message += "\n\n" + Why(result.failure);
+    }
+    return message;
+}
+
 // Each finished entry leaves the plot list (and the plot preview) at once.
 vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
 {
@@ -57,8 +103,12 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     const PlotterSettings settings = wxGetApp().GetSettings();
     std::vector<PlotItem> items;
     GetPlotItems(items);
-    // Failures end the job quietly: the dialog goes, and the unfinished rows stay on the list.
-    vellum::PlotToDevice(settings, items, plotter, progress, AppDrawingLoader(), RemoveFromPlotList(this));
+    const vellum::PlotJobResult result =
+        vellum::PlotToDevice(settings, items, plotter, progress, AppDrawingLoader(), RemoveFromPlotList(this));
+    progress.Show(false);
+    // The unfinished rows stay on the list; the operator is told why the plot did not finish.
+    const wxString message = PlotFailureMessage(result);
+    if (!message.empty()) Inform(message, this);
 }
 
 void CMainFrame::PlotToFile(wxCommandEvent& event)
@@ -78,7 +128,7 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
         vellum::PlotToFile(wxGetApp().GetSettings(), std::string(path.fn_str()), items, plotter,
                            AppDrawingLoader(), RemoveFromPlotList(this));
     if (result.outcome == vellum::PlotOutcome::kOpenFailed)
-        Inform(_("Open file error!"), this);
+        Inform(_("Open file error!") + "\n\n" + Why(result.failure), this);
     else if (result.outcome == vellum::PlotOutcome::kWriteFailed)
-        Inform(_("Write file error! The plot file was not replaced."), this);
+        Inform(_("Write file error! The plot file was not replaced.") + "\n\n" + Why(result.failure), this);
 }

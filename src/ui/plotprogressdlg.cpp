@@ -198,6 +198,20 @@ bool CPlotProgressDlg::SetPointIndex(int index)
     return ShowIndex(pointBar, pointPercent, index, pointCount);
 }
 
+bool CPlotProgressDlg::PlotterHeld(uint64_t heldMs, bool endingWait)
+{
+    if (endingWait && !abandoned) {
+        if (!ending) {
+            ending = true;
+            if (auto* button = FindWindow(wxID_EXIT)) button->SetLabel(_("&Abandon"));
+        }
+        blockLabel->SetLabel(wxString::Format(_("Waiting for the plotter to take the end commands (%d s)"),
+                                              static_cast<int>(heldMs / 1000)));
+    }
+    ShowProgress();
+    return !(endingWait && abandoned);
+}
+
 void CPlotProgressDlg::OnQuit(wxCommandEvent&)
 {
     Close(false);
@@ -207,6 +221,13 @@ void CPlotProgressDlg::OnCloseWindow(wxCloseEvent& event)
 {
     // The dialog never goes by itself: a yes only marks the plot cancelled, and the job ends it
     // at its next progress call.
+    if (ending) {
+        const int giveUp = wxMessageBox(_("Stop waiting for the plotter? It may be left with its pen down."),
+                                        _("Information"), wxYES_NO | wxICON_QUESTION, this);
+        if (giveUp != wxNO) abandoned = cancelled = true;
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
     const int answer = wxMessageBox(_("Are you sure cancel current plot task ?"), _("Information"),
                                     wxYES_NO | wxICON_QUESTION, this);
     if (answer != wxNO) cancelled = true;

@@ -58,6 +58,10 @@ public:
     bool SetBlockNumber(int number) override;
     bool SetPointCount(int count) override;
     bool SetPointIndex(int index) override;
+    // While the end commands wait on a plotter that holds the line, the dialog says so and its
+    // button offers to abandon that wait; false once the operator has.
+    bool PlotterHeld(uint64_t heldMs, bool ending) override;
+    bool IsWaitAbandoned() const { return abandoned; }
 
 private:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
@@ -81,6 +85,8 @@ private:
     wxGauge* pointBar = nullptr;
     wxStaticText* pointPercent = nullptr;
     bool cancelled = false;
+    bool ending = false;    // showing the wait for the end commands
+    bool abandoned = false; // the operator gave up that wait
     int fileCount = 0;
     int blockCount = 0;
     int pointCount = 0;

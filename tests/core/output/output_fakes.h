@@ -46,10 +46,25 @@ struct FakeLineState {
     bool dsr = true;
     bool xoffHeld = false;
     long queued = 0;                 // output queue, drained by drainPerQuery on each query
-    long drainPerQuery = 0;
+    long drainPerQuery = std::numeric_limits<long>::max();
+    std::string onLine;              // the bytes that left the queue, in order
+    long discarded = 0;              // bytes dropped by discards
     int waits = 0;
-    std::function<void(FakeLineState&)> onWait; // runs on every wait for room
+    bool hungUp = false;             // the far end went away: waits and writes fail with EIO
+    std::function<void(FakeLineState&)> onWait;  // runs on every wait for room
+    std::function<void(FakeLineState&)> onDrain; // runs whenever bytes leave the queue
     int failOpen = 0, failGetState = 0, failSetState = 0, failWrite = 0, failStatus = 0;
+
+    // The queue is the tail of what was written; the line carries up to n bytes of it.
+    void Carry(long n)
+    {
+        const long carried = std::min(queued, n);
+        if (carried <= 0) return;
+        const size_t start = written.size() - static_cast<size_t>(queued);
+        onLine.append(written, start, static_cast<size_t>(carried));
+        queued -= carried;
+        if (onDrain) onDrain(*this);
+    }
 };
 
 class FakeSerialLine final : public vellum::SerialLine {
@@ -94,6 +109,7 @@ public:
     }
     long Write(const uint8_t* data, size_t length) override
     {
+        if (st->hungUp) return Fail(EIO), -1;
         if (st->failWrite) return Fail(st->failWrite), -1;
         const size_t n = std::min(length, st->room);
         if (st->room != std::numeric_limits<size_t>::max()) st->room -= n;
@@ -101,17 +117,26 @@ public:
         st->queued += static_cast<long>(n);
         return static_cast<long>(n);
     }
-    bool WaitWritable(uint32_t ms) override
+    int WaitWritable(uint32_t ms) override
     {
         ++st->waits;
         if (st->onWait) st->onWait(*st);
+        if (st->hungUp) return Fail(EIO), -1;
         if (st->room == 0 && st->clock) st->clock->SleepMs(ms);
-        return st->room > 0;
+        return st->room > 0 ? 1 : 0;
     }
     long OutputQueued() override
     {
-        st->queued = std::max(0L, st->queued - st->drainPerQuery);
+        st->Carry(st->drainPerQuery);
         return st->queued;
+    }
+    long DiscardOutput(bool) override
+    {
+        const long dropped = st->queued;
+        st->written.resize(st->written.size() - static_cast<size_t>(dropped));
+        st->discarded += dropped;
+        st->queued = 0;
+        return dropped;
     }
     int LastError() const override { return error; }
 

@@ -31,8 +31,18 @@ public:
         if (onPoint) onPoint(i);
         return Note("point " + std::to_string(i));
     }
+    // Holds are kept apart from the other calls, whose order the tests compare.
+    bool PlotterHeld(uint64_t heldMs, bool ending) override
+    {
+        held.push_back(heldMs);
+        if (ending) ++endingHolds;
+        return !(ending && endingHolds > abandonEndAfter);
+    }
 
     std::vector<std::string> calls;
+    std::vector<uint64_t> held;
+    int endingHolds = 0;
+    int abandonEndAfter = INT32_MAX;
     size_t cancelAt = SIZE_MAX;
     int pointCalls = 0;
     std::function<void(int)> onPoint;
@@ -314,18 +324,23 @@ TEST(PlotToDevice, EndSequenceAfterCancelWaitsForTheLineToTakeIt)
     EXPECT_EQ(run.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PU0,0;PU;PG;");
 }
 
-TEST(PlotToDevice, EndSequenceGivesUpOnALineThatNeverTakesIt)
+// A plotter that holds for ever is waited on, with the time it has held growing, until the
+// operator abandons the wait; that is reported, never taken for a delivered end.
+TEST(PlotToDevice, EndSequenceWaitsUntilTheOperatorAbandonsItAndSaysSo)
 {
     DeviceRun run;
     run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
     run.device.line->room = 9; // the initialisation only
     run.progress.cancelAt = 1;
+    run.progress.abandonEndAfter = 600;
     run.Run(Settings(false), {Item("a.plt", 0, 0)});
     EXPECT_EQ(run.Stream(), "IN;PU0,0;");
-    const uint64_t waited = run.device.clock.slept;
-    // Two end commands, then the close waiting for a queue that never drains.
-    EXPECT_GE(waited, 2 * vellum::kEndCommandWaitMs + vellum::CSerialPort::kDrainStallMs);
-    EXPECT_LE(waited, 2 * vellum::kEndCommandWaitMs + vellum::CSerialPort::kDrainStallMs + 2500);
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kCancelled);
+    EXPECT_EQ(run.result.end, vellum::EndOutcome::kAbandoned);
+    ASSERT_EQ(run.progress.endingHolds, 601);
+    // Each wait between two questions is short, and the hold is measured from the last byte taken.
+    EXPECT_GE(run.progress.held.back(), 600u * 100u);
+    EXPECT_LE(run.device.clock.slept, 601u * 1000u);
 }
 
 TEST(PlotToDevice, FinishedEntriesAreReportedAsTheyFinish)
@@ -368,4 +383,64 @@ TEST(PlotToFile, UnwritableTargetIsReportedAndNothingIsFinished)
     run.Run(Settings(false), {Item("a.plt", 0, 0)});
     EXPECT_EQ(run.result.outcome, PlotOutcome::kOpenFailed);
     EXPECT_TRUE(run.finished.empty());
+}
+
+// A device that goes away in mid-job used to be retried for ever. The job ends at once, sends
+// nothing more, keeps the unfinished entries and says where it stopped.
+TEST(PlotToDevice, FailedChannelEndsTheJobAtOnceAndSaysWhereItStopped)
+{
+    DeviceRun run;
+    run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    run.drawings.byPath["b.plt"] = MakeDrawing(kClosedStrip);
+    run.progress.onPoint = [&](int) {
+        if (run.progress.calls.size() > 2 && run.finished.size() == 1 && run.device.line->written.size() > 60)
+            run.device.line->hungUp = true;
+    };
+    run.Run(Settings(false), {Item("a.plt", 0, 0), Item("b.plt", 0, 1)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kChannelFailed);
+    EXPECT_EQ(run.result.end, vellum::EndOutcome::kNotSent);
+    EXPECT_EQ(run.result.failure.device, "/dev/fake1");
+    EXPECT_EQ(run.result.failure.error, EIO);
+    EXPECT_EQ(run.finished, std::vector<std::string>{"a.plt"});
+    EXPECT_EQ(run.result.stoppedPath, "b.plt");
+    EXPECT_GE(run.result.stoppedBlock, 1);
+    // Nothing after the failure: no closing move, no end command.
+    EXPECT_EQ(run.Stream().find("PU;PG;"), std::string::npos);
+    EXPECT_LT(run.device.clock.slept, 1000u);
+}
+
+// After a cancel the queued plot data is dropped and the end sequence follows a whole command.
+TEST(PlotToDevice, CancelDropsTheQueuedPlotAndEndsOnAWholeCommand)
+{
+    DeviceRun run;
+    std::vector<PointList> long_line(1);
+    for (int i = 0; i < 400; ++i) long_line[0].push_back({i * 10, (i % 2) * 100});
+    run.drawings.byPath["a.plt"] = MakeDrawing(long_line);
+    run.device.line->drainPerQuery = 3; // the line is slower than the job
+    run.progress.onPoint = [&](int c) {
+        if (c == 300) run.progress.cancelAt = run.progress.calls.size() + 1;
+    };
+    run.Run(Settings(false), {Item("a.plt", 0, 0)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kCancelled);
+    EXPECT_EQ(run.result.end, vellum::EndOutcome::kDelivered);
+    EXPECT_GT(run.device.line->discarded, 100);
+    const std::string& stream = run.Stream();
+    EXPECT_EQ(stream.substr(stream.size() - 6), "PU;PG;");
+    // Every command whole: the stream splits into commands that each name a pen and a point.
+    const size_t start = std::string("IN;PU0,0;").size();
+    ASSERT_EQ(stream.compare(0, start, "IN;PU0,0;"), 0);
+    const std::string body = stream.substr(start, stream.size() - start - 6);
+    int commands = 0;
+    for (size_t at = 0; at < body.size(); ++commands) {
+        const size_t end = body.find(';', at);
+        ASSERT_NE(end, std::string::npos) << body.substr(at);
+        const std::string command = body.substr(at, end - at);
+        EXPECT_TRUE(command.rfind("PU", 0) == 0 || command.rfind("PD", 0) == 0) << command;
+        const size_t comma = command.find(',');
+        EXPECT_NE(comma, std::string::npos) << command;
+        EXPECT_EQ(command.find_first_not_of("-0123456789", 2), comma) << command;
+        EXPECT_EQ(command.find_first_not_of("-0123456789", comma + 1), std::string::npos) << command;
+        at = end + 1;
+    }
+    EXPECT_LT(commands, 300);
 }

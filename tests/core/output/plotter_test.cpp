@@ -138,13 +138,127 @@ TEST(CPlotter, NotReadyChannelPausesAndSendsNothing)
     EXPECT_EQ(f.line->written, "PU0,0;");
 }
 
-TEST(CPlotter, RefusedStatusQueryIsNotReadyRatherThanAFailure)
+// A device that is gone answers every call with an error; retrying it for ever looked like a
+// plotter that holds. Each way of noticing ends in a failure that names the device and the reason.
+TEST(CPlotter, DeviceThatGoesAwayIsAFailureWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeLineState&)> breakLine;
+        int flowControl;
+    };
+    const Case cases[] = {
+        {"status query", [](FakeLineState& l) { l.failStatus = ENXIO; }, 0},
+        {"write", [](FakeLineState& l) { l.failWrite = EIO; }, 0},
+        {"hang-up while held", [](FakeLineState& l) { l.room = 0, l.hungUp = true; }, 5},
+    };
+    for (const Case& c : cases) {
+        FakeSerialPlotter f;
+        PlotterSettings s = SerialSettings();
+        s.flowControl = c.flowControl;
+        ASSERT_TRUE(f.plotter.Open(s));
+        ASSERT_TRUE(f.plotter.Send("PU0,0;"));
+        c.breakLine(*f.line);
+        const uint64_t before = f.clock.now;
+        EXPECT_FALSE(f.plotter.Send("PD10,0;")) << c.name;
+        EXPECT_TRUE(f.plotter.HasFailed()) << c.name;
+        EXPECT_EQ(f.plotter.Failure().device, "/dev/fake1") << c.name;
+        EXPECT_NE(f.plotter.Failure().error, 0) << c.name;
+        // Once failed, nothing more is tried and no time is spent on it.
+        EXPECT_FALSE(f.plotter.Send("PD20,0;")) << c.name;
+        EXPECT_LE(f.clock.now - before, 1000u) << c.name;
+        EXPECT_EQ(f.line->written, "PU0,0;") << c.name;
+    }
+}
+
+TEST(CPlotter, PortThatCannotBeOpenedSaysWhichDeviceAndWhy)
+{
+    FakeSerialPlotter f;
+    f.line->failOpen = EACCES;
+    EXPECT_FALSE(f.plotter.Open(SerialSettings()));
+    EXPECT_EQ(f.plotter.Failure().device, "/dev/fake1");
+    EXPECT_EQ(f.plotter.Failure().error, EACCES);
+    EXPECT_TRUE(f.plotter.Failure().AccessDenied());
+
+    PlotterSettings s = SerialSettings();
+    s.portNumber = 0;
+    EXPECT_FALSE(f.plotter.Open(s));
+    EXPECT_FALSE(f.plotter.Failure().Reason().empty());
+}
+
+// A cancel drops the plot data still queued in the system. The drop may cut a command in two;
+// the plotter must never read the half and the next command run together.
+TEST(CPlotter, DiscardDropsTheQueueAndCompletesTheCommandItCut)
+{
+    struct Case {
+        long onLine;         // bytes of the stream that reached the line before the drop
+        const char* expected; // what the plotter reads, the end command sent after the drop
+    };
+    // "PU0,0;" "PD1000,0;" "PD1000,500;" are handed over, then the queue is dropped.
+    const Case cases[] = {
+        {0, "PU;PG;"},
+        {3, "PU0,0;PU;PG;"},
+        {6, "PU0,0;PU;PG;"},
+        {10, "PU0,0;PD1000,0;PU;PG;"},
+        {15, "PU0,0;PD1000,0;PU;PG;"},
+        {20, "PU0,0;PD1000,0;PD1000,500;PU;PG;"},
+    };
+    for (const Case& c : cases) {
+        FakeSerialPlotter f;
+        ASSERT_TRUE(f.plotter.Open(SerialSettings()));
+        f.line->drainPerQuery = 0; // the line holds: everything stays queued
+        ASSERT_TRUE(f.plotter.MoveTo(0, 0));
+        ASSERT_TRUE(f.plotter.DrawTo(1000, 0));
+        ASSERT_TRUE(f.plotter.DrawTo(1000, 500));
+        f.line->Carry(c.onLine);
+        f.plotter.Discard();
+        f.line->drainPerQuery = std::numeric_limits<long>::max();
+        EXPECT_TRUE(f.plotter.SendEnd()) << c.onLine;
+        EXPECT_EQ(f.line->written, c.expected) << c.onLine;
+    }
+}
+
+// On a line that cannot count its queue nothing is dropped, so nothing can be cut.
+TEST(CPlotter, DiscardLeavesALineThatCannotCountItsQueue)
 {
     FakeSerialPlotter f;
     ASSERT_TRUE(f.plotter.Open(SerialSettings()));
-    f.line->failStatus = EIO;
-    EXPECT_FALSE(f.plotter.IsReady());
-    EXPECT_FALSE(f.plotter.Send("PU0,0;"));
+    ASSERT_TRUE(f.plotter.MoveTo(0, 0));
+    f.line->room = 3;
+    EXPECT_FALSE(f.plotter.DrawTo(1000, 0));
+    f.plotter.Discard();
+    f.line->room = 100;
+    EXPECT_TRUE(f.plotter.SendEnd());
+    EXPECT_EQ(f.line->written, "PU0,0;PD1000,0;PU;PG;");
+}
+
+// The kernel goes on sending while DSR is low; in the DSR modes the queue is kept to one
+// command, so a plotter that drops DSR receives at most the command already on its way.
+TEST(CPlotter, DsrModesSendNothingMoreOnceThePlotterDropsDsr)
+{
+    for (int flowControl : {3, 4}) {
+        FakeSerialPlotter f;
+        PlotterSettings s = SerialSettings();
+        s.flowControl = flowControl;
+        ASSERT_TRUE(f.plotter.Open(s));
+        f.line->drainPerQuery = 4;
+        size_t writtenAtDrop = 0;
+        long queuedAtDrop = -1;
+        f.line->onDrain = [&](FakeLineState& l) {
+            if (l.dsr && l.onLine.size() >= 100) {
+                l.dsr = false;
+                writtenAtDrop = l.written.size();
+                queuedAtDrop = l.queued;
+            }
+        };
+        int sent = 0;
+        for (int i = 0; i < 100 && f.plotter.DrawTo(1000 + i, 2000); ++i) ++sent;
+        ASSERT_GE(queuedAtDrop, 0) << flowControl;
+        EXPECT_LT(sent, 100) << flowControl;
+        EXPECT_LE(queuedAtDrop, 11) << flowControl; // at most one "PD10xx,2000;"
+        EXPECT_EQ(f.line->written.size(), writtenAtDrop) << flowControl;
+        EXPECT_FALSE(f.plotter.HasFailed()) << flowControl;
+    }
 }
 
 TEST(CPlotter, SerialWriteGetsTenPassesOfWaiting)
@@ -227,17 +341,36 @@ TEST(CPlotter, ParallelChannelWhenNotSerialAndNoPath)
     EXPECT_FALSE(p.plotter.Open(s));
 }
 
-TEST(CPlotter, RetryAfterParallelTimeOutContinuesInsteadOfResending)
+// The receiver stalls after a number of halves and comes back. A byte cut between its halves
+// used to start again from its low half, leaving the receiver one half out of step for good.
+TEST(CPlotter, RetryAfterParallelTimeOutResumesAtTheHalfNotYetTaken)
 {
-    ParallelPlotter p(8); // four bytes, then the receiver stalls
+    for (long halves : {7, 8, 9, 10}) {
+        ParallelPlotter p(halves);
+        PlotterSettings s;
+        s.useSerialPort = false;
+        ASSERT_TRUE(p.plotter.Open(s));
+        EXPECT_FALSE(p.plotter.DrawTo(1200, 50)) << halves;
+        EXPECT_EQ(p.bus->Received(), std::string("PD1200,50;").substr(0, size_t(halves / 2))) << halves;
+        p.bus->SetAnswerLimit(-1);
+        EXPECT_TRUE(p.plotter.DrawTo(1200, 50)) << halves;
+        EXPECT_TRUE(p.plotter.MoveTo(7, 8)) << halves;
+        EXPECT_EQ(p.bus->Received(), "PD1200,50;PU7,8;") << halves;
+    }
+}
+
+TEST(CPlotter, ParallelPortThatStopsAnsweringRegistersFails)
+{
+    ParallelPlotter p;
     PlotterSettings s;
     s.useSerialPort = false;
     ASSERT_TRUE(p.plotter.Open(s));
+    EXPECT_TRUE(p.plotter.MoveTo(0, 0));
+    p.bus->FailAccess(ENODEV);
     EXPECT_FALSE(p.plotter.DrawTo(1200, 50));
-    EXPECT_EQ(p.bus->Received(), "PD12");
-    p.bus->SetAnswerLimit(-1);
-    EXPECT_TRUE(p.plotter.DrawTo(1200, 50));
-    EXPECT_EQ(p.bus->Received(), "PD1200,50;");
+    EXPECT_TRUE(p.plotter.HasFailed());
+    EXPECT_EQ(p.plotter.Failure().error, ENODEV);
+    EXPECT_EQ(p.plotter.Failure().device, "/dev/parport0");
 }
 
 TEST(CPlotter, PlotFileIsOneLineAndReplacesTheOldOneOnlyWhenComplete)

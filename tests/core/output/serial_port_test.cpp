@@ -212,27 +212,19 @@ TEST(CSerialPort, SystemFailuresAreTracedAndRaised)
               (std::vector<std::string>{"Failed in call to WriteFile\n", "Failed in call to ClearCommError\n"}));
 }
 
-TEST(CSerialPort, CloseWaitsForTheOutputQueueToDrain)
+// The kernel would keep a close waiting on a held queue for half a minute; whatever is meant to
+// reach the plotter has been drained before the close.
+TEST(CSerialPort, CloseDropsAQueueThatIsStillHeld)
 {
     Fixture f;
     f.port.Open(1, 9600, 2, 8, 0, 0, true);
+    f.line->written = std::string(1000, 'x');
     f.line->queued = 1000;
-    f.line->drainPerQuery = 100;
-    f.port.Close();
-    EXPECT_EQ(f.line->queued, 0);
-    EXPECT_FALSE(f.line->open);
-    EXPECT_GT(f.clock.slept, 0u);
-}
-
-TEST(CSerialPort, CloseGivesUpOnAQueueThatStopsDraining)
-{
-    Fixture f;
-    f.port.Open(1, 9600, 2, 8, 0, 0, true);
-    f.line->queued = 1000;
+    f.line->drainPerQuery = 0;
     f.port.Close();
     EXPECT_FALSE(f.line->open);
-    EXPECT_GE(f.clock.slept, CSerialPort::kDrainStallMs);
-    EXPECT_LT(f.clock.slept, CSerialPort::kDrainStallMs + 100);
+    EXPECT_EQ(f.line->discarded, 1000);
+    EXPECT_EQ(f.clock.slept, 0u);
 }
 
 // The termios layer itself, on a pseudo-terminal standing in for a serial device.

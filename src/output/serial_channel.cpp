@@ -1,0 +1,149 @@
+#include "output/serial_channel.h"
+
+#include "output/debug_trace.h"
+
+#include <algorithm>
+
+namespace vellum {
+
+SerialChannel::SerialChannel(std::unique_ptr<CSerialPort> p, std::string device, int flowControl, int baudRate,
+                             Clock& clk)
+    : Channel(std::move(device)), port(std::move(p)), clock(clk), dsrFlow(flowControl == 3 || flowControl == 4),
+      xonXoff(flowControl == 5), queueLimit(QueueLimitFor(baudRate))
+{
+}
+
+SerialChannel::~SerialChannel() { Close(); }
+
+size_t SerialChannel::QueueLimitFor(int baudRate)
+{
+    const long quarterSecond = static_cast<long>(baudRate) / 40; // ten bits a byte
+    return static_cast<size_t>(std::clamp(quarterSecond, 256L, 4096L));
+}
+
+ChannelAnswer SerialChannel::FailFromPort(const char* what)
+{
+    const int error = port->LastError();
+    return Fail(error, error == 0 ? what : std::string());
+}
+
+bool SerialChannel::IsReady()
+{
+    if (HasFailed()) return false;
+    try {
+        return port->IsReady();
+    } catch (const PortFailure&) {
+        FailFromPort("status query failed");
+        return false;
+    }
+}
+
+void SerialChannel::WaitReady(uint32_t ms)
+{
+    for (uint32_t waited = 0; waited < ms; waited += kLookAgainMs) {
+        const uint32_t step = std::min(kLookAgainMs, ms - waited);
+        try {
+            // An XOFF hold ends with room in the queue, which the system can tell us of at once.
+            if (xonXoff)
+                port->WaitWritable(step);
+            else
+                clock.SleepMs(step);
+        } catch (const PortFailure&) {
+            FailFromPort("line hung up");
+            return;
+        }
+        if (IsReady() || HasFailed()) return;
+    }
+}
+
+size_t SerialChannel::Room(size_t wanted)
+{
+    if (dsrFlow) {
+        // The kernel sends on whatever DSR does: write only into an empty queue while DSR is up.
+        SerialStatus status;
+        port->GetStatus(status);
+        if (status.dsrHold) return 0;
+        return port->OutputQueued() == 0 ? wanted : 0;
+    }
+    const long queued = port->OutputQueued();
+    const size_t limit = queueLimit;
+    if (queued < 0 || static_cast<size_t>(queued) >= limit) return 0;
+    return std::min(wanted, limit - static_cast<size_t>(queued));
+}
+
+ChannelAnswer SerialChannel::Write(std::string_view bytes, uint32_t ms)
+{
+    if (HasFailed()) return ChannelAnswer::Failed();
+    size_t taken = 0;
+    try {
+        const uint64_t start = clock.NowMs();
+        while (taken < bytes.size()) {
+            const size_t room = Room(bytes.size() - taken);
+            const size_t n = room > 0 ? port->WriteNow(bytes.data() + taken, room) : 0;
+            taken += n;
+            if (taken == bytes.size()) break;
+            if (n > 0 && n == room) continue; // our own limit stopped us: look at the queue again
+            const uint64_t waited = clock.NowMs() - start;
+            if (waited >= ms) break;
+            const uint32_t left = static_cast<uint32_t>(ms - waited);
+            // A full system queue wakes us as soon as it has room; our own limits are looked at
+            // again shortly.
+            if (room > 0)
+                port->WaitWritable(left);
+            else
+                clock.SleepMs(std::min(kLookAgainMs, left));
+        }
+    } catch (const PortFailure&) {
+        return FailFromPort("write failed");
+    }
+    return taken > 0 ? ChannelAnswer::Taken(taken) : ChannelAnswer::NotReady();
+}
+
+size_t SerialChannel::Discard()
+{
+    if (HasFailed()) return 0;
+    try {
+        // A line that cannot count its queue (a pseudo-terminal) is left alone: dropping an unknown
+        // part of it could cut a command where nobody can complete it.
+        if (port->OutputQueued() <= 0) return 0;
+        const long dropped = port->DiscardOutput(!xonXoff);
+        return dropped > 0 ? static_cast<size_t>(dropped) : 0;
+    } catch (const PortFailure&) {
+        FailFromPort("discarding the queue failed");
+        return 0;
+    }
+}
+
+ChannelAnswer SerialChannel::Drain(uint32_t ms)
+{
+    if (HasFailed()) return ChannelAnswer::Failed();
+    try {
+        for (uint32_t waited = 0;; waited += kLookAgainMs) {
+            if (port->OutputQueued() == 0) return ChannelAnswer::Taken(0);
+            if (waited >= ms) return ChannelAnswer::NotReady();
+            clock.SleepMs(std::min(kLookAgainMs, ms - waited));
+        }
+    } catch (const PortFailure&) {
+        return FailFromPort("draining the queue failed");
+    }
+}
+
+size_t SerialChannel::Queued()
+{
+    if (HasFailed()) return 0;
+    try {
+        return static_cast<size_t>(std::max(0L, port->OutputQueued()));
+    } catch (const PortFailure&) {
+        FailFromPort("queue query failed");
+        return 0;
+    }
+}
+
+bool SerialChannel::Close()
+{
+    if (port) port->Close(); // never raises
+    port.reset();
+    return !HasFailed();
+}
+
+} // namespace vellum

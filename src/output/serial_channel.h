@@ -1,0 +1,47 @@
+#pragma once
+// The serial line as a byte channel. It keeps the operating system's output queue shallow, so a
+// cancel can drop what is queued and a plotter that lowers DSR (which the kernel does not watch)
+// receives at most the one command already on its way.
+#include "output/channel.h"
+#include "output/clock.h"
+#include "output/serial_port.h"
+
+#include <memory>
+
+namespace vellum {
+
+class SerialChannel final : public Channel {
+public:
+    // port is open; device names it for the operator; flowControl and baudRate are the settings'.
+    SerialChannel(std::unique_ptr<CSerialPort> port, std::string device, int flowControl, int baudRate,
+                  Clock& clock);
+    ~SerialChannel() override;
+
+    bool IsReady() override;
+    void WaitReady(uint32_t ms) override;
+    ChannelAnswer Write(std::string_view bytes, uint32_t ms) override;
+    size_t Discard() override;
+    ChannelAnswer Drain(uint32_t ms) override;
+    size_t Queued() override;
+    size_t QueueLimit() const override { return queueLimit; }
+    bool Close() override;
+
+    // A quarter of a second of line time, so an XON finds bytes waiting to go at once, within
+    // bounds that keep a cancel short on slow lines and a fast line fed.
+    static size_t QueueLimitFor(int baudRate);
+    // Longest single wait before looking at the line again.
+    static constexpr uint32_t kLookAgainMs = 10;
+
+private:
+    // How many of wanted bytes the queue may take now.
+    size_t Room(size_t wanted);
+    ChannelAnswer FailFromPort(const char* what);
+
+    std::unique_ptr<CSerialPort> port;
+    Clock& clock;
+    const bool dsrFlow;
+    const bool xonXoff;
+    const size_t queueLimit;
+};
+
+} // namespace vellum
