@@ -271,6 +271,9 @@ int RunPlot(const CommandArgsList& args)
     std::vector<PlotItem> items;
     if (!MakeItems(options, session, items, error)) return UsageError(kUsage.c_str(), error);
 
+    // A plot file on standard output whose reader went away is a write error to report, not a
+    // silent end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     PlotterSettings settings = session.Settings();
     const vellum::DrawingLoader load = [&session](const std::string& path, CPolylineArray& drawing) {
         return drawing.Load(path, session.Context());

@@ -122,8 +122,74 @@ TEST_F(PlotToDeviceCommand, CtrlCCancelsAndStillEndsThePlot)
     ExpectCancelledPlot(received, full);
 }
 
-TEST_F(PlotToDeviceCommand, DeviceThatCannotBeOpenedGivesStatusThree)
+
+// A plotter that holds the line just before the end of a plot used to lose its end commands
+// after five seconds, with exit status 0. They are waited for, and the wait is shown.
+TEST_F(PlotToDeviceCommand, HoldBeforeTheEndIsWaitedOutAndShown)
 {
-    const Run run = VellumPlot({"--device", (dir / "no-such-tty").string(), Fixture("hook.plt")});
+    // The hold begins further from the end than the pseudo-terminal can hold, so the sender
+    // itself must wait through it.
+    const std::string drawing = WriteZigzag(5000);
+    const std::string expected = DeviceStream(drawing, false);
+    const std::string holdAt = std::to_string(expected.size() - 40000);
+    ASSERT_TRUE(StartPlotter({"--baud", "1000000", "--hold-at", holdAt, "--hold-for", "3"}));
+    const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, drawing});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("waiting for the plotter (2 s)"), std::string::npos) << run.err;
+    EXPECT_EQ(StopPlotter(), expected);
+}
+
+TEST_F(PlotToDeviceCommand, WaitLimitGivesUpOnAHeldLineWithStatusThree)
+{
+    ASSERT_TRUE(StartPlotter({"--baud", "115200", "--hold-at", "20", "--hold-for", "forever"}));
+    const auto start = std::chrono::steady_clock::now();
+    const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=0", "--wait-limit", "1", "--device",
+                                device, WriteZigzag(3000)});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("gave up"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("end commands not delivered"), std::string::npos) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+// The plotter's end of the line goes away in mid-job, as a pulled USB adapter does. The job
+// used to retry for ever; it ends within seconds, naming the device, the reason and the block.
+TEST_F(PlotToDeviceCommand, VanishedDeviceEndsTheJobWithItsReason)
+{
+    ASSERT_TRUE(StartPlotter({"--baud", "115200", "--vanish-at", "2000"}));
+    const auto start = std::chrono::steady_clock::now();
+    const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device,
+                                WriteZigzag(5000)});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(run.err.find(device), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("block 1 of"), std::string::npos) << run.err;
+}
+
+// Ctrl-C while the plotter holds for ever: the end commands wait, a second Ctrl-C gives that
+// up, and the operator hears that the pen may still be down.
+TEST_F(PlotToDeviceCommand, SecondCtrlCAbandonsTheEndCommandsAndSaysSo)
+{
+    ASSERT_TRUE(StartPlotter({"--baud", "115200", "--hold-at", "3000", "--hold-for", "forever"}));
+    std::vector<std::string> args = {Program("vellum-plot"), "plot", "--set", "flowControl=5", "--set",
+                                     "showBlock=0", "--device", device, WriteZigzag(8000)};
+    Child sender(args, dir / "plot.err", false);
+    ASSERT_EQ(plotter->ReadLine(20000), "receiving");
+    ASSERT_EQ(plotter->ReadLine(20000), "held");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sender.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sender.Signal(SIGINT);
+    EXPECT_EQ(sender.Wait(), 3);
+    const std::string err = ReadAll(dir / "plot.err");
+    EXPECT_NE(err.find("end commands not delivered"), std::string::npos) << err;
+    EXPECT_NE(err.find("pen down"), std::string::npos) << err;
+}
+
+TEST_F(PlotToDeviceCommand, DeviceThatCannotBeOpenedIsNamedWithTheReason)
+{
+    const std::string missing = (dir / "no-such-tty").string();
+    const Run run = VellumPlot({"--device", missing, Fixture("hook.plt")});
     EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(missing + ": No such file or directory"), std::string::npos) << run.err;
 }
