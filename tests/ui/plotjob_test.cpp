@@ -11,10 +11,12 @@
 #include "ui/plotterview.h"
 
 #include <wx/config.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -230,7 +232,9 @@ TEST_F(PlotJobTest, SaveIntoAFolderThatDoesNotExistSaysOpenFileError)
     AnswerFilePrompt prompt(folder.root / "gone" / "out.plt");
     wxString text, caption;
     wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
-    EXPECT_EQ(text, _("Open file error!"));
+    // The message names the file and the system's reason below it.
+    EXPECT_TRUE(text.StartsWith(_("Open file error!"))) << text;
+    EXPECT_NE(text.Find((folder.root / "gone" / "out.plt").string()), wxNOT_FOUND) << text;
     EXPECT_EQ(caption, _("Information"));
     EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
 }
@@ -253,7 +257,7 @@ TEST_F(PlotJobTest, SaveThatCannotBeWrittenSaysSoAndLeavesTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedSignal);
 
-    EXPECT_EQ(text, _("Write file error! The plot file was not replaced."));
+    EXPECT_TRUE(text.StartsWith(_("Write file error! The plot file was not replaced."))) << text;
     EXPECT_EQ(ReadAll(target), "old plot");
     EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.root), fs::directory_iterator()), 2)
@@ -337,6 +341,62 @@ TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinished
     plottest::ExpectCancelledPlot(received, fullStream);
 
     EXPECT_EQ(Rows(), (std::vector<wxString>{"zigzag.plt", "example.plt"}));
+    ExpectProgressGone();
+}
+
+// The plotter holds the line for good. Quitting used to freeze the window while the end
+// commands were tried for seconds, then drop them without a word. Now the window keeps
+// answering, the dialog waits for the end commands until the operator abandons that wait, and
+// the operator is told that the pen may still be down.
+TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsTheAbandonedEnd)
+{
+    wxGetApp().GetSettings().showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    Add({"zigzag.plt"});
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--hold-at", "3000", "--hold-for", "forever"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+
+    // A ticking timer shows whether the event loop runs; it quits a second in, and abandons the
+    // end commands once the dialog says it waits for them.
+    int ticks = 0;
+    bool quitClicked = false, abandonClicked = false;
+    wxString waitingLabel;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestGap{};
+    wxTimer tick;
+    tick.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const auto now = std::chrono::steady_clock::now();
+        if (ticks++ > 0) longestGap = std::max(longestGap, now - last);
+        last = now;
+        CPlotProgressDlg* dialog = Progress();
+        if (!dialog) return;
+        if (!quitClicked && ticks >= 20) {
+            quitClicked = true;
+            ClickQuit();
+        } else if (quitClicked && !abandonClicked && dialog->FindWindow(wxID_EXIT)->GetLabel() == _("&Abandon") &&
+                   ticks >= 60) {
+            waitingLabel = wxDynamicCast(dialog->FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText)
+                               ->GetLabel();
+            abandonClicked = true;
+            ClickQuit();
+        }
+    });
+    tick.Start(50);
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), wxExpectModal<wxMessageDialog>(wxYES),
+                  wxExpectModal<wxMessageDialog>(wxYES), AnswerMessage(text, caption));
+    tick.Stop();
+    plotter.Received();
+
+    EXPECT_TRUE(abandonClicked);
+    EXPECT_TRUE(waitingLabel.StartsWith(_("Waiting for the plotter to take the end commands (%d s)").BeforeFirst('(')))
+        << waitingLabel;
+    // The old wait froze the window for ten seconds; a tick now and then shows it is alive.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
+    EXPECT_NE(text.Find(plotter.device), wxNOT_FOUND) << text;
+    EXPECT_EQ(caption, _("Information"));
+    EXPECT_EQ(Rows(), std::vector<wxString>{"zigzag.plt"});
     ExpectProgressGone();
 }
 
