@@ -103,8 +103,10 @@ public:
     VirtualPlotter(long baud, const fs::path& stats)
     {
         const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "virtualplotter").string();
-        const std::vector<std::string> args = {exe, "--baud", std::to_string(baud), "--buffer", "1024", "--stats",
-                                               stats.string()};
+        // A 512-byte plotter that draws a little slower than the line brings data, so it holds
+        // the sender with XOFF again and again; the line counts as busy only while it may carry.
+        const std::vector<std::string> args = {exe, "--baud", std::to_string(baud), "--buffer", "512", "--plot-rate",
+                                               std::to_string(baud * 9 / 100), "--stats", stats.string()};
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -151,7 +153,7 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
     const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip,
                                           nullptr, nullptr);
     const fs::path stats = BenchFolder() / "virtualplotter.stats";
-    double busy = 0, jobSeconds = 0;
+    double busy = 0, jobSeconds = 0, holds = 0;
     for (auto _ : state) {
         double line = -1;
         {
@@ -180,9 +182,12 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
         const size_t at = text.str().find("line_busy=");
         if (at != std::string::npos) line = std::atof(text.str().c_str() + at + 10);
         busy += line;
+        const size_t xoff = text.str().find("xoff=");
+        if (xoff != std::string::npos) holds += std::atof(text.str().c_str() + xoff + 5);
     }
     const double n = double(state.iterations());
     state.counters["line_busy_pct"] = busy / n;
+    state.counters["xoff_holds"] = holds / n;
     state.counters["job_s"] = jobSeconds / n;
     state.counters["points"] = double(benchgen::CountPoints(marker));
 }

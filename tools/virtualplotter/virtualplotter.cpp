@@ -4,6 +4,10 @@
 // full, releasing it with XON once it has drained. It prints "receiving" when the first byte
 // arrives. On SIGTERM or SIGINT it takes what is still on the line, then writes what it
 // received, its figures and, when asked, a picture of the plot.
+// For tests of a misbehaving line it can fail on purpose once a number of bytes has arrived:
+// hold the line with XOFF and read nothing for a while or for good (printing "held", then
+// "released"), or vanish like an unplugged adapter, closing its end so the sender's writes fail
+// (printing "vanished"); after vanishing it waits for the stop and still writes what it got.
 #include "plot_render.h"
 
 #include <algorithm>
@@ -20,6 +24,8 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,14 +40,19 @@ struct Options {
     std::string stats;    // the figures, else standard error
     std::string png;
     int pngWidth = 1600, pngHeight = 600;
+    long holdAt = -1;     // bytes received before the line is held on purpose; -1: never
+    double holdFor = -1;  // seconds that hold lasts; negative: until stopped
+    long vanishAt = -1;   // bytes received before the plotter's end of the line goes away; -1: never
 };
 
 const char* const kUsage =
     "Usage: virtualplotter [--baud N] [--buffer BYTES] [--plot-rate BYTES_PER_S] [--record FILE]\n"
-    "                      [--stats FILE] [--png FILE [--png-size WxH]]\n";
+    "                      [--stats FILE] [--png FILE [--png-size WxH]]\n"
+    "                      [--hold-at BYTES --hold-for SECONDS|forever] [--vanish-at BYTES]\n";
 
 bool ParseOptions(int argc, char** argv, Options& o)
 {
+    bool holdForGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -51,11 +62,20 @@ bool ParseOptions(int argc, char** argv, Options& o)
         else if (a == "--record" && hasValue) o.record = argv[++i];
         else if (a == "--stats" && hasValue) o.stats = argv[++i];
         else if (a == "--png" && hasValue) o.png = argv[++i];
+        else if (a == "--hold-at" && hasValue) o.holdAt = std::atol(argv[++i]);
+        else if (a == "--vanish-at" && hasValue) o.vanishAt = std::atol(argv[++i]);
         else if (a == "--png-size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.pngWidth, &o.pngHeight) != 2) return false;
+        } else if (a == "--hold-for" && hasValue) {
+            const std::string v = argv[++i];
+            char* end = nullptr;
+            o.holdFor = v == "forever" ? -1 : std::strtod(v.c_str(), &end);
+            if (end && (end == v.c_str() || *end)) return false;
+            holdForGiven = true;
         } else return false;
     }
-    return o.baud > 0 && o.buffer > 0 && o.plotRate >= 0;
+    // A hold needs both where it begins and how long it lasts.
+    return o.baud > 0 && o.buffer > 0 && o.plotRate >= 0 && (o.holdAt >= 0) == holdForGiven;
 }
 
 double Seconds()
@@ -105,22 +125,25 @@ public:
             // The line carries at most its rate; credit unused while the line is idle is lost.
             credit = std::min(credit + dt * byteRate, byteRate * 0.05 + 16);
             const long room = options.buffer - long(buffered);
-            const long want = std::min(long(credit), room);
-            if (want > 0) {
+            // Reads stop exactly at a fault's byte count, so the fault hits at a known place.
+            const long want = std::min({long(credit), room, BytesToNextFault()});
+            if (want > 0 && !faultHeld && !vanished) {
                 const long n = Take(want);
                 credit -= double(n);
                 if (n > 0) buffered += double(n);
                 if (n < want) credit = std::min(credit, 1.0); // nothing more waiting: the line is idle
             }
-            Flow();
+            Faults(now);
+            Flow(now);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        if (holding) holds.emplace_back(holdStart, Seconds());
         // The figures are those of the line while it ran at its rate, without the rest taken below.
         measuredBytes = received.size();
         measuredLast = lastByte;
         // What the sender put on the line before we were stopped still arrives. The kernel hands
         // it over in steps, so the line counts as empty only after a quiet spell.
-        for (;;) {
+        while (!vanished) {
             pollfd p{master, POLLIN, 0};
             if (::poll(&p, 1, 500) != 1 || Take(1 << 16) == 0) break;
         }
@@ -134,12 +157,19 @@ public:
             out.write(received.data(), std::streamsize(received.size()));
             ok = bool(out) && ok;
         }
-        // Busy: the share of the time from the first byte to the stop in which the line carried data.
-        const double span = measuredLast - firstByte;
-        const double busy = span > 0 ? 100.0 * double(measuredBytes) / (byteRate * span) : 0.0;
+        // Busy: the share of the time from the first byte to the stop in which the line carried data,
+        // out of the time it was not held, since a held line idles for the plotter, not the sender.
+        const double span = measuredBytes > 0 ? measuredLast - firstByte : 0.0;
+        double held = 0, heldInSpan = 0;
+        for (const auto& [from, to] : holds) {
+            held += to - from;
+            heldInSpan += std::max(0.0, std::min(to, measuredLast) - std::max(from, firstByte));
+        }
+        const double open = span - heldInSpan;
+        const double busy = open > 0 ? 100.0 * double(measuredBytes) / (byteRate * open) : 0.0;
         char line[256];
-        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f line_busy=%.1f%%\n", received.size(),
-                      xoffs, span, std::min(busy, 100.0));
+        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%%\n",
+                      received.size(), xoffs, span, held, std::min(busy, 100.0));
         if (options.stats.empty()) {
             std::fputs(line, stderr);
         } else {
@@ -161,24 +191,68 @@ private:
         const double now = Seconds();
         if (received.empty()) {
             firstByte = now;
-            // Tells a waiting test that the sender has begun.
-            std::printf("receiving\n");
-            std::fflush(stdout);
+            Say("receiving"); // the sender has begun
         }
         lastByte = now;
         received.append(chunk, size_t(n));
         return long(n);
     }
 
-    void Flow()
+    // Tells a waiting test what just happened on the line.
+    static void Say(const char* what)
     {
-        if (!holding && buffered >= double(high)) {
+        std::printf("%s\n", what);
+        std::fflush(stdout);
+    }
+
+    long BytesToNextFault() const
+    {
+        long next = 1L << 30;
+        const long got = long(received.size());
+        if (options.holdAt >= got && !faultDone) next = options.holdAt - got;
+        if (options.vanishAt >= got) next = std::min(next, options.vanishAt - got);
+        return next;
+    }
+
+    void Faults(double now)
+    {
+        const long got = long(received.size());
+        if (!vanished && options.vanishAt >= 0 && got >= options.vanishAt) {
+            // Both ends of the pair go, as when the adapter is pulled: the sender sees a hang-up.
+            ::close(master);
+            ::close(keep);
+            master = keep = -1;
+            vanished = true;
+            faultHeld = false;
+            if (holding) holds.emplace_back(holdStart, now);
+            holding = false;
+            Say("vanished");
+        } else if (!vanished && !faultDone && options.holdAt >= 0 && got >= options.holdAt) {
+            faultHeld = faultDone = true;
+            releaseAt = now + options.holdFor;
+            Flow(now);
+            Say("held");
+        } else if (faultHeld && options.holdFor >= 0 && now >= releaseAt) {
+            faultHeld = false;
+            Flow(now);
+            Say("released");
+        }
+    }
+
+    // XOFF while the buffer is nearly full or the line is held on purpose, XON once neither is so.
+    void Flow(double now)
+    {
+        if (vanished) return;
+        const bool full = holding ? buffered > double(low) : buffered >= double(high);
+        if (!holding && (full || faultHeld)) {
             Send(0x13);
             holding = true;
+            holdStart = now;
             ++xoffs;
-        } else if (holding && buffered <= double(low)) {
+        } else if (holding && !full && !faultHeld) {
             Send(0x11);
             holding = false;
+            holds.emplace_back(holdStart, now);
         }
     }
 
@@ -193,8 +267,12 @@ private:
     const long high, low;
     int master = -1, keep = -1;
     double buffered = 0;
-    bool holding = false;
+    bool holding = false; // XOFF sent, XON not yet
+    double holdStart = 0;
+    std::vector<std::pair<double, double>> holds; // from XOFF to XON, for the figures
     long xoffs = 0;
+    bool faultHeld = false, faultDone = false, vanished = false;
+    double releaseAt = 0;
     std::string received;
     double firstByte = 0, lastByte = 0;
     size_t measuredBytes = 0;
