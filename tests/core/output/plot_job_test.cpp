@@ -1,4 +1,5 @@
 #include "output/plot_job.h"
+#include "memory_channel.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
 
@@ -443,4 +444,44 @@ TEST(PlotToDevice, CancelDropsTheQueuedPlotAndEndsOnAWholeCommand)
         at = end + 1;
     }
     EXPECT_LT(commands, 300);
+}
+
+// Any channel serves the job: in memory it gives the worked stream, and one that breaks part-way
+// stops the job with nothing sent after the break.
+TEST(PlotToDevice, RunsOnAnyChannel)
+{
+    for (size_t failAfter : {std::numeric_limits<size_t>::max(), size_t(40)}) {
+        MemoryChannel* memory = nullptr;
+        vellum::PlotterChannels channels;
+        channels.makeDeviceChannel = [&memory, failAfter](const PlotterSettings&, vellum::ChannelFailure&) {
+            auto channel = std::make_unique<MemoryChannel>();
+            channel->failAfter = failAfter;
+            memory = channel.get();
+            return channel;
+        };
+        CPlotter plotter(channels);
+        RecordingProgress progress;
+        Drawings drawings;
+        drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
+        std::string received;
+        const auto result =
+            vellum::PlotToDevice(Settings(true), {Item("a.plt", 0, 1)}, plotter, progress, drawings.Loader(),
+                                 [&](const PlotItem&) { received = memory->Bytes(); });
+        const std::string worked =
+            "IN;PU0,0;"
+            "PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;"
+            "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
+            "PU20000,0;PU;PG;";
+        if (failAfter == std::numeric_limits<size_t>::max()) {
+            EXPECT_EQ(result.outcome, PlotOutcome::kDone);
+            EXPECT_EQ(result.end, vellum::EndOutcome::kDelivered);
+            EXPECT_EQ(received, worked.substr(0, worked.size() - std::string("PU20000,0;PU;PG;").size()));
+        } else {
+            EXPECT_EQ(result.outcome, PlotOutcome::kChannelFailed);
+            EXPECT_EQ(result.failure.device, "memory");
+            EXPECT_EQ(result.stoppedBlock, 1);
+            EXPECT_EQ(received, ""); // the entry never finished
+        }
+        EXPECT_FALSE(plotter.IsOpen());
+    }
 }
