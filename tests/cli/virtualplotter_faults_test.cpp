@@ -95,7 +95,9 @@ TEST_F(VirtualPlotterFaults, HoldStopsTheLineForItsTimeThenTakesEverythingInOrde
     EXPECT_EQ(plotter->ReadLine(5000), "released");
     EXPECT_EQ(FlowByte(1000), 0x11);
 
-    EXPECT_EQ(Stop(), sent);
+    const std::string received = Stop();
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent) << "bytes lost, changed or out of order";
     EXPECT_GE(HeldSeconds(), 0.999);
 }
 

@@ -390,7 +390,7 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     plotter.Received();
 
     EXPECT_TRUE(abandonClicked);
-    EXPECT_TRUE(waitingLabel.StartsWith(_("Waiting for the plotter to take the end commands (%d s)").BeforeFirst('(')))
+    EXPECT_TRUE(waitingLabel.StartsWith(_("Waiting for the plotter to take the end commands (%d s)").BeforeFirst('%')))
         << waitingLabel;
     // The old wait froze the window for ten seconds; a tick now and then shows it is alive.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
