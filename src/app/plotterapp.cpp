@@ -1,5 +1,6 @@
 #include "app/plotterapp.h"
 
+#include "readers/data_folders.h"
 #include "store/user_store.h"
 #include "ui/mainframe.h"
 
@@ -40,14 +41,19 @@ bool CPlotterApp::OnInit()
 
 void CPlotterApp::StartUp()
 {
-    // A missing or foreign font only means that text in drawings has no strokes.
-    shxFont.Load("Hztxt.shx");
+    // The font and the catalogs come from the working folder, else beside the program, else the
+    // installed data folder. A missing or foreign font only means that text in drawings has no
+    // strokes.
+    const std::string programFolder(
+        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_str());
+    const std::string font = vellum::FindDataFile(vellum::FontFolders(programFolder), "Hztxt.shx");
+    if (!font.empty()) shxFont.Load(font);
 
     vellum::NameUserStore();
     wxConfigBase* store = wxConfigBase::Get();
 
-    wxLocale::AddCatalogLookupPathPrefix("Language");
-    wxLocale::AddCatalogLookupPathPrefix("../Language");
+    for (const std::string& folder : vellum::CatalogFolders(programFolder))
+        wxLocale::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
     ChooseLanguage(true);
 
     wxHelpProvider::Set(new wxSimpleHelpProvider);

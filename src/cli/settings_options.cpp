@@ -1,5 +1,6 @@
 #include "cli/settings_options.h"
 
+#include "readers/data_folders.h"
 #include "readers/shx.h"
 #include "store/user_store.h"
 
@@ -18,7 +19,8 @@ const char* const kSettingsOptionsUsage =
     "                      (default: the settings the desktop program stores for the user)\n"
     "  --set NAME=VALUE    set one settings field, e.g. resolution=1016, blockLength=0.5,\n"
     "                      plotterLanguage=2; may be repeated\n"
-    "  --font PATH         big font for text (default: Hztxt.shx here, then beside the program)\n";
+    "  --font PATH         big font for text (default: Hztxt.shx here, then beside the program,\n"
+    "                      then in the installed data folder)\n";
 
 bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options,
                         std::string& error)
@@ -121,9 +123,10 @@ bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
         error = "cannot load font " + options.fontPath;
         return false;
     }
-    if (font.Load("Hztxt.shx")) return true;
-    const wxFileName beside(wxStandardPaths::Get().GetExecutablePath());
-    font.Load(std::string(wxFileName(beside.GetPath(), "Hztxt.shx").GetFullPath().utf8_str()));
+    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    const std::string found =
+        vellum::FindDataFile(vellum::FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
+    if (!found.empty()) font.Load(found);
     return true;
 }
 

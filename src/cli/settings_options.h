@@ -31,8 +31,9 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
 // Sets one field by its record name ("resolution", "blockLength", ...) from its text.
 bool SetSettingsField(PlotterSettings& settings, const std::string& name, const std::string& value);
 
-// --font, else Hztxt.shx in the current folder, then beside the executable. A named font that
-// does not load is an error; without any font, text in drawings stays undrawn.
+// --font, else Hztxt.shx in the current folder, then beside the executable, then in the installed
+// data folder. A named font that does not load is an error; without any font, text in drawings
+// stays undrawn.
 bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error);
 
 } // namespace cli
