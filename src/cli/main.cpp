@@ -24,7 +24,8 @@ const Command kCommands[] = {
 
 void PrintUsage(FILE* out)
 {
-    std::fputs("Usage: vellum-plot COMMAND [OPTIONS] [FILE...]\n\nCommands:\n", out);
+    std::fputs("Usage: vellum-plot COMMAND [OPTIONS] [FILE...]\n"
+               "  or:  vellum-plot --help | --version\n\nCommands:\n", out);
     for (const Command& c : kCommands) std::fprintf(out, "  %-6s %s\n", c.name, c.summary);
     std::fputs("\n'vellum-plot COMMAND --help' describes a command and its options.\n", out);
 }
@@ -45,6 +46,10 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         PrintUsage(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::puts("vellum-plot " VELLUM_VERSION);
         return 0;
     }
     for (const Command& c : kCommands) {
