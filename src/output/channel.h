@@ -70,6 +70,12 @@ protected:
     explicit Channel(std::string device) { failure.device = std::move(device); }
     // Records the failure (the first one stands) and answers "failed".
     ChannelAnswer Fail(int error, std::string detail = std::string());
+    // For an Open tried again after a failed one.
+    void ForgetFailure()
+    {
+        failure.error = 0;
+        failure.detail.clear();
+    }
 
     ChannelFailure failure;
 };

@@ -2,9 +2,12 @@
 
 #include "model/units.h"
 #include "output/debug_trace.h"
+#include "output/destination.h"
 #include "output/file_channel.h"
 #include "output/lpt_port.h"
+#include "output/network_channel.h"
 #include "output/parallel_channel.h"
+#include "output/plain_device_channel.h"
 #include "output/serial_channel.h"
 
 #include <algorithm>
@@ -13,8 +16,6 @@
 using namespace vellum;
 
 namespace vellum {
-
-std::string DefaultSerialDevice(int portNumber) { return "/dev/ttyS" + std::to_string(portNumber - 1); }
 
 std::string ParallelDevice(int portNumber) { return "/dev/parport" + std::to_string(portNumber - 1); }
 
@@ -47,17 +48,8 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
     recentBytes = 0;
     failure = ChannelFailure{};
 
-    if (toFile) {
-        auto file = std::make_unique<FileChannel>(path);
-        if (!file->Open()) {
-            failure = file->Failure();
-            return false;
-        }
-        channel = std::move(file);
-    } else {
-        channel = OpenDevice(s);
-        if (!channel) return false;
-    }
+    channel = toFile ? OpenChannel(std::make_unique<FileChannel>(path)) : OpenDevice(s);
+    if (!channel) return false;
     lastTakenMs = clock.NowMs();
     return true;
 }
@@ -75,7 +67,14 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
             failure.detail = "there is no such serial port";
             return nullptr;
         }
-        failure.device = channels.deviceForPort(s.portNumber);
+        const std::string where = channels.deviceForPort(s.portNumber);
+        failure.device = where;
+        Destination destination;
+        if (!Destination::Parse(where, destination, failure.detail)) return nullptr;
+        if (destination.kind == Destination::kNetwork)
+            return OpenChannel(std::make_unique<NetworkChannel>(destination.host, destination.port, clock));
+        // A device that is not a terminal (a USB printer, a FIFO) takes no line settings.
+        if (IsPlainDevice(where)) return OpenChannel(std::make_unique<PlainDeviceChannel>(where, clock));
         auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine(), clock);
         try {
             port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits,
@@ -100,6 +99,13 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
                                                               : "no such parallel port on this machine";
         return nullptr;
     }
+}
+
+template <class ChannelType> std::unique_ptr<Channel> CPlotter::OpenChannel(std::unique_ptr<ChannelType> opening)
+{
+    if (opening->Open()) return opening;
+    failure = opening->Failure();
+    return nullptr;
 }
 
 bool CPlotter::Close()

@@ -11,6 +11,7 @@
 #include "model/plotter_settings.h"
 #include "output/channel.h"
 #include "output/clock.h"
+#include "output/destination.h"
 #include "output/port_bus.h"
 #include "output/serial_line.h"
 #include "output/serial_port.h"
@@ -26,7 +27,7 @@ namespace vellum {
 
 // Where the device channels come from; the defaults are this machine's.
 struct PlotterChannels {
-    // Device of serial port N; by default /dev/ttyS<N-1>.
+    // Destination of serial port N (see destination.h); by default /dev/ttyS<N-1>.
     CSerialPort::DeviceForPort deviceForPort;
     std::function<std::unique_ptr<SerialLine>()> makeSerialLine;
     // The register bus the parallel channel drives; by default ppdev.
@@ -39,8 +40,6 @@ struct PlotterChannels {
     std::function<void()> yieldEvents;
 };
 
-// The device a serial port number stands for when nothing maps it elsewhere.
-std::string DefaultSerialDevice(int portNumber);
 // The ppdev device of a parallel port number.
 std::string ParallelDevice(int portNumber);
 
@@ -103,6 +102,8 @@ private:
     // or failed.
     size_t Deliver(std::string_view out);
     std::unique_ptr<vellum::Channel> OpenDevice(const PlotterSettings& s);
+    // The channel when its Open succeeds; else null, with its failure kept.
+    template <class ChannelType> std::unique_ptr<vellum::Channel> OpenChannel(std::unique_ptr<ChannelType> channel);
     // Keeps the commands whose bytes may still wait in the queue, for Discard.
     void Remember(std::string_view text, size_t handed, bool continuesLast);
 

@@ -4,6 +4,8 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 
+#include "output/destination.h"
+
 namespace vellum {
 
 void NameUserStore()
@@ -33,7 +35,7 @@ std::string SerialDeviceForPort(wxConfigBase& store, int portNumber)
     wxString device;
     if (store.Read(wxString::Format("/SerialPorts/%d", portNumber), &device) && !device.empty())
         return std::string(device.utf8_str());
-    return "/dev/ttyS" + std::to_string(portNumber - 1);
+    return DefaultSerialDevice(portNumber);
 }
 
 } // namespace vellum

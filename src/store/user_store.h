@@ -20,7 +20,8 @@ std::unique_ptr<wxConfigBase> OpenUserStore();
 // "/Plotter" through ParseSettings over the defaults; the defaults when the key is missing.
 PlotterSettings ReadStoredSettings(wxConfigBase& store);
 
-// Device of serial port N: "/SerialPorts/<N>" when set (e.g. /dev/ttyUSB0), else /dev/ttyS<N-1>.
+// Destination of serial port N: "/SerialPorts/<N>" when set (a device such as /dev/ttyUSB0 or
+// /dev/usb/lp0, or a network plotter HOST:PORT), else /dev/ttyS<N-1>.
 std::string SerialDeviceForPort(wxConfigBase& store, int portNumber);
 
 } // namespace vellum

@@ -1,0 +1,133 @@
+#include "output/plain_device_channel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellum {
+
+bool IsPlainDevice(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return true;
+    if (!S_ISCHR(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false; // the serial path opens it and reports why it cannot
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return !terminal;
+}
+
+PlainDeviceChannel::PlainDeviceChannel(std::string path, Clock& clk) : Channel(std::move(path)), clock(clk) {}
+
+PlainDeviceChannel::~PlainDeviceChannel()
+{
+    if (fd >= 0) ::close(fd);
+}
+
+bool PlainDeviceChannel::Open()
+{
+    // A reader that goes away must show as a failed write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    ForgetFailure();
+    fd = ::open(Device().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A FIFO without a reader yet: nobody is listening on the other end.
+        Fail(errno, errno == ENXIO ? "nobody reads from it" : std::string());
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        Fail(EBUSY, "another program is using it");
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+    return true;
+}
+
+bool PlainDeviceChannel::PrinterReady(bool& busy)
+{
+    busy = false;
+    if (!printerStatus) return true;
+    int status = 0;
+    if (::ioctl(fd, LPGETSTATUS, &status) != 0) {
+        if (errno == ENOTTY || errno == EINVAL || errno == ENOSYS) {
+            printerStatus = false; // not a printer driver: nothing to ask
+            return true;
+        }
+        Fail(errno);
+        return false;
+    }
+    if (status & LP_POUTPA) return Fail(0, "the plotter is out of paper"), false;
+    if (!(status & LP_PSELECD)) return Fail(0, "the plotter is off line"), false;
+    if (!(status & LP_PERRORP)) return Fail(0, "the plotter reports an error"), false;
+    busy = !(status & LP_PBUSY);
+    return true;
+}
+
+bool PlainDeviceChannel::IsReady()
+{
+    if (fd < 0 || HasFailed()) return false;
+    bool busy = false;
+    return PrinterReady(busy) && !busy;
+}
+
+void PlainDeviceChannel::WaitReady(uint32_t ms)
+{
+    for (uint32_t waited = 0; waited < ms && !IsReady() && !HasFailed(); waited += 10)
+        clock.SleepMs(std::min<uint32_t>(10, ms - waited));
+}
+
+bool PlainDeviceChannel::WaitWritable(uint32_t ms)
+{
+    pollfd p{fd, POLLOUT, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(ms));
+    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        Fail(EPIPE, "the device went away");
+        return false;
+    }
+    return r > 0;
+}
+
+ChannelAnswer PlainDeviceChannel::Write(std::string_view bytes, uint32_t ms)
+{
+    if (fd < 0 || HasFailed()) return ChannelAnswer::Failed();
+    size_t taken = 0;
+    const uint64_t start = clock.NowMs();
+    while (taken < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + taken, bytes.size() - taken);
+        if (n > 0) {
+            taken += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return Fail(errno);
+        const uint64_t waited = clock.NowMs() - start;
+        if (waited >= ms || !WaitWritable(static_cast<uint32_t>(ms - waited))) break;
+    }
+    if (HasFailed()) return ChannelAnswer::Failed();
+    return taken > 0 ? ChannelAnswer::Taken(taken) : ChannelAnswer::NotReady();
+}
+
+ChannelAnswer PlainDeviceChannel::Drain(uint32_t)
+{
+    // The driver hands each write to the device; there is no queue of ours to wait for.
+    return HasFailed() ? ChannelAnswer::Failed() : ChannelAnswer::Taken(0);
+}
+
+bool PlainDeviceChannel::Close()
+{
+    if (fd >= 0 && ::close(fd) != 0 && !HasFailed()) Fail(errno);
+    fd = -1;
+    return !HasFailed();
+}
+
+} // namespace vellum
