@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace plottest;
@@ -23,7 +24,7 @@ protected:
         args.insert(args.end(), lineOptions.begin(), lineOptions.end());
         plotter = std::make_unique<Child>(args, dir / "plotter.err", true);
         device = plotter->ReadLine(10000);
-        return device.rfind("/dev/", 0) == 0;
+        return device.rfind("/dev/", 0) == 0 || device.rfind("127.0.0.1:", 0) == 0;
     }
     // Stops it and returns everything it received.
     std::string StopPlotter()
@@ -192,4 +193,86 @@ TEST_F(PlotToDeviceCommand, DeviceThatCannotBeOpenedIsNamedWithTheReason)
     const Run run = VellumPlot({"--device", missing, Fixture("hook.plt")});
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find(missing + ": No such file or directory"), std::string::npos) << run.err;
+}
+
+// A network plotter gets the stream of the serial line byte for byte.
+TEST_F(PlotToDeviceCommand, NetworkPlotterGetsTheSerialStream)
+{
+    ASSERT_TRUE(StartPlotter({"--tcp", "0", "--baud", "115200", "--buffer", "64", "--plot-rate", "3000"}));
+    const Run run = VellumPlot({"--set", "showBlock=1", "--device", device, Fixture("example.plt")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(StopPlotter(), kWorkedDeviceStream);
+}
+
+TEST_F(PlotToDeviceCommand, NetworkPlotterThatRefusesOrResetsFailsWithTheReason)
+{
+    // Nobody listens on the port of a plotter that has just been stopped.
+    ASSERT_TRUE(StartPlotter({"--tcp", "0"}));
+    const std::string gone = device;
+    StopPlotter();
+    Run run = VellumPlot({"--device", gone, Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(gone + ": Connection refused"), std::string::npos) << run.err;
+
+    // One that is switched off in mid-job resets the connection.
+    ASSERT_TRUE(StartPlotter({"--tcp", "0", "--baud", "115200", "--vanish-at", "3000"}));
+    const auto start = std::chrono::steady_clock::now();
+    run = VellumPlot({"--set", "showBlock=0", "--device", device, WriteZigzag(5000)});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(run.err.find("Connection reset by peer"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("block 1 of"), std::string::npos) << run.err;
+}
+
+// A network plotter that stops reading holds the sender, which can still be cancelled.
+TEST_F(PlotToDeviceCommand, NetworkPlotterThatStopsReadingIsWaitedForAndCancellable)
+{
+    ASSERT_TRUE(StartPlotter({"--tcp", "0", "--baud", "115200", "--hold-at", "3000", "--hold-for", "forever"}));
+    std::vector<std::string> args = {Program("vellum-plot"), "plot", "--set", "showBlock=0", "--device", device,
+                                     WriteZigzag(8000)};
+    Child sender(args, dir / "plot.err", false);
+    ASSERT_EQ(plotter->ReadLine(20000), "receiving");
+    ASSERT_EQ(plotter->ReadLine(20000), "held");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    sender.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sender.Signal(SIGINT);
+    EXPECT_EQ(sender.Wait(), 3);
+    const std::string err = ReadAll(dir / "plot.err");
+    EXPECT_NE(err.find("cancelled at block"), std::string::npos) << err;
+    EXPECT_NE(err.find("end commands not delivered"), std::string::npos) << err;
+}
+
+// A FIFO stands in for a USB printer-class plotter: a plain byte stream, no line settings.
+TEST_F(PlotToDeviceCommand, PlainDeviceGetsTheSerialStreamAndAReaderThatGoesAwayFails)
+{
+    const std::string fifo = (dir / "lp0").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadAll(fifo); });
+    // The reader opens in its own time; until it has, the device reports that nobody reads.
+    Run run;
+    for (int i = 0; i < 100; ++i) {
+        run = VellumPlot({"--set", "showBlock=1", "--device", fifo, Fixture("example.plt")});
+        if (run.status != 3) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(received, kWorkedDeviceStream);
+
+    std::thread leaver([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char some[64];
+        (void)::read(fd, some, sizeof some);
+        ::close(fd);
+    });
+    for (int i = 0; i < 100; ++i) {
+        run = VellumPlot({"--set", "showBlock=0", "--device", fifo, WriteZigzag(20000)});
+        if (run.err.find("nobody reads") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    leaver.join();
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("Broken pipe"), std::string::npos) << run.err;
 }

@@ -8,6 +8,8 @@
 // hold the line with XOFF and read nothing for a while or for good (printing "held", then
 // "released"), or vanish like an unplugged adapter, closing its end so the sender's writes fail
 // (printing "vanished"); after vanishing it waits for the stop and still writes what it got.
+// With --tcp it is a network plotter on 127.0.0.1 instead, printing HOST:PORT: it holds by not
+// reading, and vanishes with a reset.
 #include "plot_render.h"
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -43,12 +47,14 @@ struct Options {
     long holdAt = -1;     // bytes received before the line is held on purpose; -1: never
     double holdFor = -1;  // seconds that hold lasts; negative: until stopped
     long vanishAt = -1;   // bytes received before the plotter's end of the line goes away; -1: never
+    long tcpPort = -1;    // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
 };
 
 const char* const kUsage =
     "Usage: virtualplotter [--baud N] [--buffer BYTES] [--plot-rate BYTES_PER_S] [--record FILE]\n"
     "                      [--stats FILE] [--png FILE [--png-size WxH]]\n"
-    "                      [--hold-at BYTES --hold-for SECONDS|forever] [--vanish-at BYTES]\n";
+    "                      [--hold-at BYTES --hold-for SECONDS|forever] [--vanish-at BYTES]\n"
+    "                      [--tcp PORT]\n";
 
 bool ParseOptions(int argc, char** argv, Options& o)
 {
@@ -64,6 +70,7 @@ bool ParseOptions(int argc, char** argv, Options& o)
         else if (a == "--png" && hasValue) o.png = argv[++i];
         else if (a == "--hold-at" && hasValue) o.holdAt = std::atol(argv[++i]);
         else if (a == "--vanish-at" && hasValue) o.vanishAt = std::atol(argv[++i]);
+        else if (a == "--tcp" && hasValue) o.tcpPort = std::atol(argv[++i]);
         else if (a == "--png-size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.pngWidth, &o.pngHeight) != 2) return false;
         } else if (a == "--hold-for" && hasValue) {
@@ -92,7 +99,30 @@ public:
     {
     }
 
-    bool OpenLine(std::string& device)
+    bool OpenLine(std::string& device) { return options.tcpPort >= 0 ? Listen(device) : OpenPty(device); }
+
+    // A network plotter: one connection on loopback; it holds the sender by not reading, as
+    // network plotters do, and its small receive buffer makes that felt at once.
+    bool Listen(std::string& device)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        const int small = 4096;
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(options.tcpPort));
+        socklen_t length = sizeof a;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return false;
+        device = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        return true;
+    }
+
+    bool OpenPty(std::string& device)
     {
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
@@ -118,6 +148,7 @@ public:
             const double now = Seconds();
             const double dt = now - last;
             last = now;
+            if (master < 0 && listener >= 0 && !vanished) master = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
             if (options.plotRate > 0)
                 buffered = std::max(0.0, buffered - dt * double(options.plotRate));
             else
@@ -127,7 +158,7 @@ public:
             const long room = options.buffer - long(buffered);
             // Reads stop exactly at a fault's byte count, so the fault hits at a known place.
             const long want = std::min({long(credit), room, BytesToNextFault()});
-            if (want > 0 && !faultHeld && !vanished) {
+            if (want > 0 && !faultHeld && !vanished && master >= 0) {
                 const long n = Take(want);
                 credit -= double(n);
                 if (n > 0) buffered += double(n);
@@ -143,7 +174,7 @@ public:
         measuredLast = lastByte;
         // What the sender put on the line before we were stopped still arrives. The kernel hands
         // it over in steps, so the line counts as empty only after a quiet spell.
-        while (!vanished) {
+        while (!vanished && master >= 0) {
             pollfd p{master, POLLIN, 0};
             if (::poll(&p, 1, 500) != 1 || Take(1 << 16) == 0) break;
         }
@@ -219,9 +250,15 @@ private:
         const long got = long(received.size());
         if (!vanished && options.vanishAt >= 0 && got >= options.vanishAt) {
             // Both ends of the pair go, as when the adapter is pulled: the sender sees a hang-up.
+            // A network plotter that is switched off resets the connection.
+            if (listener >= 0) {
+                linger reset{1, 0};
+                ::setsockopt(master, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(listener);
+            }
             ::close(master);
-            ::close(keep);
-            master = keep = -1;
+            if (keep >= 0) ::close(keep);
+            master = keep = listener = -1;
             vanished = true;
             faultHeld = false;
             if (holding) holds.emplace_back(holdStart, now);
@@ -258,6 +295,8 @@ private:
 
     void Send(char c)
     {
+        // Over the network there are no flow characters: not reading is the hold.
+        if (listener >= 0 || master < 0) return;
         while (::write(master, &c, 1) != 1 && (errno == EAGAIN || errno == EINTR)) {
         }
     }
@@ -265,7 +304,7 @@ private:
     const Options& options;
     const double byteRate;
     const long high, low;
-    int master = -1, keep = -1;
+    int master = -1, keep = -1, listener = -1;
     double buffered = 0;
     bool holding = false; // XOFF sent, XON not yet
     double holdStart = 0;
@@ -298,7 +337,7 @@ int main(int argc, char** argv)
     Plotter plotter(options);
     std::string device;
     if (!plotter.OpenLine(device)) {
-        std::perror("virtualplotter: pseudo-terminal");
+        std::perror(options.tcpPort >= 0 ? "virtualplotter: listening socket" : "virtualplotter: pseudo-terminal");
         return 1;
     }
     std::printf("%s\n", device.c_str());
