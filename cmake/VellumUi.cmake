@@ -48,4 +48,8 @@ foreach(po ${VELLUM_PO_FILES})
 endforeach()
 if(VELLUM_MO_FILES)
   add_custom_target(vellum_catalogs ALL DEPENDS ${VELLUM_MO_FILES})
+  # The program is not whole without its texts: building it builds them.
+  if(TARGET vellum)
+    add_dependencies(vellum vellum_catalogs)
+  endif()
 endif()
