@@ -1,5 +1,6 @@
 // The interface language: a locale from the stored language number and the "Plotter" catalogs.
 #include "app/plotterapp.h"
+#include "app/toolkit_catalog.h"
 
 #include <wx/choicdlg.h>
 #include <wx/config.h>
@@ -33,6 +34,10 @@ std::unique_ptr<wxLocale> MakeLocale(long stored)
     wxLogNull quiet;
     auto locale = std::make_unique<wxLocale>();
     locale->Init(ToolkitLanguage(stored), wxLOCALE_LOAD_DEFAULT);
+    // The toolkit looks for its catalog under one name; Debian ships it under the other.
+    if (wxTranslations* translations = wxTranslations::Get())
+        for (const wxString& name : {VersionedToolkitCatalog(), wxString("wxstd")})
+            if (!translations->IsLoaded(name)) locale->AddCatalog(name);
     locale->AddCatalog("Plotter");
     return locale;
 }
@@ -79,6 +84,9 @@ void CPlotterApp::ChooseLanguage(bool atStartup)
                             LANGUAGE_CHINESE_TRADITIONAL};
     const wxString choices[] = {_("English"), _("Chinese Simplified"), _("Chinese Traditional")};
     wxSingleChoiceDialog dialog(nullptr, _("Please choose language:"), _("Language"), 3, choices);
+    // The language in use is the one offered.
+    for (int entry = 0; entry < 3; ++entry)
+        if (locale && locale->GetLanguage() == ToolkitLanguage(numbers[entry])) dialog.SetSelection(entry);
     ShowEveryEntry(dialog);
     dialog.Centre();
     if (dialog.ShowModal() != wxID_OK) return;

@@ -2,10 +2,10 @@
 
 #include "readers/data_folders.h"
 #include "store/user_store.h"
+#include "ui/help_tip.h"
 #include "ui/mainframe.h"
 
 #include <wx/config.h>
-#include <wx/cshelp.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/stdpaths.h>
@@ -56,7 +56,7 @@ void CPlotterApp::StartUp()
         wxLocale::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
     ChooseLanguage(true);
 
-    wxHelpProvider::Set(new wxSimpleHelpProvider);
+    wxHelpProvider::Set(new CHelpTipProvider);
 
     if (!store->Read("/Path", &plotFolder))
         plotFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();

@@ -14,6 +14,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CAboutDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog)
     EVT_BUTTON(wxID_CLOSE, CAboutDlg::OnCloseButton)
+    EVT_CHAR_HOOK(CAboutDlg::OnCharHook)
 wxEND_EVENT_TABLE()
 
 CAboutDlg::CAboutDlg()
@@ -79,4 +80,14 @@ void CAboutDlg::CreateControls()
 void CAboutDlg::OnCloseButton(wxCommandEvent&)
 {
     Close();
+}
+
+void CAboutDlg::OnCharHook(wxKeyEvent& event)
+{
+    // The box has no Cancel button for the toolkit to press on Escape: Escape closes it as
+    // the close box does.
+    if (event.GetKeyCode() == WXK_ESCAPE)
+        Close();
+    else
+        event.Skip();
 }

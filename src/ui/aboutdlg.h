@@ -21,6 +21,7 @@ private:
     void Init();
     void CreateControls();
     void OnCloseButton(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     wxBoxSizer* topSizer;
     wxStaticBitmap* iconBitmap;

@@ -1,6 +1,7 @@
 #include "ui/blocksetdlg.h"
 
 #include "ui/lenient_number.h"
+#include "ui/readable_width.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -62,6 +63,8 @@ void CBlockSetDlg::CreateControls()
         top->Add(row, 0, wxGROW | wxALL, 5);
         row->Add(new wxStaticText(this, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         auto* text = new wxTextCtrl(this, id, _("0"), wxDefaultPosition, wxSize(40, -1), style);
+        // Room for a five-digit block number at least.
+        FitTextBox(text, 40, wxASCII_STR("88888"));
         row->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         return text;
     };

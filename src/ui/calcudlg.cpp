@@ -2,6 +2,7 @@
 
 #include "app/plotterapp.h"
 #include "ui/lenient_number.h"
+#include "ui/readable_width.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -61,6 +62,8 @@ void CCalcuDlg::CreateControls()
         top->Add(row, 0, wxGROW | wxALL, 5);
         row->Add(new wxStaticText(this, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         auto* text = new wxTextCtrl(this, id, value, wxDefaultPosition, wxSize(80, -1), style);
+        // Lengths of tens of metres in millimetres, and a factor with six decimals, show whole.
+        FitTextBox(text, 80, wxString::FromCDouble(88888.888888, 6));
         row->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         if (unit)
             row->Add(new wxStaticText(this, wxID_STATIC, _("MM")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -3,8 +3,10 @@
 #include "app/plotterapp.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
+#include "ui/help_tip.h"
 #include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
+#include "ui/readable_width.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/cshelp.h>
@@ -86,20 +88,26 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     static_cast<wxSplitterWindow*>(FindWindow(ID_RIGHT_SPLITTER))->SetSashPosition(200, true);
 
     SetIcon(LoadProgramIcon());
+    // The frame starts maximised; un-maximising brings back its designed size, centred, instead
+    // of the few pixels its controls ask for.
+    SetSize(wxSize(800, 600));
+    Centre(wxBOTH);
     Maximize(true);
     Centre(wxBOTH);
     browserView->SetBrowserMode(true);
 
-    plotFileList->InsertColumn(0, _("File name"), wxLIST_FORMAT_LEFT, 170);
-    plotFileList->InsertColumn(1, _("File size"), wxLIST_FORMAT_LEFT, 80);
-    plotFileList->InsertColumn(2, _("Last modify time"), wxLIST_FORMAT_LEFT, 110);
-    plotList->InsertColumn(0, _("File name"), wxLIST_FORMAT_LEFT, 250);
-    plotList->InsertColumn(1, _("Total block"), wxLIST_FORMAT_LEFT, 50);
-    plotList->InsertColumn(2, _("Begin block"), wxLIST_FORMAT_LEFT, 50);
-    plotList->InsertColumn(3, _("Stop block"), wxLIST_FORMAT_LEFT, 50);
-    plotList->InsertColumn(4, _("Rotate"), wxLIST_FORMAT_LEFT, 60);
-    plotList->InsertColumn(5, _("Mirror"), wxLIST_FORMAT_LEFT, 60);
-    plotList->InsertColumn(6, _("W x H (MM)"), wxLIST_FORMAT_LEFT, 90);
+    InsertReadableColumn(plotFileList, 0, _("File name"), 170);
+    InsertReadableColumn(plotFileList, 1, _("File size"), 80);
+    InsertReadableColumn(plotFileList, 2, _("Last modify time"), 110);
+    InsertReadableColumn(plotList, 0, _("File name"), 250);
+    InsertReadableColumn(plotList, 1, _("Total block"), 50);
+    InsertReadableColumn(plotList, 2, _("Begin block"), 50);
+    InsertReadableColumn(plotList, 3, _("Stop block"), 50);
+    InsertReadableColumn(plotList, 4, _("Rotate"), 60);
+    InsertReadableColumn(plotList, 5, _("Mirror"), 60);
+    InsertReadableColumn(plotList, 6, _("W x H (MM)"), 90);
+    // Markers run to tens of metres: the size column starts wide enough for one of 99 m.
+    WidenColumnFor(plotList, 6, wxString::Format("%d x %d", 99999, 9999));
 
     ListPlotFolder();
     return true;
@@ -108,8 +116,10 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
 void CMainFrame::AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image,
                                   const wxString& help)
 {
+    // Flat and as small as the picture: GTK's framed buttons are twice its size and would leave
+    // the find box no room.
     auto* button = new wxBitmapButton(parent, id, LoadButtonImage(image), wxDefaultPosition,
-                                      wxDefaultSize, wxBU_AUTODRAW | wxBU_EXACTFIT,
+                                      wxDefaultSize, wxBU_AUTODRAW | wxBU_EXACTFIT | wxBORDER_NONE,
                                       wxDefaultValidator, "button");
     button->SetHelpText(help);
     button->SetToolTip(help);
@@ -162,11 +172,14 @@ void CMainFrame::CreateControls()
     AddPictureButton(leftPanel, leftRow, ID_ADD_SELECTED, "XPM/forward.xpm",
                      _("Add selected file to plot list"));
     AddPictureButton(leftPanel, leftRow, ID_ADD_ALL, "XPM/AddAll.xpm", _("Add all files to plot list"));
-    findBox = new wxTextCtrl(leftPanel, ID_FIND_BOX, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
-    leftRow->Add(findBox, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    leftRow->AddStretchSpacer();
     AddPictureButton(leftPanel, leftRow, ID_PLOT_FOLDER, "XPM/folder.xpm", _("Setup plotter files path"));
     AddPictureButton(leftPanel, leftRow, ID_REFRESH, "XPM/Refresh.xpm", _("Refresh the plotter files"));
+    // The find box has a row of its own: beside four buttons in a 200 pixel pane it would be a
+    // few pixels wide.
+    findBox = new wxTextCtrl(leftPanel, ID_FIND_BOX, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+    leftSizer->Add(findBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
     auto* leftSplitter = new wxSplitterWindow(leftPanel, ID_LEFT_SPLITTER, wxDefaultPosition,
                                               wxSize(100, 100),
@@ -249,6 +262,8 @@ void CMainFrame::OnAbout(wxCommandEvent&)
 
 void CMainFrame::OnCharHook(wxKeyEvent& event)
 {
+    // Any key takes an F1 tip away; F1 shows the next one.
+    CHelpTipProvider::CloseTip();
     if (event.GetKeyCode() == WXK_F1) {
         wxPoint pointer;
         wxWindow* window = wxFindWindowAtPointer(pointer);

@@ -67,11 +67,12 @@ public:
 
     // Plot file browser.
     void ListPlotFolder();
-    // Makes path the plot folder and lists it; another folder (ignoring case) empties the plot list.
+    // Makes path the plot folder and lists it; another folder (letter case counts) empties the
+    // plot list.
     void ChangePlotFolder(const wxString& path);
 
     // Plot list. Adds the plot folder's files of these names, or refreshes their rows (names
-    // compared ignoring case): block counts and size from the current settings, range reset.
+    // compared exactly, as the file system does): block counts and size from the current settings, range reset.
     void AddToPlotList(const wxArrayString& names);
     // One entry per row, top to bottom, for the plot job.
     void GetPlotItems(std::vector<PlotItem>& items);

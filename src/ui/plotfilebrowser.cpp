@@ -1,9 +1,11 @@
 // The main window's plot file browser: the listing of the plot folder, the folder choice, the
 // find box and the browser preview of the selected file.
 #include "app/plotterapp.h"
+#include "app/toolkit_catalog.h"
 #include "ui/listing_texts.h"
 #include "ui/mainframe.h"
 #include "ui/plotterview.h"
+#include "ui/readable_width.h"
 
 #include <wx/dir.h>
 #include <wx/dirdlg.h>
@@ -11,6 +13,20 @@
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool SameFolder(const wxString& a, const wxString& b)
+{
+    if (a == b) return true;
+    struct stat first {}, second {};
+    return stat(a.fn_str(), &first) == 0 && stat(b.fn_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+} // namespace
 
 void CMainFrame::ListPlotFolder()
 {
@@ -25,20 +41,30 @@ void CMainFrame::ListPlotFolder()
 
     // A folder that cannot be opened leaves the list empty and is reported in the toolkit's own
     // words, which its Unix port does not do by itself.
-    wxDir dir;
-    if (!wxDir::Exists(folder) || !dir.Open(folder)) {
-        wxLogError(wxGetTranslation("Cannot enumerate files in directory '%s'", "wxstd"), folder);
-    } else {
+    bool opened = false;
+    {
+        // Anything else the toolkit has to say while listing (a link to a missing file has no
+        // times, a file may vanish under us) is not for the operator: such a row shows what
+        // could be read and leaves the rest empty.
+        wxLogNull quiet;
+        wxDir dir;
+        opened = wxDir::Exists(folder) && dir.Open(folder);
         wxString name;
         // Files only, hidden ones left out, in the order the folder gives them.
-        for (bool found = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); found; found = dir.GetNext(&name)) {
+        for (bool found = opened && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); found;
+             found = dir.GetNext(&name)) {
             const wxFileName file(folder, name);
             const long row = plotFileList->InsertItem(plotFileList->GetItemCount(), name);
             const wxULongLong size = file.GetSize();
-            plotFileList->SetItem(row, 1, size == wxInvalidSize ? wxString() : FormatFileSize(size));
-            plotFileList->SetItem(row, 2, FormatFileDate(file.GetModificationTime()));
+            wxDateTime modified;
+            const bool timed = file.GetTimes(nullptr, &modified, nullptr) && modified.IsValid();
+            const wxString texts[] = {name, size == wxInvalidSize ? wxString() : FormatFileSize(size),
+                                      timed ? FormatFileDate(modified) : wxString()};
+            for (int column = 1; column < 3; ++column) plotFileList->SetItem(row, column, texts[column]);
+            for (int column = 0; column < 3; ++column) WidenColumnFor(plotFileList, column, texts[column]);
         }
     }
+    if (!opened) wxLogError(ToolkitTranslation("Cannot enumerate files in directory '%s'"), folder);
     plotView->Render(true);
 }
 
@@ -54,7 +80,9 @@ void CMainFrame::ChangePlotFolder(const wxString& path)
     const wxString previous = wxGetApp().GetPlotFolder();
     wxGetApp().SetPlotFolder(path);
     ListPlotFolder();
-    if (!path.IsSameAs(previous, false)) {
+    // Folders are told apart as the file system does, letter case included; another spelling
+    // of the same folder (a trailing slash, a link to it) keeps the plot list.
+    if (!SameFolder(path, previous)) {
         plotList->DeleteAllItems();
         plotView->SetFile(wxEmptyString, false, false);
     }

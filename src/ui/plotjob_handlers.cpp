@@ -10,22 +10,80 @@
 
 #include <wx/config.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <initializer_list>
+#include <map>
+#include <unistd.h>
+
 namespace {
 
-vellum::DrawingLoader AppDrawingLoader()
+// Why each entry the job read was or would be skipped, by its path.
+using SkipReasons = std::map<std::string, wxString>;
+
+// Why a drawing could not be read: the file is gone (a link to a missing file as well), or the
+// system's own reason for not opening it.
+wxString UnreadableReason(const std::string& path)
 {
-    return [](const std::string& path, CPolylineArray& drawing) {
-        return drawing.Load(path, wxGetApp().GetReadContext());
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        close(fd);
+        return _("the file cannot be read as a drawing");
+    }
+    if (errno == ENOENT) return _("the file is missing");
+    return wxString::Format(_("the file cannot be read: %s"), wxSysErrorMsgStr(errno));
+}
+
+// The application's reader, noting for every entry what would make the job skip it.
+vellum::DrawingLoader AppDrawingLoader(SkipReasons& reasons)
+{
+    return [&reasons](const std::string& path, CPolylineArray& drawing) {
+        const bool loaded = drawing.Load(path, wxGetApp().GetReadContext());
+        if (!loaded)
+            reasons[path] = UnreadableReason(path);
+        else if (drawing.GetCount() == 0)
+            reasons[path] = _("the file holds no drawing");
+        else
+            reasons[path] = _("the drawing has no print block at the current block size");
+        return loaded;
     };
+}
+
+// The entries the job skipped, each with its reason; empty when none was. They stay on the list.
+wxString SkippedMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items,
+                        const SkipReasons& reasons)
+{
+    if (result.skipped.empty()) return wxString();
+    wxString message = _("These entries were not plotted and stay on the plot list:");
+    for (size_t index : result.skipped) {
+        const std::string& path = items[index].path;
+        const auto reason = reasons.find(path);
+        const wxString name = wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName();
+        message += "\n" + wxString::Format(_("%s: %s"), name, reason == reasons.end() ? wxString() : reason->second);
+    }
+    return message;
 }
 
 void Inform(const wxString& message, wxWindow* parent)
 {
     wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE, parent);
+}
+
+void InformAll(std::initializer_list<wxString> parts, wxWindow* parent)
+{
+    wxString message;
+    for (const wxString& part : parts) {
+        if (part.empty()) continue;
+        if (!message.empty()) message += "\n\n";
+        message += part;
+    }
+    if (!message.empty()) Inform(message, parent);
 }
 
 wxString FromSystem(const std::string& text) { return wxString(text.c_str(), wxConvWhateverWorks); }
@@ -103,12 +161,13 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     const PlotterSettings settings = wxGetApp().GetSettings();
     std::vector<PlotItem> items;
     GetPlotItems(items);
-    const vellum::PlotJobResult result =
-        vellum::PlotToDevice(settings, items, plotter, progress, AppDrawingLoader(), RemoveFromPlotList(this));
+    SkipReasons reasons;
+    const vellum::PlotJobResult result = vellum::PlotToDevice(settings, items, plotter, progress,
+                                                              AppDrawingLoader(reasons), RemoveFromPlotList(this));
     progress.Show(false);
-    // The unfinished rows stay on the list; the operator is told why the plot did not finish.
-    const wxString message = PlotFailureMessage(result);
-    if (!message.empty()) Inform(message, this);
+    // The unfinished rows stay on the list; the operator is told why the plot did not finish,
+    // and which entries it passed over and why.
+    InformAll({PlotFailureMessage(result), SkippedMessage(result, items, reasons)}, this);
 }
 
 void CMainFrame::PlotToFile(wxCommandEvent& event)
@@ -124,11 +183,14 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     std::vector<PlotItem> items;
     GetPlotItems(items);
     CPlotter plotter;
+    SkipReasons reasons;
     const vellum::PlotJobResult result =
         vellum::PlotToFile(wxGetApp().GetSettings(), std::string(path.fn_str()), items, plotter,
-                           AppDrawingLoader(), RemoveFromPlotList(this));
+                           AppDrawingLoader(reasons), RemoveFromPlotList(this));
     if (result.outcome == vellum::PlotOutcome::kOpenFailed)
         Inform(_("Open file error!") + "\n\n" + Why(result.failure), this);
     else if (result.outcome == vellum::PlotOutcome::kWriteFailed)
         Inform(_("Write file error! The plot file was not replaced.") + "\n\n" + Why(result.failure), this);
+    else
+        InformAll({SkippedMessage(result, items, reasons)}, this);
 }

@@ -8,6 +8,7 @@
 #include "ui/mainframe.h"
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotterview.h"
+#include "ui/readable_width.h"
 
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -25,6 +26,19 @@ int ColumnNumber(wxListCtrl* list, long row, int column)
 long SelectedRow(wxListCtrl* list)
 {
     return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+// The cell gets its text and the column the width to show it.
+void SetCell(wxListCtrl* list, long row, int column, const wxString& text)
+{
+    list->SetItem(row, column, text);
+    WidenColumnFor(list, column, text);
+}
+
+// Removal only on a yes: Escape and the close box answer the question as No does.
+bool Confirmed(const wxString& question, wxWindow* parent)
+{
+    return wxMessageBox(question, _("Information"), wxYES_NO | wxCENTRE, parent) == wxYES;
 }
 
 } // namespace
@@ -45,33 +59,36 @@ void CMainFrame::WriteRowBlocks(long row, const CPolylineArray& drawing)
     int32_t extentX = 0, extentY = 0;
     const int count = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr,
                                           nullptr, &extentX, &extentY);
-    plotList->SetItem(row, TOTAL, wxString::Format("%d", count));
-    plotList->SetItem(row, BEGIN, wxString::Format("%d", count != 0 ? 1 : 0));
-    plotList->SetItem(row, STOP, wxString::Format("%d", count));
-    plotList->SetItem(row, SIZE,
-                      wxString::Format("%d x %d", vellum::UnitsToMillimetres(extentX, settings.resolution),
-                                       vellum::UnitsToMillimetres(extentY, settings.resolution)));
+    SetCell(plotList, row, TOTAL, wxString::Format("%d", count));
+    SetCell(plotList, row, BEGIN, wxString::Format("%d", count != 0 ? 1 : 0));
+    SetCell(plotList, row, STOP, wxString::Format("%d", count));
+    SetCell(plotList, row, SIZE,
+            wxString::Format("%d x %d", vellum::UnitsToMillimetres(extentX, settings.resolution),
+                             vellum::UnitsToMillimetres(extentY, settings.resolution)));
 }
 
 void CMainFrame::AddToPlotList(const wxArrayString& names)
 {
     wxBusyCursor busy;
     for (const wxString& name : names) {
+        // Names are matched as the file system tells files apart: LABEL.plt and label.plt are
+        // two files and keep two rows.
         long row = -1;
         for (long i = 0; i < plotList->GetItemCount() && row < 0; ++i)
-            if (plotList->GetItemText(i, NAME).IsSameAs(name, false)) row = i;
+            if (plotList->GetItemText(i, NAME) == name) row = i;
         bool turned = false, mirrored = false;
         if (row >= 0) {
             turned = IsRowTurned(row);
             mirrored = IsRowMirrored(row);
         } else {
             row = plotList->InsertItem(plotList->GetItemCount(), name);
+            WidenColumnFor(plotList, NAME, name);
         }
         CPolylineArray drawing;
         LoadPlotDrawing(name, turned, mirrored, drawing);
         WriteRowBlocks(row, drawing);
-        plotList->SetItem(row, ROTATE, YesNo(turned));
-        plotList->SetItem(row, MIRROR, YesNo(mirrored));
+        SetCell(plotList, row, ROTATE, YesNo(turned));
+        SetCell(plotList, row, MIRROR, YesNo(mirrored));
     }
 }
 
@@ -131,23 +148,19 @@ void CMainFrame::HandlePlotListKey(int keyCode)
                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
         dialog.SetBlocks(total, ColumnNumber(plotList, row, BEGIN), ColumnNumber(plotList, row, STOP));
         if (dialog.ShowModal() == wxID_OK) {
-            plotList->SetItem(row, TOTAL, wxString::Format("%d", dialog.GetTotalBlocks()));
-            plotList->SetItem(row, BEGIN, wxString::Format("%d", dialog.GetBeginBlock()));
-            plotList->SetItem(row, STOP, wxString::Format("%d", dialog.GetStopBlock()));
+            SetCell(plotList, row, TOTAL, wxString::Format("%d", dialog.GetTotalBlocks()));
+            SetCell(plotList, row, BEGIN, wxString::Format("%d", dialog.GetBeginBlock()));
+            SetCell(plotList, row, STOP, wxString::Format("%d", dialog.GetStopBlock()));
         }
     } else if (keyCode == WXK_DELETE) {
-        if (wxMessageBox(_("Are you sure to remove file from plot list ?"), _("Information"),
-                         wxYES_NO | wxCENTRE, this) != wxNO)
-            RemovePlotListRow(row);
+        if (Confirmed(_("Are you sure to remove file from plot list ?"), this)) RemovePlotListRow(row);
     }
 }
 
 void CMainFrame::RemoveAllPlotRows()
 {
     if (plotList->GetItemCount() == 0) return;
-    if (wxMessageBox(_("Are you sure to remove all files from plot list ?"), _("Information"),
-                     wxYES_NO | wxCENTRE, this) == wxNO)
-        return;
+    if (!Confirmed(_("Are you sure to remove all files from plot list ?"), this)) return;
     plotList->DeleteAllItems();
     plotView->SetFile(wxEmptyString, false, false);
 }
@@ -157,7 +170,7 @@ void CMainFrame::OnRotate(wxCommandEvent&)
     const long row = SelectedRow(plotList);
     if (row < 0) return;
     const bool turned = !IsRowTurned(row);
-    plotList->SetItem(row, ROTATE, YesNo(turned));
+    SetCell(plotList, row, ROTATE, YesNo(turned));
     CPolylineArray drawing;
     LoadPlotDrawing(plotList->GetItemText(row, NAME), turned, IsRowMirrored(row), drawing);
     WriteRowBlocks(row, drawing);
@@ -170,7 +183,7 @@ void CMainFrame::OnMirror(wxCommandEvent&)
     const long row = SelectedRow(plotList);
     if (row < 0) return;
     const bool mirrored = !IsRowMirrored(row);
-    plotList->SetItem(row, MIRROR, YesNo(mirrored));
+    SetCell(plotList, row, MIRROR, YesNo(mirrored));
     // Mirroring changes neither the extents nor the blocks: the range stays.
     plotView->SetFile(plotList->GetItemText(row, NAME), IsRowTurned(row), mirrored);
 }

@@ -220,17 +220,18 @@ void CPlotProgressDlg::OnQuit(wxCommandEvent&)
 void CPlotProgressDlg::OnCloseWindow(wxCloseEvent& event)
 {
     // The dialog never goes by itself: a yes only marks the plot cancelled, and the job ends it
-    // at its next progress call.
+    // at its next progress call. Only Yes is a yes: Escape or the question's close box must not
+    // throw away the marker being plotted.
     if (ending) {
         const int giveUp = wxMessageBox(_("Stop waiting for the plotter? It may be left with its pen down."),
                                         _("Information"), wxYES_NO | wxICON_QUESTION, this);
-        if (giveUp != wxNO) abandoned = cancelled = true;
+        if (giveUp == wxYES) abandoned = cancelled = true;
         if (event.CanVeto()) event.Veto();
         return;
     }
     const int answer = wxMessageBox(_("Are you sure cancel current plot task ?"), _("Information"),
                                     wxYES_NO | wxICON_QUESTION, this);
-    if (answer != wxNO) cancelled = true;
+    if (answer == wxYES) cancelled = true;
     if (event.CanVeto()) event.Veto();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
 #include "ui/lenient_number.h"
+#include "ui/readable_width.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -120,9 +121,15 @@ void CPlotSetDlg::CreateControls()
 {
     constexpr int flags = wxALIGN_CENTER_VERTICAL | wxALL;
     auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_STATIC, text); };
-    auto text = [this](wxWindowID id, const char* value, int width) {
-        return new wxTextCtrl(this, id, wxASCII_STR(value), wxDefaultPosition, wxSize(width, -1));
+    // Each box is as wide as its designed width or as the longest value it is meant to show
+    // (a factor with six decimals, tens of metres in millimetres), whichever is wider.
+    auto text = [this](wxWindowID id, const char* value, int width, const wxString& longest) {
+        auto* box = new wxTextCtrl(this, id, wxASCII_STR(value), wxDefaultPosition, wxSize(width, -1));
+        FitTextBox(box, width, longest);
+        return box;
     };
+    const wxString longestFactor = wxString::FromCDouble(88.888888, 6);
+    const wxString longestBlock = wxString::FromCDouble(88888.88, 2);
     auto line = [this](long style) {
         return new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, style);
     };
@@ -156,12 +163,12 @@ void CPlotSetDlg::CreateControls()
     auto* factorRow = new wxBoxSizer(wxHORIZONTAL);
     left->Add(factorRow, 0, wxGROW | wxALL, 5);
     factorRow->Add(label(_("Horz")), 0, flags, 5);
-    horzText = text(ID_HORZ_FACTOR, "1", 40);
+    horzText = text(ID_HORZ_FACTOR, "1", 40, longestFactor);
     factorRow->Add(horzText, 0, flags, 5);
     factorRow->Add(new wxBitmapButton(this, ID_HORZ_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0,
                    flags, 5);
     factorRow->Add(label(_("Vert")), 0, flags, 5);
-    vertText = text(ID_VERT_FACTOR, "1", 40);
+    vertText = text(ID_VERT_FACTOR, "1", 40, longestFactor);
     factorRow->Add(vertText, 0, flags, 5);
     factorRow->Add(new wxBitmapButton(this, ID_VERT_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0,
                    flags, 5);
@@ -171,11 +178,11 @@ void CPlotSetDlg::CreateControls()
     auto* blockRow = new wxBoxSizer(wxHORIZONTAL);
     left->Add(blockRow, 0, wxGROW | wxALL, 5);
     blockRow->Add(label(_("Width")), 0, flags, 5);
-    widthText = text(ID_BLOCK_WIDTH, "1600", 40);
+    widthText = text(ID_BLOCK_WIDTH, "1600", 40, longestBlock);
     blockRow->Add(widthText, 0, flags, 5);
     blockRow->Add(label(_("MM")), 0, flags, 5);
     blockRow->Add(label(_("Length")), 0, flags, 5);
-    lengthText = text(ID_BLOCK_LENGTH, "400", 40);
+    lengthText = text(ID_BLOCK_LENGTH, "400", 40, longestBlock);
     blockRow->Add(lengthText, 0, flags, 5);
     blockRow->Add(label(_("MM")), 0, flags, 5);
 
@@ -183,7 +190,7 @@ void CPlotSetDlg::CreateControls()
     left->Add(label(_("Resolution:")), 0, wxALIGN_LEFT | wxALL, 5);
     auto* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
     left->Add(resolutionRow, 0, wxGROW | wxALL, 5);
-    resolutionText = text(ID_RESOLUTION, "1000", 60);
+    resolutionText = text(ID_RESOLUTION, "1000", 60, wxASCII_STR("88888"));
     resolutionRow->Add(resolutionText, 0, flags, 5);
     resolutionRow->Add(label(_("DPI")), 0, flags, 5);
     resolutionRow->Add(5, 5, 0, flags, 5);
@@ -259,6 +266,15 @@ void CPlotSetDlg::FillControls()
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
     SelectPosition(flowControlChoice, s.flowControl);
+
+    // A stored value longer than the boxes were made for still shows whole.
+    bool widened = false;
+    for (wxTextCtrl* box : {horzText, vertText, widthText, lengthText, resolutionText}) {
+        const int width = box->GetMinSize().x;
+        FitTextBox(box, width, box->GetValue());
+        widened = widened || box->GetMinSize().x != width;
+    }
+    if (widened) GetSizer()->SetSizeHints(this);
 }
 
 bool CPlotSetDlg::SerialChosen() const

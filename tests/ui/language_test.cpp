@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,6 +145,7 @@ struct SeenDialogs {
     wxString questionTitle;
     wxString question;
     long questionStyle = 0;
+    int offered = -1; // the entry selected when the choice dialog opened
 };
 
 // Picks an entry of the choice dialog, or cancels it when entry is negative.
@@ -155,6 +157,7 @@ protected:
     int OnInvoked(wxSingleChoiceDialog* dialog) const override
     {
         seen->choiceTitle = dialog->GetTitle();
+        seen->offered = dialog->GetSelection();
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = wxDynamicCast(child, wxStaticText)) seen->choiceTexts.push_back(text->GetLabel());
             if (auto* list = wxDynamicCast(child, wxListBox))
@@ -230,6 +233,21 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{0, 56, "en_GB", "Restart Application", "Would you restart the application now?"},
         ChoiceCase{1, 44, "zh_CN", "重新启动程序", "现在重新启动程序吗？"},
         ChoiceCase{2, 45, "zh_TW", "重新啟動程式", "現在重新啟動程式嗎？"}));
+
+// The choice used to open on English whatever the language; it offers the one in use.
+class LanguageOffered : public LanguageTest, public ::testing::WithParamInterface<std::pair<long, int>> {};
+
+TEST_P(LanguageOffered, ChoiceOpensOnTheLanguageInUse)
+{
+    RestartWith(GetParam().first);
+    SeenDialogs seen;
+    wxTEST_DIALOG(wxGetApp().ChooseLanguage(false), ChooseEntry(-1, seen));
+    EXPECT_EQ(seen.offered, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageOffered,
+                         ::testing::Values(std::make_pair(56L, 0), std::make_pair(44L, 1), std::make_pair(45L, 2),
+                                           std::make_pair(12345L, 1)));
 
 TEST_F(LanguageTest, CancelledChoiceChangesNothing)
 {

@@ -1,10 +1,12 @@
 #include "support/expect_modal.h"
 #include "support/main_frame_fixture.h"
 #include "ui/aboutdlg.h"
+#include "ui/help_tip.h"
 
 #include <wx/cshelp.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
@@ -75,7 +77,9 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparators)
     }
 }
 
-TEST_F(MainFrameTest, ListColumnsHaveTheirHeadingsAndWidths)
+// The designed widths are the least a column gets; a heading that needs more gets more (see
+// readable_test.cpp).
+TEST_F(MainFrameTest, ListColumnsHaveTheirHeadingsAndAtLeastTheirWidths)
 {
     struct Column {
         const char* heading;
@@ -93,7 +97,7 @@ TEST_F(MainFrameTest, ListColumnsHaveTheirHeadingsAndWidths)
             list->GetColumn(static_cast<int>(i), item);
             EXPECT_EQ(item.GetText(), wxGetTranslation(columns[i].heading));
             EXPECT_EQ(item.GetAlign(), wxLIST_FORMAT_LEFT);
-            EXPECT_EQ(list->GetColumnWidth(static_cast<int>(i)), columns[i].width) << columns[i].heading;
+            EXPECT_GE(list->GetColumnWidth(static_cast<int>(i)), columns[i].width) << columns[i].heading;
         }
     };
     check(frame->GetPlotFileList(), files);
@@ -189,14 +193,16 @@ wxPoint CentreOf(wxWindow* window)
     return window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
 }
 
-bool SendF1(wxWindow* frame)
+bool SendKey(wxWindow* frame, int keyCode)
 {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = WXK_F1;
+    key.m_keyCode = keyCode;
     key.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(key);
     return key.GetSkipped();
 }
+
+bool SendF1(wxWindow* frame) { return SendKey(frame, WXK_F1); }
 
 class MainFrameHelpTest : public MainFrameTest {
 protected:
@@ -267,27 +273,74 @@ TEST_F(MainFrameTest, AboutToolOpensTheAboutBoxModally)
     wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(click), ExpectAbout());
 }
 
-// The about box ends its modal showing from its Close button and from the close box alike.
-class CAboutDlgTest : public ::testing::TestWithParam<bool> {};
+// The about box ends its modal showing from its Close button, the close box and Escape alike.
+enum class AboutExit { CloseButton, CloseBox, Escape };
+
+class CAboutDlgTest : public ::testing::TestWithParam<AboutExit> {};
 
 TEST_P(CAboutDlgTest, EndsModalShowing)
 {
-    const bool useCloseButton = GetParam();
+    const AboutExit how = GetParam();
     CAboutDlg dialog(nullptr, 10035, "CAboutDlg", wxDefaultPosition, wxSize(400, 300),
                      wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     ASSERT_NE(dialog.FindWindow(wxID_CLOSE), nullptr);
-    dialog.CallAfter([&dialog, useCloseButton] {
-        if (useCloseButton) {
+    dialog.CallAfter([&dialog, how] {
+        if (how == AboutExit::CloseButton) {
             wxCommandEvent click(wxEVT_BUTTON, wxID_CLOSE);
             click.SetEventObject(dialog.FindWindow(wxID_CLOSE));
             dialog.FindWindow(wxID_CLOSE)->GetEventHandler()->ProcessEvent(click);
-        } else {
+        } else if (how == AboutExit::CloseBox) {
             dialog.Close();
+        } else {
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(&dialog);
+            dialog.GetEventHandler()->ProcessEvent(escape);
         }
     });
+    // A dialog that ignored the way out would never end: a guard ends it with another answer.
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.EndModal(wxID_ABORT); });
+    guard.StartOnce(3000);
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseButtonAndCloseBox, CAboutDlgTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WaysOut, CAboutDlgTest,
+                         ::testing::Values(AboutExit::CloseButton, AboutExit::CloseBox, AboutExit::Escape));
+
+// The F1 tip does not stay on screen until a click: any key, or a few seconds, take it away.
+class HelpTipTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        previous = wxHelpProvider::Set(provider);
+        MainFrameTest::SetUp();
+        button = frame->FindWindow(CMainFrame::ID_ADD_ALL);
+        MovePointerTo(CentreOf(button));
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        delete wxHelpProvider::Set(previous);
+    }
+    CHelpTipProvider* provider = new CHelpTipProvider(500);
+    wxHelpProvider* previous = nullptr;
+    wxWindow* button = nullptr;
+};
+
+TEST_F(HelpTipTest, AnyKeyTakesTheTipAway)
+{
+    SendF1(frame);
+    ASSERT_TRUE(CHelpTipProvider::IsTipShown());
+    EXPECT_TRUE(SendKey(frame, 'A')); // and the key goes on to where it was going
+    EXPECT_TRUE(WaitFor([] { return !CHelpTipProvider::IsTipShown(); }, 400));
+}
+
+TEST_F(HelpTipTest, TipGoesByItself)
+{
+    SendF1(frame);
+    ASSERT_TRUE(CHelpTipProvider::IsTipShown());
+    EXPECT_TRUE(WaitFor([] { return !CHelpTipProvider::IsTipShown(); }, 3000));
+}
 
 } // namespace

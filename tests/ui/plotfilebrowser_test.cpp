@@ -1,5 +1,7 @@
+#include "app/toolkit_catalog.h"
 #include "support/expect_modal.h"
 #include "support/main_frame_fixture.h"
+#include "support/no_dialog.h"
 #include "support/plot_folder.h"
 #include "ui/listing_texts.h"
 #include "ui/plotterview.h"
@@ -41,7 +43,7 @@ public:
 protected:
     void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
     {
-        if (level <= wxLOG_Error) errors.push_back(text);
+        if (level <= wxLOG_Warning) errors.push_back(text);
     }
 
 private:
@@ -146,17 +148,12 @@ TEST_F(PlotFileBrowserTest, SameFolderKeepsThePlotListAnotherEmptiesIt)
 
     frame->ChangePlotFolder(PlotFolder());
     EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
-
-    // The same folder spelt in other letter case: relisted (it does not exist here), list kept.
-    const wxString otherCase = (folder.root / "PLOTS").string();
-    {
-        ErrorRecorder recorder;
-        frame->ChangePlotFolder(otherCase);
-        EXPECT_FALSE(recorder.errors.empty());
-    }
-    EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), 0);
+    // The same folder by another path: a trailing slash, a link to it.
+    frame->ChangePlotFolder(PlotFolder() + "/");
     EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
-    EXPECT_EQ(wxGetApp().GetPlotFolder(), otherCase);
+    std::filesystem::create_directory_symlink(folder.path, folder.root / "link");
+    frame->ChangePlotFolder((folder.root / "link").string());
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
 
     TempPlotFolder other;
     other.Write("c.plt", RectanglePlt(10, 10));
@@ -165,6 +162,47 @@ TEST_F(PlotFileBrowserTest, SameFolderKeepsThePlotListAnotherEmptiesIt)
     EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 0);
     EXPECT_EQ(frame->GetPlotView()->GetFileName(), "");
     EXPECT_EQ(frame->GetTitle(), _("CMainFrame"));
+}
+
+// On Linux a folder spelt in other letter case is another folder: rows named for the files of
+// the first would plot files of the second.
+TEST_F(PlotFileBrowserTest, FolderSpeltInOtherCaseIsAnotherFolder)
+{
+    std::filesystem::create_directory(folder.root / "PLOTS");
+    frame->AddToPlotList(wxArrayString(1, "b.plt"));
+    frame->ChangePlotFolder((folder.root / "PLOTS").string());
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 0);
+    EXPECT_EQ(wxGetApp().GetPlotFolder(), (folder.root / "PLOTS").string());
+}
+
+TEST_F(PlotFileBrowserTest, MissingFolderIsReportedInTheToolkitsWords)
+{
+    const wxString english = "Cannot enumerate files in directory '%s'";
+    // The toolkit's catalog is found under the name Debian gives it (the tests start in Chinese).
+    if (wxGetLocale()->GetLanguage() != wxLANGUAGE_ENGLISH_UK) {
+        EXPECT_NE(ToolkitTranslation(english), english);
+    }
+    ErrorRecorder recorder;
+    frame->ChangePlotFolder((folder.root / "gone").string());
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    const wxString gone = (folder.root / "gone").string() + "/";
+    EXPECT_NE(recorder.errors[0].Find(wxString::Format(ToolkitTranslation(english), gone)), wxNOT_FOUND)
+        << recorder.errors[0];
+    EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), 0);
+}
+
+// A link to a file on an unmounted share has no times: it used to pop up "Failed to retrieve
+// file times" at every listing and show the date 292278994-08-16.
+TEST_F(PlotFileBrowserTest, LinkToAMissingFileListsWithEmptySizeAndDateAndNoMessage)
+{
+    std::filesystem::create_symlink(folder.root / "share" / "gone.plt", folder.path / "linked.plt");
+    ErrorRecorder recorder;
+    EXPECT_NO_DIALOG(frame->ListPlotFolder());
+    wxLog::FlushActive();
+    EXPECT_EQ(recorder.errors, std::vector<wxString>{});
+    EXPECT_EQ(Cell("linked.plt", 1), "");
+    EXPECT_EQ(Cell("linked.plt", 2), "");
+    EXPECT_EQ(Cell("Alpha.plt", 2), "2024-03-05");
 }
 
 TEST_F(PlotFileBrowserTest, CancellingTheFolderChooserChangesNothing)

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <vector>
 
@@ -125,6 +126,14 @@ private:
     vellum::FilePrompt previous;
 };
 
+// The message that lists the entries a plot passed over, each with its reason.
+wxString NotPlotted(const std::vector<std::pair<wxString, wxString>>& lines)
+{
+    wxString text = _("These entries were not plotted and stay on the plot list:");
+    for (const auto& [name, reason] : lines) text += "\n" + wxString::Format(_("%s: %s"), name, reason);
+    return text;
+}
+
 class PlotJobTest : public MainFrameTest {
 protected:
     PlotJobTest() { folder.Write("example.plt", ReadAll(plottest::Fixture("example.plt"))); }
@@ -202,7 +211,9 @@ TEST_F(PlotJobTest, SaveReplacesTheChosenFileWithTheWorkedStreamAndKeepsUnreadab
     frame->GetPlotView()->SetFile("example.plt", false, false);
 
     AnswerFilePrompt prompt(target);
-    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE));
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+    EXPECT_EQ(text, NotPlotted({{"missing.plt", _("the file is missing")}}));
 
     ASSERT_EQ(prompt.asked.size(), 1u);
     const vellum::FilePromptRequest& asked = prompt.asked[0];
@@ -216,6 +227,39 @@ TEST_F(PlotJobTest, SaveReplacesTheChosenFileWithTheWorkedStreamAndKeepsUnreadab
     EXPECT_EQ(ReadAll(target), kWorkedFileStream);
     EXPECT_EQ(Rows(), std::vector<wxString>{"missing.plt"});
     EXPECT_EQ(frame->GetPlotView()->GetFileName(), wxString());
+}
+
+// Entries used to be skipped without a word. Now one message after the plot names each with its
+// reason, and they stay on the list.
+TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
+{
+    struct Case {
+        const char* name;
+        float blockLength;
+        std::vector<wxString> rows;
+        std::vector<std::pair<wxString, wxString>> skipped;
+    };
+    folder.Write("notes.txt", "no drawing here");
+    const Case cases[] = {
+        {"MissingAndEmpty", 0.4f, {"missing.plt", "notes.txt", "example.plt"},
+         {{"missing.plt", _("the file is missing")}, {"notes.txt", _("the file holds no drawing")}}},
+        {"NoBlock", 0.0f, {"example.plt"},
+         {{"example.plt", _("the drawing has no print block at the current block size")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->GetPlotList()->DeleteAllItems();
+        wxGetApp().GetSettings().blockLength = c.blockLength;
+        Add(c.rows);
+        AnswerFilePrompt prompt(folder.root / "out.plt");
+        wxString text, caption;
+        wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+        EXPECT_EQ(text, NotPlotted(c.skipped));
+        EXPECT_EQ(caption, _("Information"));
+        std::vector<wxString> left;
+        for (const auto& line : c.skipped) left.push_back(line.first);
+        EXPECT_EQ(Rows(), left);
+    }
 }
 
 TEST_F(PlotJobTest, SaveCancelledInTheToolkitsSelectorWritesNothing)
@@ -283,7 +327,16 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
         VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "64", "--plot-rate", "3000"});
         ASSERT_TRUE(plotter.Started());
         MapPort(plotter.device);
-        EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+        if (c.left.empty()) {
+            EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+        } else {
+            // What was passed over is said once the plot is over.
+            wxString text, caption;
+            wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), AnswerMessage(text, caption));
+            std::vector<std::pair<wxString, wxString>> lines;
+            for (const wxString& name : c.left) lines.emplace_back(name, _("the file is missing"));
+            EXPECT_EQ(text, NotPlotted(lines));
+        }
         EXPECT_EQ(plotter.Received(), c.stream);
         EXPECT_EQ(Rows(), c.left);
         ExpectProgressGone();

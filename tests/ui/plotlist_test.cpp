@@ -71,17 +71,41 @@ TEST_F(PlotListTest, AddSelectedWritesCountsRangeAndSize)
     EXPECT_EQ(Row(0), Texts("marker.plt", "6", "1", "6", false, false, "800 x 1200"));
 }
 
-TEST_F(PlotListTest, AddingAgainRefreshesTheRowIgnoringCaseAndResetsTheRange)
+TEST_F(PlotListTest, AddingAgainRefreshesTheRowAndResetsTheRange)
 {
     Add("marker.plt");
     frame->GetPlotList()->SetItem(0, 2, "3");
     frame->GetPlotList()->SetItem(0, 4, _("Yes"));
-    Add("MARKER.PLT");
-    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
-    // The turn is kept; the name given is the one read (here it does not exist: no blocks).
-    EXPECT_EQ(Row(0), Texts("marker.plt", "0", "0", "0", true, false, "0 x 0"));
     Add("marker.plt");
+    ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+    // The turn is kept, the range reset.
     EXPECT_EQ(Row(0), Texts("marker.plt", "4", "1", "4", true, false, "1200 x 800"));
+}
+
+// On Linux LABEL.plt and label.plt are two files. They used to become one row that named one
+// file and showed, and plotted, the other.
+TEST_F(PlotListTest, NamesThatDifferOnlyInCaseAreTwoRowsEachOfItsOwnFile)
+{
+    folder.Write("LABEL.plt", RectanglePlt(2000, 1000));
+    folder.Write("label.plt", RectanglePlt(1000, 500));
+    frame->ListPlotFolder();
+    Click(CMainFrame::ID_ADD_ALL);
+    // The list control's own search ignores case too: rows are found by their exact names.
+    std::vector<long> upperRows, lowerRows;
+    for (long row = 0; row < frame->GetPlotList()->GetItemCount(); ++row) {
+        if (frame->GetPlotList()->GetItemText(row) == "LABEL.plt") upperRows.push_back(row);
+        if (frame->GetPlotList()->GetItemText(row) == "label.plt") lowerRows.push_back(row);
+    }
+    ASSERT_EQ(upperRows.size(), 1u);
+    ASSERT_EQ(lowerRows.size(), 1u);
+    const long upper = upperRows[0], lower = lowerRows[0];
+    EXPECT_EQ(frame->GetPlotList()->GetItemText(upper, 6), "51 x 25");
+    EXPECT_EQ(frame->GetPlotList()->GetItemText(lower, 6), "25 x 13");
+
+    std::vector<PlotItem> items;
+    frame->GetPlotItems(items);
+    EXPECT_EQ(items[upper].path, (folder.path / "LABEL.plt").string());
+    EXPECT_EQ(items[lower].path, (folder.path / "label.plt").string());
 }
 
 TEST_F(PlotListTest, AddAllAndDoubleClicksOnTheFileList)
@@ -170,6 +194,21 @@ TEST_F(PlotListTest, RemoveAllAsksByButtonAndRightDoubleClick)
     EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 2);
     wxTEST_DIALOG(DoubleClick(frame->GetPlotList(), wxEVT_RIGHT_DCLICK), wxExpectModal<wxMessageDialog>(wxYES));
     EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 0);
+}
+
+// Escape or the close box on a removal question is no consent: the rows stay.
+TEST_F(PlotListTest, DismissingARemovalQuestionKeepsTheRows)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    SelectRow(frame->GetPlotList(), 1);
+    wxTEST_DIALOG(Key(WXK_DELETE), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 2);
+    wxTEST_DIALOG(Click(CMainFrame::ID_REMOVE_SELECTED), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 2);
+    wxTEST_DIALOG(Click(CMainFrame::ID_REMOVE_ALL), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 2);
+    EXPECT_EQ(frame->GetPlotView()->GetFileName(), "marker.plt");
 }
 
 TEST_F(PlotListTest, RotateRecomputesAndResetsMirrorKeepsTheRange)

@@ -191,6 +191,25 @@ TEST_F(CPlotProgressDlgTest, CloseBoxOnlyAsks)
     EXPECT_FALSE(other->IsEnabled());
 }
 
+// Escape or the question's close box answer neither question with yes: the marker goes on
+// plotting, and the end commands are still waited for.
+TEST_F(CPlotProgressDlgTest, DismissingEitherQuestionIsNoConsent)
+{
+    wxTEST_DIALOG(dlg->Close(false), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_FALSE(dlg->IsCancelled());
+    for (bool answer : RunOneFile()) EXPECT_TRUE(answer);
+
+    // While the job waits to deliver its end commands the question is whether to stop waiting.
+    EXPECT_TRUE(dlg->PlotterHeld(3000, true));
+    ASSERT_EQ(dlg->FindWindow(wxID_EXIT)->GetLabel(), _("&Abandon"));
+    wxTEST_DIALOG(dlg->Close(false), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_FALSE(dlg->IsWaitAbandoned());
+    EXPECT_TRUE(dlg->PlotterHeld(4000, true));
+    wxTEST_DIALOG(dlg->Close(false), wxExpectModal<wxMessageDialog>(wxYES));
+    EXPECT_TRUE(dlg->IsWaitAbandoned());
+    EXPECT_FALSE(dlg->PlotterHeld(5000, true));
+}
+
 TEST_F(CPlotProgressDlgTest, QuestionArrivesThroughProgressCall)
 {
     // Nothing but the job's own progress calls runs the operator's click on Quit and the question.
