@@ -100,13 +100,11 @@ BENCHMARK(BM_FileFormAgainstReading)->UseManualTime()->Iterations(2)->Unit(bench
 // The virtual plotter as a child, with its device path read from its first line.
 class VirtualPlotter {
 public:
-    VirtualPlotter(long baud, const fs::path& stats)
+    VirtualPlotter(long baud, const fs::path& stats, const std::vector<std::string>& more = {})
     {
         const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "virtualplotter").string();
-        // A 512-byte plotter that draws a little slower than the line brings data, so it holds
-        // the sender with XOFF again and again; the line counts as busy only while it may carry.
-        const std::vector<std::string> args = {exe, "--baud", std::to_string(baud), "--buffer", "512", "--plot-rate",
-                                               std::to_string(baud * 9 / 100), "--stats", stats.string()};
+        std::vector<std::string> args = {exe, "--baud", std::to_string(baud), "--stats", stats.string()};
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -157,7 +155,9 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
     for (auto _ : state) {
         double line = -1;
         {
-            VirtualPlotter plotter(baud, stats);
+            // A 512-byte plotter that draws a little slower than the line brings data, so it holds
+            // the sender with XOFF again and again; the line counts as busy only while it may carry.
+            VirtualPlotter plotter(baud, stats, {"--buffer", "512", "--plot-rate", std::to_string(baud * 9 / 100)});
             vellum::PlotterChannels channels;
             channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
             CPlotter device(channels);
@@ -194,3 +194,54 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
 BENCHMARK(BM_DeviceFormIntoVirtualPlotter)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
+
+// A network plotter on loopback that takes 1 MB a second: the share of the job's time in which
+// the connection carried data at that rate.
+void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
+{
+    const long baud = 10 * 1000 * 1000; // ten bits a byte: 1 MB/s
+    benchgen::MarkerShape shape;
+    shape.targetPoints = 3 * 1000 * 1000 / 13; // about 3 s of the plotter's rate
+    const CPolylineArray marker = benchgen::MakeMarker(shape);
+    PlotterSettings settings;
+    int perStrip = 0;
+    const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip,
+                                          nullptr, nullptr);
+    const fs::path stats = BenchFolder() / "virtualplotter-tcp.stats";
+    double busy = 0, jobSeconds = 0, bytes = 0;
+    for (auto _ : state) {
+        {
+            VirtualPlotter plotter(baud, stats, {"--tcp", "0", "--buffer", "65536"});
+            vellum::PlotterChannels channels;
+            channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
+            CPlotter device(channels);
+            vellum::NoProgress progress;
+            const auto load = [&marker](const std::string&, CPolylineArray& d) {
+                d = marker;
+                return true;
+            };
+            const double t0 = Seconds();
+            const auto result =
+                vellum::PlotToDevice(settings, {PlotItem{"marker", 0, blocks - 1}}, device, progress, load, nullptr);
+            const double t = Seconds() - t0;
+            jobSeconds += t;
+            state.SetIterationTime(t);
+            if (result.outcome != vellum::PlotOutcome::kDone || result.end != vellum::EndOutcome::kDelivered) {
+                state.SkipWithError("the network plot failed");
+                return;
+            }
+        }
+        std::ifstream in(stats);
+        std::stringstream text;
+        text << in.rdbuf();
+        const size_t at = text.str().find("received=");
+        if (at != std::string::npos) bytes += std::atof(text.str().c_str() + at + 9);
+    }
+    const double n = double(state.iterations());
+    // Busy over the whole job: the bytes the plotter took against what 1 MB/s carries meanwhile.
+    busy = 100.0 * (bytes / n) / (1e6 * (jobSeconds / n));
+    state.counters["line_busy_of_job_pct"] = busy;
+    state.counters["job_s"] = jobSeconds / n;
+    state.counters["MB"] = bytes / n / 1e6;
+}
+BENCHMARK(BM_DeviceFormIntoNetworkPlotter)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);

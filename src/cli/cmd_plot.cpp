@@ -19,12 +19,14 @@ namespace cli {
 namespace {
 
 const std::string kUsage =
-    std::string("Usage: vellum-plot plot [SETTINGS OPTIONS] [-o OUT | --device PATH] ITEM...\n"
+    std::string("Usage: vellum-plot plot [SETTINGS OPTIONS] [-o OUT | --device DEST] ITEM...\n"
                 "  ITEM is [--blocks B-E] [--rotate] [--mirror] FILE; the three options apply to the\n"
                 "  next FILE only. Without --blocks every block of the drawing is plotted.\n"
                 "Plots the items one after another along the paper, as the plot list would.\n\n"
                 "  -o OUT              write the plot file OUT instead of plotting (- for standard output)\n"
-                "  --device PATH       plot to this serial device instead of the port of the settings\n"
+                "  --device DEST       plot to DEST instead of the port of the settings: a serial device\n"
+                "                      (/dev/ttyUSB0), a plain device (/dev/usb/lp0) or a network\n"
+                "                      plotter HOST[:PORT] (raw TCP, port 9100 when left out)\n"
                 "  --wait-limit SECONDS  give up when the plotter has taken nothing for that long\n"
                 "  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
                 "  --rotate            turn the drawing by 90 degrees\n"
@@ -177,6 +179,8 @@ public:
     bool SetBlockNumber(int) override { return !interrupted; }
     bool SetPointCount(int n) override { return Set(pointCount, n) && SetPointIndex(0); }
     bool SetPointIndex(int i) override { return Set(point, i); }
+
+    void SetDestination(const std::string& where) override { std::fprintf(stderr, "plotting to %s\n", where.c_str()); }
 
     bool PlotterHeld(uint64_t heldMs, bool ending) override
     {

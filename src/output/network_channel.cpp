@@ -6,7 +6,6 @@
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -66,8 +65,7 @@ bool NetworkChannel::Open(uint32_t timeoutMs)
         }
         const int small = kSendBufferBytes;
         ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-        const int one = 1;
-        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // Nagle's algorithm stays on: it gathers the many small commands into full segments.
         if (::connect(s, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
             lastError = errno;
             ::close(s);

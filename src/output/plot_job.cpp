@@ -217,6 +217,7 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
         return result;
     }
     result.failure = plotter.Failure(); // names the device for every later report
+    progress.SetDestination(plotter.Device());
     const bool initTaken = plotter.SendInit();
     const Stop stop = initTaken ? run.Run(items, load, finished, result)
                                 : plotter.HasFailed() ? Stop::kFailed : Stop::kCancelled;

@@ -42,6 +42,8 @@ public:
     // attempt that it refused. ending: the job waits to deliver its end commands, which goes on
     // after a cancel. False gives up the wait.
     virtual bool PlotterHeld(uint64_t heldMs, bool ending) = 0;
+    // Where the plot goes ("/dev/ttyUSB0", "192.168.1.40:9100"), once the channel is open.
+    virtual void SetDestination(const std::string&) {}
 };
 
 // Progress that nobody watches and nobody cancels.
