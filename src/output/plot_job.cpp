@@ -168,6 +168,12 @@ private:
             }
         }
         block.Clear();
+        // An encoded block ends with its last list sent and the plotter back in absolute mode.
+        while (!plotter.Flush()) {
+            if (plotter.HasFailed()) return Stop::kFailed;
+            if (!progress.SetPointIndex(c)) return Stop::kCancelled;
+            if (!progress.PlotterHeld(plotter.HeldMs(), false)) return Stop::kGaveUp;
+        }
         return Stop::kDone;
     }
 
@@ -187,6 +193,11 @@ private:
 // plotter holds the line and the progress lets it, then the queue drained to the plotter.
 EndOutcome SendEndSequence(CPlotter& plotter, PlotProgress& progress, int32_t maxSentX)
 {
+    // An encoded stream goes back to absolute mode before the pen is lifted.
+    while (!plotter.Flush()) {
+        if (plotter.HasFailed()) return EndOutcome::kFailed;
+        if (!progress.PlotterHeld(plotter.HeldMs(), true)) return EndOutcome::kAbandoned;
+    }
     for (const std::string& command : {plotter.MoveCommand(maxSentX, 0), plotter.EndCommand()}) {
         while (!plotter.Send(command)) {
             if (plotter.HasFailed()) return EndOutcome::kFailed;
@@ -282,6 +293,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
                 plotter.DrawTo(b.minX, b.maxY);
             }
             block.Plot(plotter);
+            plotter.Flush();
             block.Clear();
         }
         drawing.Clear();

@@ -44,6 +44,9 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
     penDownCommand = hpgl ? "PD" : "D";
     pendingText.clear();
     pendingRest.clear();
+    encoder = PointListEncoder(encodingChoice);
+    unsent.clear();
+    positioned = relative = false;
     recent.clear();
     recentBytes = 0;
     failure = ChannelFailure{};
@@ -126,10 +129,16 @@ ChannelFailure CPlotter::Failure() const
 
 bool CPlotter::IsReady() { return channel && channel->IsReady(); }
 
+void CPlotter::Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const
+{
+    cx = RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
+    cy = RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
+}
+
 size_t CPlotter::FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const
 {
-    const int32_t cx = RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
-    const int32_t cy = RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
+    int32_t cx = 0, cy = 0;
+    Compensate(x, y, cx, cy);
     // "%s%d,%d;" of the pen mnemonic and the two numbers, without a format parser per point.
     // The mnemonics are at most two characters and each number at most eleven.
     char* p = buffer;
@@ -147,8 +156,68 @@ std::string CPlotter::MoveCommand(int32_t x, int32_t y) const
     return std::string(buffer, FormatPoint(buffer, penUpCommand, x, y));
 }
 
+void CPlotter::SetEncoding(EncodingChoice choice)
+{
+    encodingChoice = choice;
+    encoder = PointListEncoder(choice);
+}
+
+bool CPlotter::SendUnsent()
+{
+    if (unsent.empty()) return true;
+    if (!SendText(unsent)) return false;
+    unsent.clear();
+    return true;
+}
+
+bool CPlotter::SendEncodedPoint(bool penDown, int32_t x, int32_t y)
+{
+    if (!SendUnsent()) return false;
+    char buffer[40];
+    if (!positioned) {
+        // The first point of a block: one absolute command, as in the classic stream.
+        if (!SendText(std::string_view(buffer, FormatPoint(buffer, penDown ? penDownCommand : penUpCommand, x, y))))
+            return false;
+        Compensate(x, y, lastX, lastY);
+        positioned = true;
+        return true;
+    }
+    if (!encoder.Fits(penDown) && !SendList()) return false;
+    // Deltas between rounded absolute positions: the pen lands exactly where the classic stream
+    // puts it, however long the list.
+    int32_t cx = 0, cy = 0;
+    Compensate(x, y, cx, cy);
+    encoder.Add(penDown, int64_t(cx) - lastX, int64_t(cy) - lastY);
+    lastX = cx;
+    lastY = cy;
+    return true;
+}
+
+bool CPlotter::SendList()
+{
+    // A compact list switches the plotter to relative mode the first time.
+    const bool enterRelative = encodingChoice.encoding == OutputEncoding::kCompact && !relative;
+    unsent = encoder.Take(enterRelative);
+    if (enterRelative) relative = true;
+    return SendUnsent();
+}
+
+bool CPlotter::Flush()
+{
+    if (!channel || !Encoded()) return true;
+    if (!SendUnsent()) return false;
+    if (!encoder.Empty() && !SendList()) return false;
+    if (relative) {
+        if (!SendText("PA;")) return false;
+        relative = false;
+    }
+    positioned = false;
+    return true;
+}
+
 bool CPlotter::SendPoint(const std::string& pen, int32_t x, int32_t y)
 {
+    if (Encoded()) return SendEncodedPoint(&pen == &penDownCommand, x, y);
     char buffer[40];
     return SendText(std::string_view(buffer, FormatPoint(buffer, pen, x, y)));
 }
@@ -222,6 +291,10 @@ void CPlotter::Remember(std::string_view text, size_t handed, bool continuesLast
 void CPlotter::Discard()
 {
     if (!channel) return;
+    // Points not yet sent are dropped with the rest; the next point is an absolute one.
+    encoder = PointListEncoder(encodingChoice);
+    unsent.clear();
+    positioned = false;
     size_t dropped = channel->Discard();
     if (dropped == 0) return;
     // Walk back over the commands whose bytes never reached the line.

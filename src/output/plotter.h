@@ -12,6 +12,7 @@
 #include "output/channel.h"
 #include "output/clock.h"
 #include "output/destination.h"
+#include "output/output_encoding.h"
 #include "output/port_bus.h"
 #include "output/serial_line.h"
 #include "output/serial_port.h"
@@ -73,6 +74,14 @@ public:
     std::string MoveCommand(int32_t x, int32_t y) const;
     const std::string& EndCommand() const { return endCommand; }
 
+    // How point commands are written from the next block on; applies to HP-GL only, and Open
+    // keeps it.
+    void SetEncoding(vellum::EncodingChoice choice);
+    // Ends a block: sends the list being built and returns to absolute mode, so the next point
+    // is written as an absolute command. Does nothing for the classic encoding. False, like
+    // Send, when the channel did not take it; call again to retry.
+    bool Flush();
+
     // Drops the plot data still queued in the operating system. A command the drop cut in two is
     // owed: the next Send completes it first, so the plotter never reads two commands run together.
     void Discard();
@@ -94,9 +103,17 @@ public:
     static constexpr uint32_t kWritePassMs = 100;
 
 private:
+    // The point after compensation, rounded half away from zero.
+    void Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
     // Writes the command of a point into buffer; returns its length.
     size_t FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const;
     bool SendPoint(const std::string& pen, int32_t x, int32_t y);
+    bool SendEncodedPoint(bool penDown, int32_t x, int32_t y);
+    // Sends the encoded command that did not go out yet; true when there is none left.
+    bool SendUnsent();
+    // Finishes the list being built and sends it.
+    bool SendList();
+    bool Encoded() const { return encodingChoice.encoding != vellum::OutputEncoding::kClassic && settings.plotterLanguage == 1; }
     bool SendText(std::string_view text);
     // Bytes of out the channel took, in up to kWritePasses passes; less than all when it held
     // or failed.
@@ -120,6 +137,15 @@ private:
     std::string endCommand;
     std::string penUpCommand;
     std::string penDownCommand;
+
+    // The encoding, the list being built, a finished list the channel has not taken yet, and
+    // where the pen was last sent (after compensation).
+    vellum::EncodingChoice encodingChoice;
+    vellum::PointListEncoder encoder{encodingChoice};
+    std::string unsent;
+    bool positioned = false; // the last point was sent, so the next can be relative to it
+    bool relative = false;   // the plotter was put in relative mode
+    int32_t lastX = 0, lastY = 0;
 
     // A command the channel took only in part, and the bytes of it still owed.
     std::string pendingText;

@@ -1,0 +1,210 @@
+// The compact and the HP-GL/2 encoded streams move the pen exactly as the classic one does.
+#include "output/output_encoding.h"
+#include "output/plot_job.h"
+#include "output_fakes.h"
+#include "support/drawing_builders.h"
+#include "support/pen_path.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+
+using vellum::EncodingChoice;
+using vellum::OutputEncoding;
+
+namespace {
+
+const EncodingChoice kEncodings[] = {{OutputEncoding::kClassic, 64},
+                                     {OutputEncoding::kCompact, 64},
+                                     {OutputEncoding::kPolylineEncoded, 64},
+                                     {OutputEncoding::kPolylineEncoded, 32}};
+
+// Answers false from the given point on.
+class CancelAt final : public vellum::PlotProgress {
+public:
+    explicit CancelAt(int point) : at(point) {}
+    bool SetFileCount(int) override { return true; }
+    bool SetFileIndex(int) override { return true; }
+    bool SetFileName(const std::string&) override { return true; }
+    bool SetBlockCount(int) override { return true; }
+    bool SetBlockIndex(int) override { return true; }
+    bool SetBlockNumber(int) override { return true; }
+    bool SetPointCount(int) override { return true; }
+    bool SetPointIndex(int i) override { return at < 0 || i < at; }
+    bool PlotterHeld(uint64_t, bool) override { return true; }
+
+private:
+    int at;
+};
+
+struct Job {
+    FakeSerialPlotter device;
+    vellum::PlotJobResult result;
+
+    Job(EncodingChoice encoding, const PlotterSettings& settings, const CPolylineArray& drawing, int blocks,
+        int cancelAtPoint = -1)
+    {
+        device.plotter.SetEncoding(encoding);
+        CancelAt progress(cancelAtPoint);
+        const auto load = [&drawing](const std::string&, CPolylineArray& d) {
+            d = drawing;
+            return true;
+        };
+        result = vellum::PlotToDevice(settings, {PlotItem{"d", 0, blocks - 1}}, device.plotter, progress, load,
+                                      nullptr);
+    }
+    const std::string& Stream() const { return device.line->written; }
+
+};
+
+PlotterSettings Settings(float horz, float vert)
+{
+    PlotterSettings s;
+    s.showBlock = true;
+    s.flowControl = 0;
+    s.horzCompensation = horz;
+    s.vertCompensation = vert;
+    return s;
+}
+
+// Polylines of random lengths and steps, some far out, over several blocks and strips.
+CPolylineArray RandomDrawing(unsigned seed, int polylines, int range)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> length(1, 80), step(-range, range);
+    std::vector<PointList> lines;
+    for (int i = 0; i < polylines; ++i) {
+        PointList pl;
+        int x = step(random) + range, y = step(random) + range;
+        for (int n = length(random); n > 0; --n) {
+            pl.emplace_back(x, y);
+            x += step(random) / 8;
+            y += step(random) / 8;
+        }
+        lines.push_back(pl);
+    }
+    return MakeDrawing(lines);
+}
+
+std::vector<PenStep> PathOf(const std::string& stream)
+{
+    bool ok = false;
+    std::vector<PenStep> path = ReadPenPath(stream, ok);
+    EXPECT_TRUE(ok) << stream.substr(0, 200);
+    return path;
+}
+
+} // namespace
+
+TEST(OutputEncoding, EveryEncodingMovesThePenAlongTheClassicPath)
+{
+    struct Case {
+        const char* name;
+        CPolylineArray drawing;
+        float horz, vert;
+    };
+    const Case cases[] = {
+        {"worked strip", MakeDrawing({{{0, 0}, {20000, 0}, {20000, 1000}, {0, 1000}, {0, 0}}}), 1.0f, 1.0f},
+        {"random marker", RandomDrawing(7, 300, 40000), 1.0f, 1.0f},
+        {"compensated", RandomDrawing(11, 200, 30000), 1.002004f, 0.9985f},
+        // Far out, where compensation saturates and deltas pass 32 bits.
+        {"extremes", MakeDrawing({{{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, 0}, {0, INT_MIN}},
+                                  {{-5, 3}, {-5, 3}, {4, -2}}}),
+         1.5f, 1.5f},
+    };
+    for (const Case& c : cases) {
+        const PlotterSettings s = Settings(c.horz, c.vert);
+        const int blocks = c.drawing.CountBlocks(BlockWidthUnits(s), BlockLengthUnits(s), nullptr, nullptr, nullptr,
+                                                 nullptr);
+        const Job classic(kEncodings[0], s, c.drawing, std::min(blocks, 12));
+        const std::vector<PenStep> expected = PathOf(classic.Stream());
+        ASSERT_GT(expected.size(), 3u) << c.name;
+        for (const EncodingChoice& e : kEncodings) {
+            const Job encoded(e, s, c.drawing, std::min(blocks, 12));
+            EXPECT_EQ(encoded.result.outcome, vellum::PlotOutcome::kDone) << c.name;
+            EXPECT_TRUE(PathOf(encoded.Stream()) == expected)
+                << c.name << " " << EncodingChoice::Name(e.encoding) << e.peBase;
+            // No command is long, so a retry or a cancel never waits on one.
+            size_t longest = 0, start = 0;
+            for (size_t end = encoded.Stream().find(';'); end != std::string::npos;
+                 start = end + 1, end = encoded.Stream().find(';', start))
+                longest = std::max(longest, end - start);
+            EXPECT_LE(longest, 32u * 23u) << c.name;
+            if (e.encoding != OutputEncoding::kClassic && std::string(c.name) == "random marker") {
+                EXPECT_LT(encoded.Stream().size(), classic.Stream().size()) << EncodingChoice::Name(e.encoding);
+            }
+            if (e.peBase == 32 && e.encoding == OutputEncoding::kPolylineEncoded) {
+                for (unsigned char ch : encoded.Stream()) ASSERT_LT(ch, 128u) << "a 7-bit line gets 8-bit bytes";
+            }
+        }
+    }
+}
+
+TEST(OutputEncoding, ClassicStaysTheDefaultStream)
+{
+    const CPolylineArray drawing = RandomDrawing(3, 40, 20000);
+    const PlotterSettings s = Settings(1.0f, 1.0f);
+    FakeSerialPlotter untouched;
+    vellum::NoProgress progress;
+    const auto load = [&drawing](const std::string&, CPolylineArray& d) {
+        d = drawing;
+        return true;
+    };
+    vellum::PlotToDevice(s, {PlotItem{"d", 0, 0}}, untouched.plotter, progress, load, nullptr);
+    EXPECT_EQ(Job(kEncodings[0], s, drawing, 1).Stream(), untouched.line->written);
+    // DMPL has no encoded form: the choice leaves its stream alone.
+    PlotterSettings dmpl = s;
+    dmpl.plotterLanguage = 2;
+    FakeSerialPlotter plain;
+    vellum::PlotToDevice(dmpl, {PlotItem{"d", 0, 0}}, plain.plotter, progress, load, nullptr);
+    EXPECT_EQ(Job(kEncodings[1], dmpl, drawing, 1).Stream(), plain.line->written);
+}
+
+// A cancel in the middle of an encoded block: what went out is a whole prefix of the path, and
+// the plotter is back in absolute mode with the pen up before the end command.
+TEST(OutputEncoding, CancelEndsInAbsoluteModeWithThePenUp)
+{
+    const CPolylineArray drawing = RandomDrawing(5, 60, 10000);
+    const PlotterSettings s = Settings(1.0f, 1.0f);
+    const std::vector<PenStep> full = PathOf(Job(kEncodings[0], s, drawing, 1).Stream());
+    for (const EncodingChoice& e : kEncodings) {
+        const Job cancelled(e, s, drawing, 1, 700);
+        EXPECT_EQ(cancelled.result.outcome, vellum::PlotOutcome::kCancelled);
+        const std::string& stream = cancelled.Stream();
+        ASSERT_GT(stream.size(), 6u);
+        EXPECT_EQ(stream.substr(stream.size() - 6), "PU;PG;");
+        const std::vector<PenStep> path = PathOf(stream);
+        ASSERT_GE(path.size(), 2u);
+        // The last step is the pen lifted at the largest x sent, on the paper's edge, absolute.
+        int64_t maxX = 0;
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+            EXPECT_TRUE(path[i] == full[i]) << EncodingChoice::Name(e.encoding) << " step " << i;
+            maxX = std::max(maxX, path[i].x);
+        }
+        EXPECT_TRUE(path.back() == (PenStep{false, maxX, 0})) << EncodingChoice::Name(e.encoding);
+    }
+}
+
+// A line that keeps holding part-way through commands: the retries resume the encoded lists
+// without repeating or losing a byte.
+TEST(OutputEncoding, HeldLineResumesEncodedListsWithoutLoss)
+{
+    const CPolylineArray drawing = RandomDrawing(9, 80, 10000);
+    const PlotterSettings s = Settings(1.0f, 1.0f);
+    const std::vector<PenStep> expected = PathOf(Job(kEncodings[0], s, drawing, 1).Stream());
+    for (const EncodingChoice& e : kEncodings) {
+        FakeSerialPlotter device;
+        device.plotter.SetEncoding(e);
+        device.line->room = 7;
+        device.line->onWait = [](FakeLineState& l) { l.room = 7 + l.waits % 5; };
+        vellum::NoProgress progress;
+        const auto load = [&drawing](const std::string&, CPolylineArray& d) {
+            d = drawing;
+            return true;
+        };
+        const auto result = vellum::PlotToDevice(s, {PlotItem{"d", 0, 0}}, device.plotter, progress, load, nullptr);
+        EXPECT_EQ(result.outcome, vellum::PlotOutcome::kDone);
+        EXPECT_TRUE(PathOf(device.line->written) == expected) << EncodingChoice::Name(e.encoding);
+    }
+}
