@@ -16,6 +16,7 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -72,6 +73,7 @@ void CMainFrame::Init()
     plotList = nullptr;
     plotView = nullptr;
     statusBar = nullptr;
+    maximisedOnce = false;
     yesWord = _("Yes");
     noWord = _("No");
 }
@@ -79,7 +81,10 @@ void CMainFrame::Init()
 bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                         const wxSize& size, long style)
 {
-    wxFrame::Create(parent, id, caption, pos, size, style, "frame");
+    // GTK maps a frame that is maximised before it is shown at the few pixels its controls ask
+    // for, and un-maximising goes back to that. The frame is mapped at its designed size, centred,
+    // and maximised once it is on screen.
+    wxFrame::Create(parent, id, caption, pos, size, style & ~wxMAXIMIZE, "frame");
     CreateControls();
     Centre(wxBOTH);
 
@@ -88,11 +93,17 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     static_cast<wxSplitterWindow*>(FindWindow(ID_RIGHT_SPLITTER))->SetSashPosition(200, true);
 
     SetIcon(LoadProgramIcon());
-    // The frame starts maximised; un-maximising brings back its designed size, centred, instead
-    // of the few pixels its controls ask for.
-    SetSize(wxSize(800, 600));
-    Centre(wxBOTH);
-    Maximize(true);
+    // The window manager shows the frame some time after Show(): it is maximised when it first
+    // becomes active, or half a second after Show() under a manager that does not activate it.
+    maximiseTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { MaximiseOnce(); });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && !maximisedOnce) maximiseTimer.StartOnce(500);
+    });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive()) CallAfter([this] { MaximiseOnce(); });
+    });
     Centre(wxBOTH);
     browserView->SetBrowserMode(true);
 
@@ -226,6 +237,14 @@ void CMainFrame::CreateControls()
 
     ConnectListMouse();
     plotList->Bind(wxEVT_LIST_KEY_DOWN, &CMainFrame::OnPlotListKeyDown, this);
+}
+
+void CMainFrame::MaximiseOnce()
+{
+    if (maximisedOnce) return;
+    maximisedOnce = true;
+    maximiseTimer.Stop();
+    Maximize(true);
 }
 
 void CMainFrame::ShowCursorPosition(float x, float y, float zoom)

@@ -5,6 +5,7 @@
 
 #include <wx/frame.h>
 #include <wx/intl.h>
+#include <wx/timer.h>
 
 #include <vector>
 
@@ -146,4 +147,8 @@ private:
     wxListCtrl* plotList;
     CPlotterView* plotView;
     wxStatusBar* statusBar;
+    // Maximised once it is on screen, so that un-maximising returns to the designed size.
+    void MaximiseOnce();
+    bool maximisedOnce;
+    wxTimer maximiseTimer;
 };
