@@ -245,3 +245,113 @@ void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
     state.counters["MB"] = bytes / n / 1e6;
 }
 BENCHMARK(BM_DeviceFormIntoNetworkPlotter)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+// Bytes a point costs on the line in each output encoding, on the 100 MB marker written as a
+// plot file (the same commands the line would carry).
+void BM_EncodingBytesPerPoint(benchmark::State& state)
+{
+    const vellum::EncodingChoice choice{static_cast<vellum::OutputEncoding>(state.range(0)), int(state.range(1))};
+    const std::string marker = Marker100();
+    const ReadContext context{nullptr, 1000};
+    PlotterSettings settings;
+    settings.showBlock = false;
+    CPolylineArray drawing;
+    if (!drawing.Load(marker, context)) {
+        state.SkipWithError("cannot read the marker");
+        return;
+    }
+    const double points = double(benchgen::CountPoints(drawing));
+    const int blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
+                                           nullptr, nullptr);
+    drawing.Clear();
+    const fs::path out = BenchFolder() / "encoded.plt";
+    for (auto _ : state) {
+        CPlotter plotter;
+        plotter.SetEncoding(choice);
+        const auto load = [&context](const std::string& path, CPolylineArray& d) { return d.Load(path, context); };
+        const auto result =
+            vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter, load, nullptr);
+        if (result.outcome != vellum::PlotOutcome::kDone) {
+            state.SkipWithError("the file form failed");
+            return;
+        }
+    }
+    const double bytes = double(fs::file_size(out));
+    state.counters["bytes_per_point"] = bytes / points;
+    state.counters["MB"] = bytes / 1e6;
+    // What the line needs for it, ten bits a byte.
+    state.counters["hours_at_9600"] = bytes * 10 / 9600 / 3600;
+    state.counters["minutes_at_115200"] = bytes * 10 / 115200 / 60;
+    fs::remove(out);
+}
+BENCHMARK(BM_EncodingBytesPerPoint)
+    ->Args({0, 64})
+    ->Args({1, 64})
+    ->Args({2, 64})
+    ->Args({2, 32})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The same marker in each encoding through the virtual plotter at a line rate: the job's time,
+// and how busy the line stayed.
+void BM_EncodingIntoVirtualPlotter(benchmark::State& state)
+{
+    const vellum::EncodingChoice choice{static_cast<vellum::OutputEncoding>(state.range(0)), 64};
+    const long baud = state.range(1);
+    benchgen::MarkerShape shape;
+    shape.targetPoints = static_cast<int64_t>(double(baud) / 10.0 * 20 / 13); // twenty s of classic line time
+    const CPolylineArray marker = benchgen::MakeMarker(shape);
+    PlotterSettings settings;
+    settings.flowControl = 5;
+    settings.baudRate = static_cast<int>(baud);
+    const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
+                                          nullptr, nullptr);
+    const fs::path stats = BenchFolder() / "virtualplotter-encoding.stats";
+    double busy = 0, jobSeconds = 0, bytes = 0;
+    for (auto _ : state) {
+        {
+            VirtualPlotter plotter(baud, stats, {"--buffer", "4096"});
+            vellum::PlotterChannels channels;
+            channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
+            CPlotter device(channels);
+            device.SetEncoding(choice);
+            vellum::NoProgress progress;
+            const auto load = [&marker](const std::string&, CPolylineArray& d) {
+                d = marker;
+                return true;
+            };
+            const double t0 = Seconds();
+            const auto result =
+                vellum::PlotToDevice(settings, {PlotItem{"marker", 0, blocks - 1}}, device, progress, load, nullptr);
+            jobSeconds += Seconds() - t0;
+            state.SetIterationTime(Seconds() - t0);
+            if (result.outcome != vellum::PlotOutcome::kDone) {
+                state.SkipWithError("the device form failed");
+                return;
+            }
+        }
+        std::ifstream in(stats);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string figures = text.str();
+        const size_t at = figures.find("line_busy=");
+        if (at != std::string::npos) busy += std::atof(figures.c_str() + at + 10);
+        const size_t got = figures.find("received=");
+        if (got != std::string::npos) bytes += std::atof(figures.c_str() + got + 9);
+    }
+    const double n = double(state.iterations());
+    state.counters["line_busy_pct"] = busy / n;
+    state.counters["job_s"] = jobSeconds / n;
+    state.counters["bytes"] = bytes / n;
+    state.counters["line_s"] = bytes / n * 10 / double(baud);
+}
+BENCHMARK(BM_EncodingIntoVirtualPlotter)
+    ->Args({0, 115200})
+    ->Args({1, 115200})
+    ->Args({2, 115200})
+    ->Args({0, 9600})
+    ->Args({1, 9600})
+    ->Args({2, 9600})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

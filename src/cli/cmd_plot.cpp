@@ -28,6 +28,10 @@ const std::string kUsage =
                 "                      (/dev/ttyUSB0), a plain device (/dev/usb/lp0) or a network\n"
                 "                      plotter HOST[:PORT] (raw TCP, port 9100 when left out)\n"
                 "  --wait-limit SECONDS  give up when the plotter has taken nothing for that long\n"
+                "  --encoding NAME     how HP-GL points are written: classic (one absolute command a\n"
+                "                      point), compact (relative PD lists) or pe (HP-GL/2 encoded\n"
+                "                      polylines); the user's choice when not given\n"
+                "  --pe-base 64|32     pe in base 64 (8-bit lines) or 32 (7-bit lines)\n"
                 "  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
                 "  --rotate            turn the drawing by 90 degrees\n"
                 "  --mirror            mirror the drawing top to bottom\n") +
@@ -52,6 +56,8 @@ struct PlotArgs {
     std::string output;
     std::string device;
     double waitLimitSeconds = 0; // 0: wait as long as the plotter holds
+    std::string encoding;        // empty: the user's choice
+    int peBase = 0;              // 0: the user's choice
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -85,6 +91,17 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
                 return false;
             }
             out.waitLimitSeconds = seconds;
+        } else if (arg == "--encoding" || arg == "--pe-base") {
+            const std::string value = hasValue ? args[++i] : std::string();
+            vellum::OutputEncoding encoding;
+            if (arg == "--encoding" && vellum::EncodingChoice::Parse(value, encoding)) {
+                out.encoding = value;
+            } else if (arg == "--pe-base" && (value == "64" || value == "32")) {
+                out.peBase = value == "32" ? 32 : 64;
+            } else {
+                error = arg == "--encoding" ? "--encoding is classic, compact or pe" : "--pe-base is 64 or 32";
+                return false;
+            }
         } else if (arg == "--blocks" || arg == "-o" || arg == "--device") {
             if (!hasValue) {
                 error = arg + " needs a value";
@@ -282,10 +299,14 @@ int RunPlot(const CommandArgsList& args)
     const vellum::DrawingLoader load = [&session](const std::string& path, CPolylineArray& drawing) {
         return drawing.Load(path, session.Context());
     };
+    vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*vellum::OpenUserStore());
+    if (!options.encoding.empty()) vellum::EncodingChoice::Parse(options.encoding, encoding.encoding);
+    if (options.peBase != 0) encoding.peBase = options.peBase;
     vellum::PlotJobResult result;
     bool limitReached = false;
     if (!options.output.empty()) {
         CPlotter plotter;
+        plotter.SetEncoding(encoding);
         result = vellum::PlotToFile(settings, options.output, items, plotter, load, nullptr);
     } else {
         vellum::PlotterChannels channels;
@@ -301,6 +322,7 @@ int RunPlot(const CommandArgsList& args)
         sa.sa_handler = OnInterrupt; // no SA_RESTART: a wait for the line ends at once
         ::sigaction(SIGINT, &sa, nullptr);
         CPlotter plotter(channels);
+        plotter.SetEncoding(encoding);
         TerminalProgress progress(options.waitLimitSeconds);
         result = vellum::PlotToDevice(settings, items, plotter, progress, load, nullptr);
         progress.End();

@@ -38,4 +38,20 @@ std::string SerialDeviceForPort(wxConfigBase& store, int portNumber)
     return DefaultSerialDevice(portNumber);
 }
 
+EncodingChoice ReadEncodingChoice(wxConfigBase& store)
+{
+    EncodingChoice choice;
+    wxString name;
+    if (store.Read("/Encoding", &name) && !EncodingChoice::Parse(std::string(name.utf8_str()), choice.encoding))
+        choice.encoding = OutputEncoding::kClassic;
+    choice.peBase = store.ReadLong("/PeBase", 64) == 32 ? 32 : 64;
+    return choice;
+}
+
+void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice)
+{
+    store.Write("/Encoding", wxString(EncodingChoice::Name(choice.encoding)));
+    store.Write("/PeBase", static_cast<long>(choice.peBase));
+}
+
 } // namespace vellum

@@ -2,6 +2,7 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
+#include "output/output_encoding.h"
 
 #include <memory>
 #include <string>
@@ -23,5 +24,11 @@ PlotterSettings ReadStoredSettings(wxConfigBase& store);
 // Destination of serial port N: "/SerialPorts/<N>" when set (a device such as /dev/ttyUSB0 or
 // /dev/usb/lp0, or a network plotter HOST:PORT), else /dev/ttyS<N-1>.
 std::string SerialDeviceForPort(wxConfigBase& store, int portNumber);
+
+// How point commands are written, kept beside the settings text so stored settings stay as they
+// are: "/Encoding" ("classic", "compact" or "pe") and "/PeBase" (64 or 32). Unknown values read
+// as the classic stream.
+EncodingChoice ReadEncodingChoice(wxConfigBase& store);
+void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice);
 
 } // namespace vellum

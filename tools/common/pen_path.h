@@ -1,7 +1,10 @@
 #pragma once
 // Reads an HP-GL command stream back to the pen's path: every coordinate it names, with the pen
 // up or down, after absolute and relative moves and HP-GL/2 encoded polylines alike. Streams in
-// different encodings that move the pen the same way read back to the same path.
+// different encodings that move the pen the same way read back to the same path. Used by the
+// virtual plotter to draw what it received, and by the tests of the output encodings.
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,10 +54,21 @@ inline std::vector<PenStep> ReadPenPath(const std::string& stream, bool& ok)
             relative = name == "PR";
         } else if (name == "PU" || name == "PD") {
             std::vector<int64_t> numbers;
-            for (size_t at = 0; at < data.size();) {
-                size_t used = 0;
-                numbers.push_back(std::stoll(data.substr(at), &used));
-                at += used + 1;
+            const char* at = data.data();
+            const char* const stop = data.data() + data.size();
+            while (at < stop) {
+                int64_t n = 0;
+                const auto r = std::from_chars(at, stop, n);
+                if (r.ec != std::errc()) {
+                    ok = false;
+                    break;
+                }
+                numbers.push_back(n);
+                if (r.ptr < stop && *r.ptr != ',') {
+                    ok = false;
+                    break;
+                }
+                at = r.ptr + 1;
             }
             if (numbers.size() % 2) ok = false;
             for (size_t i = 0; i + 1 < numbers.size(); i += 2) {

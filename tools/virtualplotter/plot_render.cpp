@@ -1,5 +1,6 @@
 #include "plot_render.h"
 
+#include "pen_path.h"
 #include "raster.h"
 
 #include <algorithm>
@@ -9,6 +10,17 @@
 std::vector<PenStroke> ParsePenStrokes(const std::string& stream)
 {
     std::vector<PenStroke> strokes;
+    // HP-GL streams may move the pen relatively or in encoded lists; DMPL opens with ";:".
+    if (stream.rfind(";:", 0) != 0) {
+        bool ok = false;
+        double x = 0, y = 0;
+        for (const PenStep& step : ReadPenPath(stream, ok)) {
+            if (step.down) strokes.push_back({x, y, double(step.x), double(step.y)});
+            x = double(step.x);
+            y = double(step.y);
+        }
+        return strokes;
+    }
     double penX = 0, penY = 0;
     std::istringstream in(stream);
     std::string command;

@@ -3,7 +3,7 @@
 #include "output/plot_job.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
-#include "support/pen_path.h"
+#include "pen_path.h"
 
 #include <gtest/gtest.h>
 
