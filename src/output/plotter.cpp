@@ -78,7 +78,7 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
             return OpenChannel(std::make_unique<NetworkChannel>(destination.host, destination.port, clock));
         // A device that is not a terminal (a USB printer, a FIFO) takes no line settings.
         if (IsPlainDevice(where)) return OpenChannel(std::make_unique<PlainDeviceChannel>(where, clock));
-        auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine(), clock);
+        auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine());
         try {
             port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits,
                        s.flowControl, true);

@@ -18,8 +18,8 @@ void Require(bool ok, const char* call)
 
 } // namespace
 
-CSerialPort::CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> systemLine, Clock& clk)
-    : deviceForPort(std::move(device)), line(std::move(systemLine)), clock(clk)
+CSerialPort::CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> systemLine)
+    : deviceForPort(std::move(device)), line(std::move(systemLine))
 {
 }
 

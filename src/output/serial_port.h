@@ -2,7 +2,6 @@
 // The serial output channel: opens serial port N with the plotter's line settings and flow control,
 // starts writes that need not finish at once, reports their progress and whether the line may
 // transmit now. Failed system calls go to the debug trace and raise PortFailure.
-#include "output/clock.h"
 #include "output/serial_line.h"
 
 #include <functional>
@@ -24,8 +23,7 @@ public:
     using DeviceForPort = std::function<std::string(int portNumber)>;
 
     // device names the device of a port number; line is the system layer (termios by default).
-    explicit CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> line = MakeTermiosLine(),
-                         Clock& clock = SystemClock());
+    explicit CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> line = MakeTermiosLine());
     virtual ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
@@ -73,7 +71,6 @@ private:
 
     DeviceForPort deviceForPort;
     std::unique_ptr<SerialLine> line;
-    Clock& clock;
     bool open = false;
     bool overlapped = false;
 };

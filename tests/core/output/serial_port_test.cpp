@@ -20,8 +20,7 @@ namespace {
 struct Fixture {
     FakeClock clock;
     std::shared_ptr<FakeLineState> line = std::make_shared<FakeLineState>();
-    CSerialPort port{[](int n) { return "/dev/fake" + std::to_string(n); }, std::make_unique<FakeSerialLine>(line),
-                     clock};
+    CSerialPort port{[](int n) { return "/dev/fake" + std::to_string(n); }, std::make_unique<FakeSerialLine>(line)};
     Fixture() { line->clock = &clock; }
 };
 
