@@ -54,7 +54,8 @@ int UsageError(const char* usage, const std::string& message)
 
 bool Session::Open(const SettingsOptions& options, std::string& error)
 {
-    return ResolveSettings(options, settings, error) && LoadFont(options, font, error);
+    return ResolveSettings(options, settings, error) && ResolveReading(options, reading, error) &&
+           LoadFont(options, font, error);
 }
 
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,

@@ -37,16 +37,17 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const CommandSpec& s
 // Prints the message and the usage to standard error; returns the usage exit status 2.
 int UsageError(const char* usage, const std::string& message);
 
-// The settings and the big font of one run.
+// The settings, the big font and the reading of one run.
 class Session {
 public:
     bool Open(const SettingsOptions& options, std::string& error);
     const PlotterSettings& Settings() const { return settings; }
-    ReadContext Context() const { return ReadContext{&font, settings.resolution}; }
+    ReadContext Context() const { return ReadContext{&font, settings.resolution, reading}; }
 
 private:
     PlotterSettings settings;
     CSHX font;
+    Reading reading = Reading::Classic;
 };
 
 // Loads the file and then turns it by 90 degrees, mirrors it and moves it to the origin, each

@@ -20,7 +20,11 @@ const char* const kSettingsOptionsUsage =
     "  --set NAME=VALUE    set one settings field, e.g. resolution=1016, blockLength=0.5,\n"
     "                      plotterLanguage=2; may be repeated\n"
     "  --font PATH         big font for text (default: Hztxt.shx here, then beside the program,\n"
-    "                      then in the installed data folder)\n";
+    "                      then in the installed data folder)\n"
+    "  --reading classic|extended\n"
+    "                      how drawings are read: classic (the default) or extended, which also\n"
+    "                      reads HP-GL/2 and DXF from other CAD programs (default: the reading the\n"
+    "                      desktop program stores for the user)\n";
 
 bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options,
                         std::string& error)
@@ -29,6 +33,7 @@ bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, Setting
     std::string* single = nullptr;
     if (arg == "--settings") single = &options.settingsFile;
     else if (arg == "--font") single = &options.fontPath;
+    else if (arg == "--reading") single = &options.reading;
     else if (arg != "--set") return false;
     if (i + 1 >= args.size()) {
         error = arg + " needs a value";
@@ -114,6 +119,17 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
         }
     }
     return true;
+}
+
+bool ResolveReading(const SettingsOptions& options, Reading& reading, std::string& error)
+{
+    if (options.reading.empty()) {
+        reading = vellum::ReadStoredReading(*vellum::OpenUserStore());
+        return true;
+    }
+    if (ParseReading(options.reading, reading)) return true;
+    error = "--reading must be classic or extended, not " + options.reading;
+    return false;
 }
 
 bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)

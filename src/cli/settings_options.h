@@ -1,6 +1,7 @@
 #pragma once
 // Options every vellum-plot command takes: where the plotter settings and the big font come from.
 #include "model/plotter_settings.h"
+#include "model/read_context.h"
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,7 @@ struct SettingsOptions {
     std::string settingsFile;             // --settings FILE: the fourteen-line text form
     std::vector<std::string> assignments; // --set NAME=VALUE, applied in the order given
     std::string fontPath;                 // --font PATH
+    std::string reading;                  // --reading classic|extended
 };
 
 // The lines that describe these options in every command's usage text.
@@ -27,6 +29,9 @@ bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, Setting
 // The settings of the file, else those the desktop program stores for the user, else the
 // defaults; then each --set in turn.
 bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, std::string& error);
+
+// --reading, else the reading the desktop program stores for the user, else the classic one.
+bool ResolveReading(const SettingsOptions& options, Reading& reading, std::string& error);
 
 // Sets one field by its record name ("resolution", "blockLength", ...) from its text.
 bool SetSettingsField(PlotterSettings& settings, const std::string& name, const std::string& value);

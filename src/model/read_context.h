@@ -1,8 +1,28 @@
 #pragma once
-// What the drawing readers need from their caller: the big font for text and the plotter resolution.
+// What the drawing readers need from their caller: the big font for text, the plotter resolution
+// and which reading to use.
+#include <string>
+
 class CSHX;
+
+// Classic: the small reading of the garment CAD programs' files, the default. Extended: also the
+// HP-GL/2 and DXF that other CAD programs and instruments write (scaling, encoded polylines, arcs,
+// blocks, splines ...), chosen by the operator.
+enum class Reading { Classic, Extended };
 
 struct ReadContext {
     const CSHX* font = nullptr; // no font: text yields no strokes
     int resolution = 1000;      // dots per inch; DXF millimetres are converted with it
+    Reading reading = Reading::Classic;
 };
+
+// "classic" and "extended", as the user's store and vellum-plot spell them.
+inline const char* ReadingName(Reading reading) { return reading == Reading::Extended ? "extended" : "classic"; }
+
+inline bool ParseReading(const std::string& text, Reading& reading)
+{
+    if (text == "classic") reading = Reading::Classic;
+    else if (text == "extended") reading = Reading::Extended;
+    else return false;
+    return true;
+}

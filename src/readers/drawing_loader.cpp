@@ -1,7 +1,10 @@
-// Loading a drawing file by its kind: DXF by the extension, every other file as HP-GL/2.
+// Loading a drawing file by its kind: DXF by the extension, every other file as HP-GL/2; each with
+// the classic or the extended reader as the read context chooses.
 #include "model/polyline.h"
 #include "model/read_context.h"
 #include "readers/dxfreader.h"
+#include "readers/extended/dxf_extended.h"
+#include "readers/extended/hpgl_extended.h"
 #include "readers/hpgl2reader.h"
 
 #include <strings.h>
@@ -24,6 +27,9 @@ int CPolylineArray::GetFileKind(const std::string& path)
 bool CPolylineArray::Load(const std::string& path, const ReadContext& context)
 {
     Clear();
-    if (GetFileKind(path) == 1) return CDXF(this, context).Read(path);
+    const bool dxf = GetFileKind(path) == 1;
+    if (context.reading == Reading::Extended)
+        return dxf ? CDXFExtended(this, context).Read(path) : CHPGL2Extended(this, context).Read(path);
+    if (dxf) return CDXF(this, context).Read(path);
     return CHPGL2(this, context).Read(path);
 }

@@ -54,4 +54,18 @@ void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice)
     store.Write("/PeBase", static_cast<long>(choice.peBase));
 }
 
+Reading ReadStoredReading(wxConfigBase& store)
+{
+    Reading reading = Reading::Classic;
+    wxString name;
+    if (store.Read("/Reading", &name) && !ParseReading(std::string(name.utf8_str()), reading))
+        reading = Reading::Classic;
+    return reading;
+}
+
+void WriteStoredReading(wxConfigBase& store, Reading reading)
+{
+    store.Write("/Reading", wxString(ReadingName(reading)));
+}
+
 } // namespace vellum

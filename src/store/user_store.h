@@ -2,6 +2,7 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
+#include "model/read_context.h"
 #include "output/output_encoding.h"
 
 #include <memory>
@@ -30,5 +31,10 @@ std::string SerialDeviceForPort(wxConfigBase& store, int portNumber);
 // as the classic stream.
 EncodingChoice ReadEncodingChoice(wxConfigBase& store);
 void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice);
+
+// Which reading the drawings get, kept under "/Reading" ("classic" or "extended") beside the
+// settings text, which stays as it is. Missing or unknown values read as the classic reading.
+Reading ReadStoredReading(wxConfigBase& store);
+void WriteStoredReading(wxConfigBase& store, Reading reading);
 
 } // namespace vellum

@@ -1,0 +1,34 @@
+#pragma once
+// DXF drawings of other CAD programs, for the extended reading. The groups are decoded by
+// Debian's dxflib; this reader keeps the drawing's structure and turns it into polylines:
+//   sections      $INSUNITS of the header (0, no unit, counts as millimetres); model space only
+//   blocks        drawn only through INSERT: base point, scales (negative ones mirror), rotation,
+//                 column and row arrays, nesting to a depth limit, cycles refused; the visible
+//                 ATTRIBs of an insert; the picture block of a DIMENSION
+//   LINE          in any group order
+//   POLYLINE      with bulges, closed by bit 1 of group 70; LWPOLYLINE likewise
+//   ARC CIRCLE ELLIPSE SPLINE   flattened to within 0.1 mm (splines by control points, knots and
+//                 weights, or through their fit points)
+//   TEXT ATTRIB   through the big font, with alignment points, width factor and oblique angle
+//   MTEXT         plain text: formatting codes removed, \P a new line, wrapped at its width
+//   SOLID TRACE 3DFACE LEADER   outlines
+// Entities whose extrusion is not (0, 0, 1) are placed by the arbitrary-axis rule. A binary DXF
+// is refused.
+#include "model/polyline.h"
+#include "model/read_context.h"
+
+#include <string>
+
+class CDXFExtended {
+public:
+    CDXFExtended(CPolylineArray* target, const ReadContext& context);
+    virtual ~CDXFExtended() = default;
+
+    // Appends the drawing's polylines to the target. False, adding nothing, when the path is
+    // empty, the file cannot be read or it is a binary DXF; true otherwise.
+    bool Read(const std::string& path);
+
+private:
+    CPolylineArray* target;
+    ReadContext context;
+};

@@ -1,0 +1,89 @@
+#include "readers/extended/text_strokes.h"
+
+#include "model/units.h"
+#include "readers/shx.h"
+
+#include <cmath>
+
+namespace vellum {
+
+namespace {
+
+// The big font's code for a printable ASCII byte: its full-width form, a few signs elsewhere.
+// 0 for bytes without one. Mirrors the font's own mapping so advances match what it strokes.
+uint16_t FullWidthCode(unsigned char c)
+{
+    switch (c) {
+    case ' ': return 0xA1A1;
+    case '"': return 0xA1B0;
+    case '$': return 0xA1E7;
+    case '\'': return 0xA1AE;
+    case '.': return 0xA1A3;
+    case '`': return 0xA3AE;
+    case '~': return 0xA1D7;
+    default: break;
+    }
+    if (c > 0x20 && c < 0x7F) return static_cast<uint16_t>(0xA380 + c);
+    return 0;
+}
+
+} // namespace
+
+double TextAdvance(const CSHX& font, const std::string& text, float height)
+{
+    if (!font.IsLoaded()) return 0.0;
+    float x = 0.0f;
+    CPolylineArray glyph;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint16_t code;
+        if (c >= 0xA1) {
+            const unsigned char second = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            code = static_cast<uint16_t>((c << 8) | second);
+            ++i;
+        } else {
+            code = FullWidthCode(c);
+        }
+        if (code == 0 || code == 0xA1A1) {
+            x += 0.7f * height;
+            continue;
+        }
+        if (!font.StrokeGlyph(0.0f, 0.0f, height, code, glyph)) continue;
+        int32_t minX, minY, maxX, maxY;
+        glyph.GetBounds(minX, minY, maxX, maxY);
+        const float width = glyph.GetCount() > 0 ? static_cast<float>(maxX - minX) : 0.0f;
+        x += width + 0.125f * height;
+    }
+    return x;
+}
+
+void AppendText(const CSHX* font, const std::string& text, const TextPlacement& at, CPolylineArray& out)
+{
+    if (!font || text.empty() || !(at.height > 0.0)) return;
+    CPolylineArray strokes;
+    const bool plain = std::fabs(at.widthFactor - 1.0) < 1e-6 && std::fabs(at.shear) < 1e-9 && !at.mirrorX &&
+                       !at.mirrorY;
+    if (plain) {
+        font->StrokeText(static_cast<float>(at.x), static_cast<float>(at.y), text, strokes,
+                         static_cast<float>(at.height), static_cast<float>(at.angleDegrees));
+        out.Append(std::move(strokes));
+        return;
+    }
+    font->StrokeText(0.0f, 0.0f, text, strokes, static_cast<float>(at.height), 0.0f);
+    const double a = at.angleDegrees * M_PI / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    for (CPolyline& line : strokes.Polylines()) {
+        CPolyline placed;
+        placed.Reserve(static_cast<size_t>(line.GetCount()));
+        for (const PlotPoint& p : line.Points()) {
+            double gx = p.x, gy = p.y;
+            if (at.mirrorX) gx = -gx;
+            if (at.mirrorY) gy = -gy;
+            const double lx = gx * at.widthFactor + at.shear * gy;
+            placed.AddPoint(RoundToUnit(at.x + c * lx - s * gy), RoundToUnit(at.y + s * lx + c * gy));
+        }
+        out.Add(std::move(placed));
+    }
+}
+
+} // namespace vellum
