@@ -316,9 +316,20 @@ public:
             now.type = value;
             return;
         }
+        if (code == 101) now.embedded = true; // groups after it belong to an embedded object
+        if (now.embedded) return;
         if (code == 70) now.flags = std::atoi(value.c_str());
         else if (code == 51) now.oblique = std::atof(value.c_str());
         else if (code == 2) now.name = value;
+        else if (code == 10) now.point[0] = std::atof(value.c_str());
+        else if (code == 20) now.point[1] = std::atof(value.c_str());
+        else if (code == 11) now.point[2] = std::atof(value.c_str());
+        else if (code == 21) now.point[3] = std::atof(value.c_str());
+        if (code == 40) now.mtext[0] = std::atof(value.c_str());
+        else if (code == 41) now.mtext[1] = std::atof(value.c_str());
+        else if (code == 44) now.mtext[2] = std::atof(value.c_str());
+        else if (code == 71) now.mtext[3] = std::atof(value.c_str());
+        else if (code == 50) now.mtext[4] = std::atof(value.c_str());
     }
 
     void setVariableInt(const std::string& key, int value, int) override
@@ -470,14 +481,20 @@ public:
         e.kind = Entity::MText;
         e.text = PlainMText(mtextChunks + d.text, encoder);
         mtextChunks.clear();
-        e.x = d.ipx;
-        e.y = d.ipy;
-        e.height = d.height;
-        e.width = d.width;
-        e.hAlign = d.attachmentPoint;
-        e.lineSpacing = d.lineSpacingFactor > 0.0 ? d.lineSpacingFactor : 1.0;
+        // Newer files follow the text with an embedded object whose groups reuse 10 to 73;
+        // dxflib keeps the last of each, so the entity's own values are taken from before it.
+        const bool own = !ended.embedded;
+        const double dirx = own ? d.dirx : ended.point[2], diry = own ? d.diry : ended.point[3];
+        e.x = own ? d.ipx : ended.point[0];
+        e.y = own ? d.ipy : ended.point[1];
+        e.height = own ? d.height : ended.mtext[0];
+        e.width = own ? d.width : ended.mtext[1];
+        e.hAlign = own ? d.attachmentPoint : static_cast<int>(ended.mtext[3]);
+        const double spacing = own ? d.lineSpacingFactor : ended.mtext[2];
+        e.lineSpacing = spacing > 0.0 && spacing <= 4.0 ? spacing : 1.0;
         // The direction vector, given in world coordinates, wins over the rotation in degrees.
-        e.angle = (d.dirx != 0.0 || d.diry != 0.0) ? std::atan2(d.diry, d.dirx) * 180.0 / M_PI : d.angle;
+        e.angle = (dirx != 0.0 || diry != 0.0) ? std::atan2(diry, dirx) * 180.0 / M_PI
+                                               : (own ? d.angle : ended.mtext[4]);
         Store(std::move(e), false);
     }
 
@@ -506,6 +523,9 @@ private:
         int flags = 0;
         double oblique = 0.0;
         std::string name;
+        bool embedded = false;
+        double point[4] = {}; // 10, 20, 11, 21 before any embedded object
+        double mtext[5] = {0.0, 0.0, 1.0, 1.0, 0.0}; // 40, 41, 44, 71, 50 likewise
     };
 
     // Keeps the entity in the block being defined or in model space; null for paper space,

@@ -117,6 +117,9 @@ private:
     // Pen, in plotter units of the unrotated frame; the current polyline in the same frame.
     double penX = 0.0, penY = 0.0;
     bool penDown = false;
+    // Whether a line drawn now starts at the pen: not at the start, nor after a PU without
+    // coordinates, where the classic reading starts lines at their first pair too.
+    bool penPlaced = false;
     bool relative = false;
     CPolyline current;
     int lineType = kSolid;
@@ -149,7 +152,9 @@ private:
 
 void Interpreter::Initialise(bool all)
 {
-    Flush();
+    // The line being drawn goes on after IN with the pen up, as in the classic reading, unless its
+    // line type, window or turn is about to change.
+    if (lineType != kSolid || window || (all && rotation != 0) || polygonMode) Flush();
     relative = false;
     lineType = kSolid;
     polygonMode = false;
@@ -524,13 +529,14 @@ void Interpreter::MoveTo(double x, double y, bool draw)
 {
     if (!Finite(x) || !Finite(y)) return;
     if (draw) {
-        if (current.GetCount() == 0) current.AddPoint(Round(penX), Round(penY));
+        if (current.GetCount() == 0 && penPlaced) current.AddPoint(Round(penX), Round(penY));
         current.AddPoint(Round(x), Round(y));
     } else if (current.GetCount() > 0) {
         Flush();
     }
     penX = crX = x;
     penY = crY = y;
+    penPlaced = true;
 }
 
 void Interpreter::Flush()
@@ -637,7 +643,10 @@ void Interpreter::Plot(bool setDown, bool down, int setMode)
     if (setMode >= 0) relative = setMode == 1;
     if (setDown) {
         penDown = down;
-        if (!down) Flush();
+        if (!down) {
+            Flush();
+            penPlaced = false;
+        }
     }
     double x, y;
     while (Number(x)) {
@@ -791,6 +800,7 @@ void Interpreter::Arc(bool relativeCentre)
     const double radius = std::hypot(ux - cx, uy - cy);
     const double start = std::atan2(uy - cy, ux - cx) * 180.0 / M_PI;
     if (!Finite(radius) || !Finite(v[2])) return;
+    penPlaced = true; // the arc starts at the pen
     ArcPoints(cx, cy, radius, start, v[2], n >= 4 ? v[3] : 0.0, n >= 4, nullptr, nullptr, penDown);
 }
 
@@ -809,6 +819,7 @@ void Interpreter::Circle()
     Flush();
     penX = crX = centreX;
     penY = crY = centreY;
+    penPlaced = true;
 }
 
 void Interpreter::ChordTolerance()
@@ -832,6 +843,7 @@ void Interpreter::Rectangle(bool relativeCorner)
     EmitOutline(xs, ys, 5);
     penX = keepX;
     penY = keepY;
+    penPlaced = true;
 }
 
 void Interpreter::Wedge()
@@ -843,10 +855,16 @@ void Interpreter::Wedge()
     const double centreX = penX, centreY = penY;
     double ux, uy;
     ToUser(penX, penY, ux, uy);
-    double fx, fy;
     // Centre, out along the start angle, round the arc and back to the centre.
+    const double sweep = std::clamp(v[2], -360.0, 360.0);
+    const int pieces = ChordCount(sweep, v[0], n >= 4 ? v[3] : 0.0, n >= 4);
     current.AddPoint(Round(centreX), Round(centreY));
-    ArcPoints(ux, uy, v[0], v[1], v[2], n >= 4 ? v[3] : 0.0, n >= 4, &fx, &fy, true);
+    for (int i = 0; i <= pieces; ++i) {
+        const double a = Radians(v[1] + sweep * i / pieces);
+        double x, y;
+        ToPlotter(ux + v[0] * std::cos(a), uy + v[0] * std::sin(a), x, y);
+        if (Finite(x) && Finite(y)) current.AddPoint(Round(x), Round(y));
+    }
     current.AddPoint(Round(centreX), Round(centreY));
     const bool keep = polygonMode;
     polygonMode = false;
@@ -854,6 +872,7 @@ void Interpreter::Wedge()
     polygonMode = keep;
     penX = crX = centreX;
     penY = crY = centreY;
+    penPlaced = true;
 }
 
 void Interpreter::Polygon()
@@ -980,6 +999,7 @@ void Interpreter::CharacterPlot()
     const double a = Radians(LabelAngle());
     penX += along * std::cos(a) - across * std::sin(a);
     penY += along * std::sin(a) + across * std::cos(a);
+    penPlaced = true;
 }
 
 void Interpreter::Label()
@@ -1067,6 +1087,7 @@ void Interpreter::Label()
         penX = startX;
         penY = startY;
     }
+    penPlaced = true;
 }
 
 } // namespace
