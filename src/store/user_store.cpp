@@ -38,6 +38,14 @@ std::string SerialDeviceForPort(wxConfigBase& store, int portNumber)
     return DefaultSerialDevice(portNumber);
 }
 
+void SetSerialDestination(wxConfigBase& store, int portNumber, const std::string& destination)
+{
+    // Written even when it is the port's own device: wxFileConfig's entry removal can leave its
+    // line list broken for the next write.
+    store.Write(wxString::Format("/SerialPorts/%d", portNumber),
+                wxString::FromUTF8(destination.empty() ? DefaultSerialDevice(portNumber) : destination));
+}
+
 EncodingChoice ReadEncodingChoice(wxConfigBase& store)
 {
     EncodingChoice choice;

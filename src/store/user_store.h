@@ -25,6 +25,8 @@ PlotterSettings ReadStoredSettings(wxConfigBase& store);
 // Destination of serial port N: "/SerialPorts/<N>" when set (a device such as /dev/ttyUSB0 or
 // /dev/usb/lp0, or a network plotter HOST:PORT), else /dev/ttyS<N-1>.
 std::string SerialDeviceForPort(wxConfigBase& store, int portNumber);
+// Maps serial port N to destination (empty: the port's own device).
+void SetSerialDestination(wxConfigBase& store, int portNumber, const std::string& destination);
 
 // How point commands are written, kept beside the settings text so stored settings stay as they
 // are: "/Encoding" ("classic", "compact" or "pe") and "/PeBase" (64 or 32). Unknown values read

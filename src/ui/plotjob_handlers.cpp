@@ -156,6 +156,7 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     // A serial write waiting for the plotter keeps the window alive, "Quit" included.
     channels.yieldEvents = [] { wxYieldIfNeeded(); };
     CPlotter plotter(channels);
+    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
 
     // The settings as they are now hold for the whole job, whatever happens while it yields.
     const PlotterSettings settings = wxGetApp().GetSettings();
@@ -183,6 +184,7 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     std::vector<PlotItem> items;
     GetPlotItems(items);
     CPlotter plotter;
+    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
     SkipReasons reasons;
     const vellum::PlotJobResult result =
         vellum::PlotToFile(wxGetApp().GetSettings(), std::string(path.fn_str()), items, plotter,

@@ -212,6 +212,11 @@ bool CPlotProgressDlg::PlotterHeld(uint64_t heldMs, bool endingWait)
     return !(endingWait && abandoned);
 }
 
+void CPlotProgressDlg::SetDestination(const std::string& where)
+{
+    SetTitle(wxString::Format("%s - %s", _("CPlotProgressDlg"), wxString(where.c_str(), wxConvWhateverWorks)));
+}
+
 void CPlotProgressDlg::OnQuit(wxCommandEvent&)
 {
     Close(false);

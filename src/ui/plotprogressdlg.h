@@ -62,6 +62,8 @@ public:
     // button offers to abandon that wait; false once the operator has.
     bool PlotterHeld(uint64_t heldMs, bool ending) override;
     bool IsWaitAbandoned() const { return abandoned; }
+    // The caption names where the plot goes: "/dev/ttyUSB0", "192.168.1.40:9100".
+    void SetDestination(const std::string& where) override;
 
 private:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,

@@ -1,5 +1,10 @@
 #include "ui/plotsetdlg.h"
 
+#include "output/destination.h"
+#include "output/plain_device_channel.h"
+#include "output/plotter.h"
+#include "store/user_store.h"
+
 #include "app/plotterapp.h"
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
@@ -10,12 +15,15 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -31,6 +39,12 @@ wxBEGIN_EVENT_TABLE(CPlotSetDlg, wxDialog)
     EVT_UPDATE_UI(CPlotSetDlg::ID_PARITY, CPlotSetDlg::OnUpdateSerialChoice)
     EVT_UPDATE_UI(CPlotSetDlg::ID_STOP_BITS, CPlotSetDlg::OnUpdateSerialChoice)
     EVT_UPDATE_UI(CPlotSetDlg::ID_FLOW_CONTROL, CPlotSetDlg::OnUpdateSerialChoice)
+    EVT_RADIOBOX(CPlotSetDlg::ID_PORT_KIND, CPlotSetDlg::OnPortChanged)
+    EVT_SPINCTRL(CPlotSetDlg::ID_PORT_NUMBER, CPlotSetDlg::OnPortNumberChanged)
+    EVT_BUTTON(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnChangeDestination)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnUpdateDestinationButton)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_ENCODING, CPlotSetDlg::OnUpdateEncoding)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_PE_BASE, CPlotSetDlg::OnUpdateEncoding)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -94,6 +108,9 @@ void CPlotSetDlg::Init()
     lengthText = nullptr;
     resolutionText = nullptr;
     showBlockCheck = nullptr;
+    destinationText = nullptr;
+    encodingChoice = nullptr;
+    peBaseChoice = nullptr;
     baudRateChoice = nullptr;
     dataBitsChoice = nullptr;
     parityChoice = nullptr;
@@ -154,10 +171,37 @@ void CPlotSetDlg::CreateControls()
     portNumberSpin->SetInitialSize(wxSize(std::max(50, portNumberSpin->GetBestSize().x), -1));
     portRow->Add(portNumberSpin, 0, flags, 5);
 
+    // Where the chosen port goes: a serial device, a USB printer, a network plotter.
+    auto* destinationRow = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(destinationRow, 0, wxGROW | wxLEFT | wxRIGHT, 5);
+    destinationRow->Add(label(_("Goes to:")), 0, flags, 5);
+    destinationText = new wxStaticText(this, ID_DESTINATION, wxEmptyString);
+    destinationRow->Add(destinationText, 1, flags, 5);
+    destinationRow->Add(new wxButton(this, ID_CHANGE_DESTINATION, _("C&hange...")), 0, flags, 5);
+
     languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,
                                  Translated({wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")}), 1, wxRA_SPECIFY_ROWS);
     languageBox->SetSelection(kHpglEntry);
     left->Add(languageBox, 0, wxGROW | wxALL, 5);
+
+    // HP-GL points may go in fewer bytes, for plotters on slow lines.
+    auto* encodingRow = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(encodingRow, 0, wxGROW | wxLEFT | wxRIGHT, 5);
+    encodingRow->Add(label(_("Output encoding")), 0, flags, 5);
+    encodingChoice = new wxChoice(this, ID_ENCODING, wxDefaultPosition, wxDefaultSize,
+                                  Translated({wxTRANSLATE("Classic"), wxTRANSLATE("Compact"),
+                                              wxTRANSLATE("HP-GL/2 encoded")}));
+    encodingChoice->SetSelection(0);
+    encodingRow->Add(encodingChoice, 1, flags, 5);
+    peBaseChoice = new wxChoice(this, ID_PE_BASE, wxDefaultPosition, wxDefaultSize,
+                                Translated({wxTRANSLATE("8-bit line"), wxTRANSLATE("7-bit line")}));
+    peBaseChoice->SetSelection(0);
+    encodingRow->Add(peBaseChoice, 0, flags, 5);
+    auto* encodingHelp = label(_("Classic sends one command a point. Compact sends relative lists, about a third "
+                                 "of the bytes; every HP-GL plotter and cutter takes them. HP-GL/2 encoded sends "
+                                 "a sixth of the bytes, for HP-GL/2 plotters only."));
+    encodingHelp->Wrap(FromDIP(360));
+    left->Add(encodingHelp, 0, wxGROW | wxALL, 5);
 
     left->Add(label(_("Compensating factor:")), 0, wxALIGN_LEFT | wxALL, 5);
     auto* factorRow = new wxBoxSizer(wxHORIZONTAL);
@@ -266,6 +310,10 @@ void CPlotSetDlg::FillControls()
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
     SelectPosition(flowControlChoice, s.flowControl);
+    const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
+    encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
+    peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
+    ShowDestination();
 
     // A stored value longer than the boxes were made for still shows whole.
     bool widened = false;
@@ -302,6 +350,83 @@ void CPlotSetDlg::StoreSettings()
         s.stopBits = stopBitsChoice->GetSelection();
         s.flowControl = flowControlChoice->GetSelection();
     }
+    wxConfigBase& store = *wxConfigBase::Get();
+    for (const auto& [port, destination] : changedDestinations)
+        vellum::SetSerialDestination(store, port, destination);
+    vellum::EncodingChoice encoding;
+    encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
+    encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
+    vellum::WriteEncodingChoice(store, encoding);
+    store.Flush();
+}
+
+std::string CPlotSetDlg::ChosenDestination() const
+{
+    const int port = portNumberSpin->GetValue();
+    if (!SerialChosen()) return vellum::ParallelDevice(port);
+    const auto changed = changedDestinations.find(port);
+    if (changed != changedDestinations.end()) return changed->second;
+    return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port);
+}
+
+bool CPlotSetDlg::SerialLineChosen() const
+{
+    if (!SerialChosen()) return false;
+    vellum::Destination destination;
+    std::string error;
+    const std::string where = ChosenDestination();
+    return vellum::Destination::Parse(where, destination, error) && destination.kind == vellum::Destination::kDevice &&
+           !vellum::IsPlainDevice(where);
+}
+
+void CPlotSetDlg::ShowDestination()
+{
+    destinationText->SetLabel(wxString::FromUTF8(ChosenDestination()));
+    Layout();
+}
+
+void CPlotSetDlg::OnPortChanged(wxCommandEvent&)
+{
+    ShowDestination();
+}
+
+void CPlotSetDlg::OnPortNumberChanged(wxSpinEvent&)
+{
+    ShowDestination();
+}
+
+void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
+{
+    const int port = portNumberSpin->GetValue();
+    wxTextEntryDialog ask(this,
+                          wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
+                                             "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 when left "
+                                             "out). Leave it empty for /dev/ttyS%d."),
+                                           port, port - 1),
+                          _("Plotter setting"), wxString::FromUTF8(ChosenDestination()));
+    if (ask.ShowModal() != wxID_OK) return;
+    const std::string text = std::string(ask.GetValue().Trim().Trim(false).utf8_str());
+    vellum::Destination destination;
+    std::string error;
+    if (!text.empty() && !vellum::Destination::Parse(text, destination, error)) {
+        wxMessageBox(wxString::FromUTF8(error), _("Information"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    changedDestinations[port] = text.empty() ? vellum::DefaultSerialDevice(port) : text;
+    ShowDestination();
+}
+
+void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event)
+{
+    event.Enable(SerialChosen());
+}
+
+void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
+{
+    // The encodings are HP-GL's; the base matters only for the HP-GL/2 one.
+    const bool hpgl = languageBox->GetSelection() == kHpglEntry;
+    event.Enable(hpgl && (event.GetId() == ID_ENCODING ||
+                          encodingChoice->GetSelection() == static_cast<int>(vellum::OutputEncoding::kPolylineEncoded)));
 }
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
@@ -331,5 +456,6 @@ void CPlotSetDlg::OnVertCalculator(wxCommandEvent&)
 
 void CPlotSetDlg::OnUpdateSerialChoice(wxUpdateUIEvent& event)
 {
-    event.Enable(SerialChosen());
+    // Line settings and flow control mean nothing to a network plotter or a USB printer.
+    event.Enable(SerialLineChosen());
 }

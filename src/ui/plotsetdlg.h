@@ -4,11 +4,16 @@
 #include <wx/dialog.h>
 #include <wx/intl.h>
 
+#include <map>
+#include <string>
+
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
 class wxRadioBox;
 class wxSpinCtrl;
+class wxSpinEvent;
+class wxStaticText;
 class wxTextCtrl;
 class wxUpdateUIEvent;
 
@@ -35,6 +40,11 @@ public:
         ID_PARITY = 10131,
         ID_STOP_BITS = 10132,
         ID_FLOW_CONTROL = 10044,
+        // Beyond the classic layout: where the port goes, and how points are written.
+        ID_DESTINATION = 10137,
+        ID_CHANGE_DESTINATION = 10138,
+        ID_ENCODING = 10139,
+        ID_PE_BASE = 10140,
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
@@ -53,6 +63,11 @@ private:
     void FillControls();
     void StoreSettings();
     bool SerialChosen() const;
+    // The destination of the chosen port as the store has it, or as changed in this dialog.
+    std::string ChosenDestination() const;
+    // Whether the chosen port leads to a serial line, whose line settings then apply.
+    bool SerialLineChosen() const;
+    void ShowDestination();
     // Opens the calculator and, after its OK, puts its factor into the given text.
     void RunCalculator(wxTextCtrl* factorText);
 
@@ -60,6 +75,11 @@ private:
     void OnHorzCalculator(wxCommandEvent& event);
     void OnVertCalculator(wxCommandEvent& event);
     void OnUpdateSerialChoice(wxUpdateUIEvent& event);
+    void OnPortChanged(wxCommandEvent& event);
+    void OnPortNumberChanged(wxSpinEvent& event);
+    void OnChangeDestination(wxCommandEvent& event);
+    void OnUpdateDestinationButton(wxUpdateUIEvent& event);
+    void OnUpdateEncoding(wxUpdateUIEvent& event);
 
     wxRadioBox* portKindBox;
     wxSpinCtrl* portNumberSpin;
@@ -75,4 +95,9 @@ private:
     wxChoice* parityChoice;
     wxChoice* stopBitsChoice;
     wxChoice* flowControlChoice;
+    wxStaticText* destinationText;
+    wxChoice* encodingChoice;
+    wxChoice* peBaseChoice;
+    // Serial port destinations changed in this dialog, written to the store on OK.
+    std::map<int, std::string> changedDestinations;
 };

@@ -276,3 +276,23 @@ TEST_F(PlotToDeviceCommand, PlainDeviceGetsTheSerialStreamAndAReaderThatGoesAway
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Broken pipe"), std::string::npos) << run.err;
 }
+
+// The plotter draws the same picture whichever way the points are written.
+TEST_F(PlotToDeviceCommand, EveryOutputEncodingDrawsTheSamePicture)
+{
+    const std::string drawing = WriteZigzag(3000);
+    std::string first;
+    for (const char* encoding : {"classic", "compact", "pe"}) {
+        const fs::path png = dir / (std::string(encoding) + ".png");
+        ASSERT_TRUE(StartPlotter({"--tcp", "0", "--baud", "1000000", "--png", png.string()}));
+        const Run run = VellumPlot({"--set", "showBlock=1", "--encoding", encoding, "--device", device, drawing});
+        EXPECT_EQ(run.status, 0) << encoding << run.err;
+        StopPlotter();
+        const std::string picture = ReadAll(png);
+        ASSERT_GT(picture.size(), 100u) << encoding;
+        if (first.empty())
+            first = picture;
+        else
+            EXPECT_TRUE(picture == first) << encoding << " draws another picture";
+    }
+}

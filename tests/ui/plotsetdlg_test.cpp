@@ -1,6 +1,7 @@
 #include "ui/plotsetdlg.h"
 
 #include "app/plotterapp.h"
+#include "store/user_store.h"
 #include "support/expect_modal.h"
 #include "support/ui_wait.h"
 #include "ui/calcudlg.h"
@@ -9,6 +10,10 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -307,3 +312,91 @@ TEST_F(CPlotSetDlgTest, CalculatorFactorStoredOnOk)
 }
 
 } // namespace
+
+namespace {
+
+// Answers a text entry dialog with a text.
+class AnswerText : public wxExpectModalBase<wxTextEntryDialog, AnswerText> {
+public:
+    explicit AnswerText(const wxString& answer) : text(answer) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(text);
+        return wxID_OK;
+    }
+
+private:
+    wxString text;
+};
+
+class CPlotSetDlgDestination : public CPlotSetDlgTest {
+protected:
+    void TearDown() override
+    {
+        wxConfigBase::Get()->DeleteGroup("/SerialPorts");
+        vellum::WriteEncodingChoice(*wxConfigBase::Get(), vellum::EncodingChoice{});
+        CPlotSetDlgTest::TearDown();
+    }
+    wxString Destination() const { return Control<wxStaticText>(Ids::ID_DESTINATION)->GetLabel(); }
+};
+
+} // namespace
+
+// Beside the port number the dialog shows where the port goes; a network plotter or a plain
+// device takes no line settings, and the change reaches the store only on OK.
+TEST_F(CPlotSetDlgDestination, ShowsAndChangesWhereThePortGoes)
+{
+    wxConfigBase::Get()->Write("/SerialPorts/2", "/dev/ttyUSB0");
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    EXPECT_EQ(Destination(), "/dev/ttyS0");
+    EXPECT_TRUE(Enabled(Ids::ID_FLOW_CONTROL));
+    Control<wxSpinCtrl>(Ids::ID_PORT_NUMBER)->SetValue(2);
+    wxSpinEvent spin(wxEVT_SPINCTRL, Ids::ID_PORT_NUMBER);
+    dlg->GetEventHandler()->ProcessEvent(spin);
+    EXPECT_EQ(Destination(), "/dev/ttyUSB0");
+
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("192.168.1.40:9100"));
+    EXPECT_EQ(Destination(), "192.168.1.40:9100");
+    EXPECT_FALSE(Enabled(Ids::ID_FLOW_CONTROL));
+    EXPECT_FALSE(Enabled(Ids::ID_BAUD_RATE));
+    EXPECT_EQ(wxConfigBase::Get()->Read("/SerialPorts/2", ""), "/dev/ttyUSB0"); // not before OK
+
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("/dev/null"));
+    EXPECT_FALSE(Enabled(Ids::ID_FLOW_CONTROL)); // a device that is not a terminal
+
+    // A form that names no plotter is refused with the reason, and nothing changes.
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("plotter:99999"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_EQ(Destination(), "/dev/null");
+
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("[::1]:9101"));
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/SerialPorts/2", ""), "[::1]:9101");
+    // The parallel port goes to its ppdev device and has no destination to change.
+    Control<wxRadioBox>(Ids::ID_PORT_KIND)->SetSelection(1);
+    wxCommandEvent kind(wxEVT_RADIOBOX, Ids::ID_PORT_KIND);
+    dlg->GetEventHandler()->ProcessEvent(kind);
+    EXPECT_EQ(Destination(), "/dev/parport1");
+    EXPECT_FALSE(Enabled(Ids::ID_CHANGE_DESTINATION));
+}
+
+TEST_F(CPlotSetDlgDestination, OutputEncodingIsKeptBesideTheSettingsAndOnlyForHpgl)
+{
+    Open(ExampleRecord()); // DMPL
+    EXPECT_FALSE(Enabled(Ids::ID_ENCODING));
+    Control<wxRadioBox>(Ids::ID_LANGUAGE)->SetSelection(0);
+    EXPECT_TRUE(Enabled(Ids::ID_ENCODING));
+    EXPECT_FALSE(Enabled(Ids::ID_PE_BASE)); // only for the HP-GL/2 encoding
+    Choose(Ids::ID_ENCODING, "HP-GL/2 encoded");
+    EXPECT_TRUE(Enabled(Ids::ID_PE_BASE));
+    Choose(Ids::ID_PE_BASE, "7-bit line");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Encoding", ""), "pe");
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong("/PeBase", 0), 32);
+    // The fourteen-line settings text knows nothing of it.
+    EXPECT_EQ(FormatSettings(Settings()).find("pe"), std::string::npos);
+}
