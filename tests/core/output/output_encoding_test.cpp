@@ -1,4 +1,5 @@
 // The compact and the HP-GL/2 encoded streams move the pen exactly as the classic one does.
+#include "model/read_context.h"
 #include "output/output_encoding.h"
 #include "output/plot_job.h"
 #include "output_fakes.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <random>
 
 using vellum::EncodingChoice;
@@ -207,4 +209,36 @@ TEST(OutputEncoding, HeldLineResumesEncodedListsWithoutLoss)
         EXPECT_EQ(result.outcome, vellum::PlotOutcome::kDone);
         EXPECT_TRUE(PathOf(device.line->written) == expected) << EncodingChoice::Name(e.encoding);
     }
+}
+
+// The extended reading of other programs' plot files takes PR and PE too: a plot file in each
+// encoding reads back to the same drawing.
+TEST(OutputEncoding, PlotFilesInEveryEncodingReadBackToTheSameDrawing)
+{
+    const CPolylineArray drawing = RandomDrawing(13, 50, 8000);
+    PlotterSettings s = Settings(1.0f, 1.0f);
+    s.showBlock = false;
+    const std::string dir = ::testing::TempDir();
+    std::vector<std::vector<PointList>> read;
+    for (const EncodingChoice& e : kEncodings) {
+        const std::string path =
+            dir + "/encoded-" + EncodingChoice::Name(e.encoding) + std::to_string(e.peBase) + ".plt";
+        CPlotter plotter;
+        plotter.SetEncoding(e);
+        const auto load = [&drawing](const std::string&, CPolylineArray& d) {
+            d = drawing;
+            return true;
+        };
+        ASSERT_EQ(vellum::PlotToFile(s, path, {PlotItem{"d", 0, 0}}, plotter, load, nullptr).outcome,
+                  vellum::PlotOutcome::kDone);
+        CPolylineArray back;
+        ReadContext context;
+        context.reading = Reading::Extended;
+        ASSERT_TRUE(back.Load(path, context)) << path;
+        read.push_back(LinesOf(back));
+        std::remove(path.c_str());
+    }
+    ASSERT_FALSE(read[0].empty());
+    for (size_t i = 1; i < read.size(); ++i)
+        EXPECT_TRUE(read[i] == read[0]) << EncodingChoice::Name(kEncodings[i].encoding) << kEncodings[i].peBase;
 }
