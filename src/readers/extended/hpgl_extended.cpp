@@ -20,9 +20,10 @@ constexpr double kDefaultChordAngle = 5.0;
 // the default character size of the language has against that height.
 constexpr double kDefaultLabelHeight = 200.0;
 constexpr double kWidthPerHeight = 0.19 / 0.27;
-// The page assumed for scaling points and IR while no PS names one: A0 upright, in plotter units.
-constexpr double kDefaultPageX = 33600.0;
-constexpr double kDefaultPageY = 47520.0;
+// P2 while no PS names a page: the 10000 by 7200 units from P1 that A4 and letter plotters
+// have, which instrument plots are scaled for.
+constexpr double kDefaultPageX = 10000.0;
+constexpr double kDefaultPageY = 7200.0;
 constexpr char kEsc = 0x1b;
 
 inline bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -83,7 +84,7 @@ private:
     // Commands
     void Plot(bool setDown, bool down, int setMode);
     void Encoded();
-    bool DecodePe(bool sevenBit, long long& value);
+    bool DecodePe(bool sevenBit, bool utf8, long long& value);
     void Arc(bool relative);
     void Circle();
     void ChordTolerance();
@@ -453,12 +454,15 @@ void Interpreter::InputP1P2(bool relativeToPage)
 {
     double v[4];
     const int n = Numbers(v, 4);
+    // A quarter turn lays the page the other way in the turned coordinates.
+    const bool across = rotation == 90 || rotation == 270;
+    const double pageW = across ? pageY : pageX, pageH = across ? pageX : pageY;
     if (relativeToPage)
-        for (int i = 0; i < n; ++i) v[i] = v[i] / 100.0 * (i % 2 == 0 ? pageX : pageY);
+        for (int i = 0; i < n; ++i) v[i] = v[i] / 100.0 * (i % 2 == 0 ? pageW : pageH);
     if (n < 2) {
         p1x = p1y = 0.0;
-        p2x = pageX;
-        p2y = pageY;
+        p2x = pageW;
+        p2y = pageH;
     } else if (n < 4) {
         // A new P1 alone takes P2 along at the same distance.
         p2x += v[0] - p1x;
@@ -489,7 +493,14 @@ void Interpreter::Rotate()
     Numbers(v, 1);
     Flush();
     const int r = static_cast<int>(std::lround(Finite(v[0]) ? std::fmod(v[0], 360.0) : 0.0));
-    rotation = ((r % 360) + 360) % 360 / 90 * 90;
+    const int turned = ((r % 360) + 360) % 360 / 90 * 90;
+    // The scaling points follow the page into the turned coordinates.
+    if ((turned - rotation) % 180 != 0) {
+        std::swap(p1x, p1y);
+        std::swap(p2x, p2y);
+        ComputeScaling();
+    }
+    rotation = turned;
 }
 
 void Interpreter::InputWindow()
@@ -663,17 +674,22 @@ void Interpreter::Plot(bool setDown, bool down, int setMode)
     EndParameters();
 }
 
-bool Interpreter::DecodePe(bool sevenBit, long long& value)
+bool Interpreter::DecodePe(bool sevenBit, bool utf8, long long& value)
 {
     unsigned long long v = 0;
     int shift = 0;
     const int bits = sevenBit ? 5 : 6;
     while (p < end) {
-        const unsigned char c = static_cast<unsigned char>(*p);
+        unsigned char c = static_cast<unsigned char>(*p);
         if (c == ';' || c == kEsc) return false;
         ++p;
         int digit;
         bool last;
+        if (utf8 && (c == 0xC2 || c == 0xC3) && p < end && static_cast<unsigned char>(*p) >= 0x80 &&
+            static_cast<unsigned char>(*p) <= 0xBF) {
+            c = static_cast<unsigned char>(((c & 0x1F) << 6) | (*p & 0x3F));
+            ++p;
+        }
         if (sevenBit) {
             if (c < 63 || c > 126) continue;
             last = c >= 95;
@@ -702,6 +718,12 @@ bool Interpreter::DecodePe(bool sevenBit, long long& value)
 
 void Interpreter::Encoded()
 {
+    // A stream that went through a conversion to UTF-8 (a text editor's doing) carries each byte
+    // from 128 up as two. No byte of the encoding lies between 127 and 191, so one such byte
+    // shows the conversion, and the pairs are then taken back to their one byte.
+    bool utf8 = false;
+    for (const char* q = p; q < end && *q != ';' && !utf8; ++q)
+        utf8 = static_cast<unsigned char>(*q) >= 0x80 && static_cast<unsigned char>(*q) < 0xBF;
     bool sevenBit = false;
     int fractionBits = 0;
     bool upNext = false, absoluteNext = false;
@@ -716,7 +738,7 @@ void Interpreter::Encoded()
         switch (c) {
         case ':': // pen number
             ++p;
-            DecodePe(sevenBit, v);
+            DecodePe(sevenBit, utf8, v);
             continue;
         case '<':
             ++p;
@@ -724,7 +746,7 @@ void Interpreter::Encoded()
             continue;
         case '>':
             ++p;
-            if (DecodePe(sevenBit, v)) fractionBits = static_cast<int>(std::clamp<long long>(v, -31, 31));
+            if (DecodePe(sevenBit, utf8, v)) fractionBits = static_cast<int>(std::clamp<long long>(v, -31, 31));
             continue;
         case '=':
             ++p;
@@ -737,7 +759,7 @@ void Interpreter::Encoded()
         default: break;
         }
         long long ix, iy;
-        if (!DecodePe(sevenBit, ix) || !DecodePe(sevenBit, iy)) continue;
+        if (!DecodePe(sevenBit, utf8, ix) || !DecodePe(sevenBit, utf8, iy)) continue;
         const double unit = std::ldexp(1.0, -fractionBits);
         const double x = static_cast<double>(ix) * unit, y = static_cast<double>(iy) * unit;
         double tx, ty;

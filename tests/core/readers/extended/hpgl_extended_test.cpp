@@ -46,6 +46,21 @@ std::string PeNumber(long long value, bool sevenBit)
 
 std::string PePair(long long x, long long y, bool sevenBit = false) { return PeNumber(x, sevenBit) + PeNumber(y, sevenBit); }
 
+// Each byte from 128 up as the two bytes UTF-8 gives it, as a text editor may save a plot file.
+std::string Utf8Bytes(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 struct Case {
     const char* name;
     std::string text;
@@ -91,6 +106,7 @@ const Case kCases[] = {
     {"ScalingOffAgain", "IP0,0,100,100;SC0,1,0,1;SC;PU0,0;PD1,1;", {{{0, 0}, {1, 1}}}},
     {"RelativeMovesInUserUnits", "IP0,0,100,100;SC0,10,0,10;PU0,0;PR;PD1,2;", {{{0, 0}, {10, 20}}}},
     {"RotationByQuarterTurns", "RO90;PU0,0;PD100,0,100,50;", {{{0, 0}, {0, 100}, {-50, 100}}}},
+    {"RotationLaysThePageAcross", "PS1000,2000;RO90;IR0,0,100,100;SC0,1,0,1;PU0,0;PD1,1;", {{{0, 0}, {-1000, 2000}}}},
     {"InputWindowClips", "IW0,0,50,50;PU0,10;PD100,10;", {{{0, 10}, {50, 10}}}},
     // Encoded polylines
     {"EncodedPolylineRelativeFromThePen", "PU100,100;PE" + PePair(10, 0) + PePair(0, -20) + ";",
@@ -101,6 +117,7 @@ const Case kCases[] = {
      {{{100, 100}, {102, 99}}}},
     {"EncodedPolylineSevenBitBase", "PE7<=" + PePair(3000, -70000, true) + PePair(-31, 33, true) + ";",
      {{{3000, -70000}, {2969, -69967}}}},
+    {"EncodedPolylineConvertedToUtf8", "PU0,0;PE" + Utf8Bytes(PePair(1000, -1000)) + ";", {{{0, 0}, {1000, -1000}}}},
     {"EncodedPolylineInUserUnits", "IP0,0,100,100;SC0,10,0,10;PE<=" + PePair(1, 1) + PePair(2, 0) + ";",
      {{{10, 10}, {30, 10}}}},
     // Arcs and circles
