@@ -18,10 +18,10 @@ int32_t DetailTolerance(int level)
     return level <= 0 ? 0 : int32_t{1} << (level < MAX_LEVEL ? level : MAX_LEVEL);
 }
 
-void ThinPoints(const std::vector<PlotPoint>& in, int32_t tolerance, std::vector<PlotPoint>& out)
+void ThinPoints(PointSpan in, int32_t tolerance, std::vector<PlotPoint>& out)
 {
     if (tolerance <= 0) {
-        out = in;
+        out.assign(in.begin(), in.end());
         return;
     }
     out.clear();

@@ -15,4 +15,4 @@ int32_t DetailTolerance(int level);
 
 // out = the first point, every point at least tolerance (in x or y) from the last point kept,
 // and the last point. Every point left out lies within tolerance of a point kept before it.
-void ThinPoints(const std::vector<PlotPoint>& in, int32_t tolerance, std::vector<PlotPoint>& out);
+void ThinPoints(PointSpan in, int32_t tolerance, std::vector<PlotPoint>& out);
