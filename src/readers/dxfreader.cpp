@@ -169,11 +169,10 @@ void CDXF::ReadLineEntity()
 {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!FindGroup(10, x1) || !FindGroup(20, y1) || !FindGroup(11, x2) || !FindGroup(21, y2)) return;
-    CPolyline line;
-    line.Reserve(2);
-    line.AddPoint(RoundUnits(ToDrawingUnits(x1)), RoundUnits(ToDrawingUnits(y1)));
-    line.AddPoint(RoundUnits(ToDrawingUnits(x2)), RoundUnits(ToDrawingUnits(y2)));
-    target->Add(std::move(line));
+    // As two AddPoint calls would leave it: a line whose ends meet keeps one point.
+    const PlotPoint ends[2] = {{RoundUnits(ToDrawingUnits(x1)), RoundUnits(ToDrawingUnits(y1))},
+                               {RoundUnits(ToDrawingUnits(x2)), RoundUnits(ToDrawingUnits(y2))}};
+    target->AddPoints(PointSpan(ends, ends[0] == ends[1] ? 1 : 2));
 }
 
 void CDXF::ReadPolylineEntity()
@@ -188,7 +187,8 @@ void CDXF::ReadPolylineEntity()
         int flag;
         if (code == 70) closed = ParseInt(line.begin, line.end, flag) && flag == 1;
     }
-    CPolyline polyline;
+    CPolyline& polyline = vertices;
+    polyline.Clear();
     for (;;) {
         if (!NextLine(line)) return;
         const Word word = FirstWord(line.begin, line.end);
@@ -203,7 +203,7 @@ void CDXF::ReadPolylineEntity()
         const PlotPoint first = polyline.Points().front();
         polyline.AddPoint(first.x, first.y);
     }
-    target->Add(std::move(polyline));
+    target->Add(polyline); // a copy into the drawing's blocks; the room is kept for the next
 }
 
 void CDXF::ReadTextEntity()
@@ -240,7 +240,6 @@ void CDXF::ReadTextEntity()
 void CDXF::AddText(int32_t x, int32_t y, const std::string& text, int32_t height, float angle)
 {
     if (!context.font) return;
-    context.font->StrokeText(static_cast<float>(x), static_cast<float>(y), text, strokes,
+    context.font->AppendText(static_cast<float>(x), static_cast<float>(y), text, *target,
                              static_cast<float>(height), angle);
-    target->Append(std::move(strokes));
 }

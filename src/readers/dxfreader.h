@@ -42,5 +42,5 @@ private:
     ReadContext context;
     const char* pos = nullptr;
     const char* end = nullptr;
-    CPolylineArray strokes;
+    CPolyline vertices; // the POLYLINE entity being read
 };

@@ -1,5 +1,10 @@
 #pragma once
-// A whole file read into memory in one go, followed by one zero byte, for the drawing readers.
+// A whole file in memory, followed by zero bytes, for the drawing readers and the big font.
+// A large regular file is mapped read-only instead of copied; a small one, or one that cannot be
+// mapped, is read into a buffer. Pipes and devices read as empty rather than without end.
+//
+// A mapped file that shrinks while it is held (truncated by another program) does not bring the
+// process down: the bytes it lost read as zeros, which the readers take as the end of the text.
 #include <cstddef>
 #include <string>
 
@@ -7,6 +12,10 @@ namespace vellum {
 
 class FileBuffer {
 public:
+    // Zero bytes after the file's bytes that can always be read, so that a scanner may look at
+    // several bytes at once near the end.
+    static constexpr size_t kPadding = 16;
+
     FileBuffer() = default;
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
@@ -15,13 +24,22 @@ public:
     // False for an empty path, a folder or a file that cannot be opened or read.
     bool Read(const std::string& path);
     const char* Data() const { return bytes; }
-    size_t Size() const { return size; } // without the closing zero byte
+    size_t Size() const { return size; } // without the zero bytes after it
+    bool Mapped() const { return mapped != 0; }
+    // Lets the system take back the mapped pages wholly before upTo: a reader that goes through a
+    // large file once then holds a window of it rather than all of it. Those bytes can still be
+    // read (they come back from the file); nothing happens for a file that was read, not mapped.
+    void Forget(const char* upTo);
     void Release();
 
 private:
-    char* bytes = nullptr;
+    bool ReadCopy(int fd, size_t expected);
+
+    const char* bytes = nullptr;
     size_t size = 0;
-    size_t mapped = 0; // length of the anonymous mapping that holds the bytes
+    char* copy = nullptr; // the buffer of a file that was read
+    size_t mapped = 0;    // length of the mapping of a file that was mapped
+    size_t forgotten = 0; // bytes at the start of the mapping already given back
 };
 
 } // namespace vellum

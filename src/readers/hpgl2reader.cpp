@@ -1,11 +1,12 @@
 #include "readers/hpgl2reader.h"
 
 #include "model/units.h"
-#include "readers/line_chunks.h"
+#include "readers/file_buffer.h"
 #include "readers/shx.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -139,33 +140,26 @@ CHPGL2::CHPGL2(CPolylineArray* targetDrawing, const ReadContext& readContext)
 
 bool CHPGL2::Read(const std::string& path)
 {
-    vellum::LineChunks file;
-    if (!file.Open(path)) return false;
-    const char* text = file.End();
-    file.Next(text);
-    chunks = &file;
-    Scan(text);
-    chunks = nullptr;
+    // The whole file at once, mapped where it is large: one pass over it, no line ends looked for.
+    vellum::FileBuffer file;
+    if (!file.Read(path)) return false;
+    Scan(file.Data(), &file);
     return true;
 }
 
 void CHPGL2::ReadText(const char* text)
 {
-    chunks = nullptr;
-    Scan(text);
+    Scan(text, nullptr);
 }
 
-bool CHPGL2::MoreText(const char* zero)
+void CHPGL2::Scan(const char* text, vellum::FileBuffer* file)
 {
-    if (!chunks || zero != chunks->End()) return false;
-    const char* kept = cursor;
-    const bool more = chunks->Next(kept);
-    cursor = kept;
-    return more;
-}
-
-void CHPGL2::Scan(const char* text)
-{
+    // What lies behind the cursor is not read again: a mapped file is given back as the scan
+    // goes, so that memory holds the drawing and a stretch of the file rather than all of it.
+    constexpr size_t kForgetEvery = size_t{4} << 20;
+    const char* forgetAt = file && file->Mapped() && file->Size() > kForgetEvery ? text + kForgetEvery : nullptr;
+    const char* const textEnd = file ? text + file->Size() : nullptr;
+    readable = file ? textEnd + vellum::FileBuffer::kPadding : text + std::strlen(text) + 1;
     cursor = text;
     penX = penY = 0;
     penDown = false;
@@ -177,6 +171,10 @@ void CHPGL2::Scan(const char* text)
 
     char a, b;
     while (NextMnemonic(a, b)) {
+        if (forgetAt && cursor >= forgetAt) {
+            file->Forget(cursor);
+            forgetAt = textEnd - cursor > static_cast<ptrdiff_t>(kForgetEvery) ? cursor + kForgetEvery : nullptr;
+        }
         switch ((a << 8) | b) {
         case ('D' << 8) | 'I': SetDirection(); break;
         case ('D' << 8) | 'T': SetTerminator(); break;
@@ -196,22 +194,16 @@ void CHPGL2::Scan(const char* text)
         }
     }
     FlushPolyline();
-    cursor = nullptr;
+    cursor = readable = nullptr;
 }
 
 bool CHPGL2::NextMnemonic(char& first, char& second)
 {
     for (;;) {
         const char c0 = cursor[0];
-        if (c0 == '\0') {
-            if (MoreText(cursor)) continue;
-            return false;
-        }
+        if (c0 == '\0') return false;
         const char c1 = cursor[1];
-        if (c1 == '\0') {
-            if (MoreText(cursor + 1)) continue;
-            return false;
-        }
+        if (c1 == '\0') return false;
         const bool secondIsLetter = IsLetter(c1);
         if (IsLetter(c0) && secondIsLetter) {
             first = static_cast<char>(c0 & ~0x20);
@@ -225,31 +217,63 @@ bool CHPGL2::NextMnemonic(char& first, char& second)
 
 void CHPGL2::SetTerminator()
 {
-    while (*cursor == '\0') {
-        if (!MoreText(cursor)) return;
-    }
+    if (*cursor == '\0') return;
     labelTerminator = *cursor++;
 }
 
 bool CHPGL2::SkipParameters()
 {
-    for (;;) {
-        while (ClassOf(*cursor) <= kDropped) ++cursor;
-        switch (ClassOf(*cursor)) {
-        case kEndConsumed: ++cursor; return true;
-        case kLetter: return true;
-        default:
-            if (!MoreText(cursor)) return false;
-        }
+    while (ClassOf(*cursor) <= kDropped) ++cursor;
+    switch (ClassOf(*cursor)) {
+    case kEndConsumed: ++cursor; return true;
+    case kLetter: return true;
+    default: return false; // the zero byte
     }
 }
 
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// The digits that begin the eight bytes at q, all of which can be read: how many there are (8 when
+// all eight are digits) and, when there are fewer, their value. Eight bytes are taken as one word,
+// so that the length of a number does not decide which way the processor branches.
+inline int LeadingDigits(const char* q, uint32_t& value)
+{
+    uint64_t w;
+    std::memcpy(&w, q, sizeof w);
+    // A byte is a digit when its high half is 3 and stays 3 when 6 is added. A carry out of a byte
+    // of 0xFA or more reaches only bytes after a byte that is not a digit.
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
+    constexpr uint64_t kThrees = 0x3030303030303030ull;
+    const uint64_t other = ((w & kHigh) ^ kThrees) | (((w + 0x0606060606060606ull) & kHigh) ^ kThrees);
+    if (other == 0) return 8;
+    const int n = __builtin_ctzll(other) >> 3; // the first byte that is not a digit
+    if (n == 0) return 0;
+    // The digits moved to the top of the word with zeros before them (the first byte is the most
+    // significant digit), then pairs, fours and eights of digits combined.
+    uint64_t d = (w << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+    d = (d * 2561) >> 8;
+    d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    value = static_cast<uint32_t>(((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+    return n;
+}
+
 // A plain number of at most nine digits, the common case, with no byte dropped inside it.
-inline bool PlainInt(const char*& p, int32_t& value)
+// Bytes up to readable can be read.
+inline bool PlainInt(const char*& p, int32_t& value, const char* readable)
 {
     const char* q = p;
     const bool negative = *q == '-';
     if (negative) ++q;
+    if (kLittleEndian && readable - q >= 8) {
+        uint32_t v;
+        const int n = LeadingDigits(q, v);
+        if (n == 0) return false;
+        if (n < 8) {
+            value = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+            p = q + n;
+            return true;
+        }
+    }
     const char* digits = q;
     int32_t v = 0;
     while (IsDigit(*q) && q - digits < 9) v = v * 10 + (*q++ - '0');
@@ -259,13 +283,14 @@ inline bool PlainInt(const char*& p, int32_t& value)
     return true;
 }
 
-bool CHPGL2::NextPair(const char*& pos, int32_t& x, int32_t& y)
+bool CHPGL2::NextPair(const char*& pos, const char* readableEnd, int32_t& x, int32_t& y)
 {
     // Fast path for "x,y," and "x,y;" as plotter drivers write them; anything else, and any
     // doubt, goes the general way below, which gives the same result for these.
     const char* p = pos;
     int32_t first, second;
-    if (PlainInt(p, first) && *p == ',' && PlainInt(++p, second) && (*p == ',' || ClassOf(*p) >= kEndConsumed)) {
+    if (PlainInt(p, first, readableEnd) && *p == ',' && PlainInt(++p, second, readableEnd) &&
+        (*p == ',' || ClassOf(*p) >= kEndConsumed)) {
         if (*p == ',') ++p;
         pos = p;
         x = first;
@@ -297,10 +322,7 @@ void CHPGL2::ReadLabel()
     label.clear();
     for (;;) {
         const char c = *cursor;
-        if (c == '\0') {
-            if (MoreText(cursor)) continue;
-            return;
-        }
+        if (c == '\0') return;
         ++cursor;
         if (c == labelTerminator || c == ';') return;
         if (c != '\r' && c != '\n') label.push_back(c);
@@ -311,9 +333,9 @@ void CHPGL2::AddLabel()
 {
     if (!context.font || label.empty()) return;
     const float angle = static_cast<float>(DirectionAngle(0.0f, 0.0f, labelRun, labelRise, true));
-    context.font->StrokeText(static_cast<float>(penX), static_cast<float>(penY), label, strokes, 200.0f,
+    // Straight into the drawing: no drawing of its own per label.
+    context.font->AppendText(static_cast<float>(penX), static_cast<float>(penY), label, *target, 200.0f,
                              angle);
-    target->Append(std::move(strokes));
 }
 
 void CHPGL2::FlushPolyline()
@@ -335,7 +357,7 @@ void CHPGL2::FlushPolyline()
 
 void CHPGL2::AppendDashes(const CPolyline& line, float dashLength)
 {
-    const std::vector<PlotPoint>& pts = line.Points();
+    const PointSpan pts = line.Points();
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const float px = static_cast<float>(pts[i].x);
         const float py = static_cast<float>(pts[i].y);
@@ -347,19 +369,15 @@ void CHPGL2::AppendDashes(const CPolyline& line, float dashLength)
         float d = 0.0f;
         float sx = px, sy = py;
         for (;;) {
-            CPolyline dash;
-            dash.Reserve(2);
-            dash.AddPoint(Round(sx), Round(sy));
+            const PlotPoint start{Round(sx), Round(sy)};
             if (d >= kMaxDashedLength) {
                 // The rest of an overlong segment is one piece, so the drawing keeps its extent.
-                dash.AddPoint(pts[i + 1].x, pts[i + 1].y);
-                target->Add(std::move(dash));
+                AddDash(start, pts[i + 1]);
                 break;
             }
             const float dashEnd = d + dashLength;
             const float m = std::min(dashEnd, length);
-            dash.AddPoint(Round(px + m * ux), Round(py + m * uy));
-            target->Add(std::move(dash));
+            AddDash(start, PlotPoint{Round(px + m * ux), Round(py + m * uy)});
             d = dashEnd + kGap;
             if (d >= length) break;
             sx = px + d * ux;
@@ -368,13 +386,20 @@ void CHPGL2::AppendDashes(const CPolyline& line, float dashLength)
     }
 }
 
+void CHPGL2::AddDash(PlotPoint start, PlotPoint end)
+{
+    // As two AddPoint calls would leave it: a dash that collapses keeps one point.
+    const PlotPoint dash[2] = {start, end};
+    target->AddPoints(PointSpan(dash, start == end ? 1 : 2));
+}
+
 void CHPGL2::PenUp()
 {
     penDown = false;
     FlushPolyline();
     int32_t x, y;
     bool moved = false;
-    while (NextPair(cursor, x, y)) {
+    while (NextPair(cursor, readable, x, y)) {
         penX = x;
         penY = y;
         moved = true;
@@ -387,7 +412,7 @@ void CHPGL2::PenDown()
 {
     penDown = true;
     int32_t x, y;
-    while (NextPair(cursor, x, y)) {
+    while (NextPair(cursor, readable, x, y)) {
         penX = x;
         penY = y;
         current.AddPoint(penX, penY);
@@ -398,7 +423,7 @@ void CHPGL2::PenDown()
 void CHPGL2::PlotAbsolute()
 {
     int32_t x, y;
-    while (NextPair(cursor, x, y)) {
+    while (NextPair(cursor, readable, x, y)) {
         penX = x;
         penY = y;
         if (!penDown) FlushPolyline();

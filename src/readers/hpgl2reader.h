@@ -10,15 +10,14 @@
 //   IN           initialise: pen up, nothing else is reset
 // Any other two letters are a command passed over with its parameters (PR, SC, IP, ...).
 // Coordinates are taken unchanged as drawing units; no scaling command is applied. A file is
-// read in chunks that end after a line end, which no command's parameters cross, so memory
-// holds the drawing and one chunk rather than the whole file.
+// taken whole (mapped when it is large) and scanned once from start to end.
 #include "model/polyline.h"
 #include "model/read_context.h"
 
 #include <string>
 
 namespace vellum {
-class LineChunks;
+class FileBuffer;
 }
 
 class CHPGL2 {
@@ -33,18 +32,18 @@ public:
     void ReadText(const char* text);
 
 private:
-    void Scan(const char* text);
-    // At a zero byte: true when it only closed a chunk of the file and the next one is loaded.
-    bool MoreText(const char* zero);
+    void Scan(const char* text, vellum::FileBuffer* file);
     bool NextMnemonic(char& first, char& second);
     void SetTerminator();
     // Moves the cursor past the current command's parameters: true at their end, false at the
     // end of the text. The commands read their parameters from the cursor before skipping them.
     bool SkipParameters();
-    static bool NextPair(const char*& pos, int32_t& x, int32_t& y);
+    // Bytes up to readableEnd can be read, zero bytes and all.
+    static bool NextPair(const char*& pos, const char* readableEnd, int32_t& x, int32_t& y);
     void ReadLabel();
     void FlushPolyline();
     void AppendDashes(const CPolyline& line, float dashLength);
+    void AddDash(PlotPoint start, PlotPoint end);
     void PenUp();
     void PenDown();
     void PlotAbsolute();
@@ -55,8 +54,8 @@ private:
     CPolylineArray* target;
     ReadContext context;
 
-    vellum::LineChunks* chunks = nullptr; // the file being read, when it is read from a file
     const char* cursor = nullptr;
+    const char* readable = nullptr; // end of the bytes that can be read
     int32_t penX = 0;
     int32_t penY = 0;
     bool penDown = false;
@@ -66,5 +65,4 @@ private:
     float labelRise = 0.0f;
     CPolyline current;
     std::string label;
-    CPolylineArray strokes;
 };

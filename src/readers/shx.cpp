@@ -2,15 +2,11 @@
 
 #include "model/units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <strings.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // Stroke codes of a glyph definition (one byte each, then their arguments):
 //   0            nothing             1  pen down            2  pen up
@@ -62,6 +58,26 @@ uint16_t ReadU16(const unsigned char* p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
+// The bounds of the polylines of out from index first on, as CPolylineArray::GetBounds gives
+// them for a drawing of those alone: all 0 when there are none.
+void GlyphBounds(const CPolylineArray& out, int first, int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY)
+{
+    minX = minY = maxX = maxY = 0;
+    const CPolylineList& lines = out.Polylines();
+    for (size_t i = static_cast<size_t>(first); i < lines.size(); ++i) {
+        int32_t x0, y0, x1, y1;
+        lines[i].GetBounds(x0, y0, x1, y1);
+        if (i == static_cast<size_t>(first)) {
+            minX = x0, minY = y0, maxX = x1, maxY = y1;
+            continue;
+        }
+        minX = std::min(minX, x0);
+        minY = std::min(minY, y0);
+        maxX = std::max(maxX, x1);
+        maxY = std::max(maxY, y1);
+    }
+}
+
 uint32_t ReadU32(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -102,7 +118,7 @@ bool CSHX::Load(const std::string& path)
 
 void CSHX::Unload()
 {
-    if (data) munmap(const_cast<unsigned char*>(data), dataSize);
+    file.Release();
     data = nullptr;
     dataSize = 0;
     glyphIndex.clear();
@@ -112,19 +128,17 @@ void CSHX::Unload()
 
 bool CSHX::LoadBigFont(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    void* view = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        view = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd); // the mapping stays valid without the descriptor
-    if (view == MAP_FAILED) return false;
-    const auto* bytes = static_cast<const unsigned char*>(view);
-    const size_t size = static_cast<size_t>(st.st_size);
+    // Mapped read-only (a small font is read); a font file cut short while it is loaded reads as
+    // zeros from its cut, which stroke as nothing, instead of bringing the program down.
+    if (!file.Read(path) || file.Size() == 0) {
+        file.Release();
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.Data());
+    const size_t size = file.Size();
 
     auto refuse = [&]() {
-        munmap(view, size);
+        file.Release();
         return false;
     };
 
@@ -162,11 +176,18 @@ bool CSHX::LoadBigFont(const std::string& path)
 bool CSHX::StrokeGlyph(float x, float y, float height, uint16_t code, CPolylineArray& out) const
 {
     out.Clear();
+    CPolyline stroke;
+    return AppendGlyph(x, y, height, code, out, stroke);
+}
+
+bool CSHX::AppendGlyph(float x, float y, float height, uint16_t code, CPolylineArray& out, CPolyline& stroke) const
+{
     if (!data) return false;
     const auto found = glyphIndex.find(code);
     if (found == glyphIndex.end()) return false;
     const GlyphEntry& entry = found->second;
     if (entry.offset > dataSize || entry.length > dataSize - entry.offset) return false;
+    const int firstStroke = out.GetCount();
 
     const float scale = height * fontScale;
     const unsigned char* def = data + entry.offset;
@@ -176,10 +197,11 @@ bool CSHX::StrokeGlyph(float x, float y, float height, uint16_t code, CPolylineA
     int32_t cx = 0, cy = 0;
     float px = 0.0f, py = 0.0f;
     bool penDown = false;
-    CPolyline stroke;
+    stroke.Clear();
 
+    // The stroke is copied into the drawing's point blocks; its own room is kept for the next.
     auto finishStroke = [&]() {
-        if (stroke.GetCount() >= 2) out.Add(std::move(stroke));
+        if (stroke.GetCount() >= 2) out.Add(stroke);
         stroke.Clear();
     };
     auto move = [&](int dx, int dy) {
@@ -243,9 +265,15 @@ bool CSHX::StrokeGlyph(float x, float y, float height, uint16_t code, CPolylineA
     }
     finishStroke();
 
+    // The glyph's bounds, as those of a drawing of its strokes alone.
     int32_t minX, minY, maxX, maxY;
-    out.GetBounds(minX, minY, maxX, maxY);
-    out.Translate(vellum::TruncToUnit(x - static_cast<float>(minX)), vellum::TruncToUnit(y));
+    GlyphBounds(out, firstStroke, minX, minY, maxX, maxY);
+    const int32_t dx = vellum::TruncToUnit(x - static_cast<float>(minX));
+    const int32_t dy = vellum::TruncToUnit(y);
+    if (dx != 0 || dy != 0) {
+        CPolylineList& lines = out.Polylines();
+        for (size_t k = static_cast<size_t>(firstStroke); k < lines.size(); ++k) lines[k].Translate(dx, dy);
+    }
     return true;
 }
 
@@ -253,9 +281,17 @@ void CSHX::StrokeText(float x, float y, const std::string& text, CPolylineArray&
                       float angle) const
 {
     out.Clear();
+    AppendText(x, y, text, out, height, angle);
+}
+
+void CSHX::AppendText(float x, float y, const std::string& text, CPolylineArray& out, float height,
+                      float angle) const
+{
     if (!data || text.empty()) return;
     const float x0 = x;
-    CPolylineArray glyph;
+    const int firstStroke = out.GetCount();
+    CPolyline stroke;
+    stroke.Reserve(64); // room for the longest stroke of most glyphs
     for (size_t i = 0; i < text.size(); ++i) {
         const auto lead = static_cast<unsigned char>(text[i]);
         uint16_t code;
@@ -270,15 +306,16 @@ void CSHX::StrokeText(float x, float y, const std::string& text, CPolylineArray&
             x += kBlankAdvance * height;
             continue;
         }
-        if (!StrokeGlyph(x, y, height, code, glyph)) continue;
+        const int glyphStart = out.GetCount();
+        if (!AppendGlyph(x, y, height, code, out, stroke)) continue;
         int32_t minX, minY, maxX, maxY;
-        glyph.GetBounds(minX, minY, maxX, maxY);
+        GlyphBounds(out, glyphStart, minX, minY, maxX, maxY);
         x += static_cast<float>(static_cast<int64_t>(maxX) - minX) + kGlyphGap * height;
-        out.Append(std::move(glyph));
     }
-    if (std::fabs(angle) >= kMinAngle && out.GetCount() > 0) {
+    if (std::fabs(angle) >= kMinAngle && out.GetCount() > firstStroke) {
         const int32_t cx = vellum::TruncToUnit(x0);
         const int32_t cy = vellum::TruncToUnit(y);
-        for (CPolyline& pl : out.Polylines()) pl.Rotate(angle, cx, cy);
+        CPolylineList& lines = out.Polylines();
+        for (size_t i = static_cast<size_t>(firstStroke); i < lines.size(); ++i) lines[i].Rotate(angle, cx, cy);
     }
 }

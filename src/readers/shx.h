@@ -1,7 +1,9 @@
 #pragma once
 // SHX big font: GB2312 glyphs stroked into polylines. Only big fonts load; the file is
-// mapped read-only and glyph definitions are interpreted in place through the index.
+// mapped read-only (a small one is read) and glyph definitions are interpreted in place
+// through the index.
 #include "model/polyline.h"
+#include "readers/file_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,9 @@ public:
     // Empties out and fills it with a byte string of ASCII and GB2312 characters.
     void StrokeText(float x, float y, const std::string& text, CPolylineArray& out, float height,
                     float angle) const;
+    // The same strokes appended to out after what it holds, as the readers add text to a drawing.
+    void AppendText(float x, float y, const std::string& text, CPolylineArray& out, float height,
+                    float angle) const;
 
 private:
     struct GlyphEntry {
@@ -38,10 +43,14 @@ private:
     };
 
     bool LoadBigFont(const std::string& path);
+    // Appends the strokes of one glyph to out, its left edge at x; false when there is no such
+    // glyph. stroke is room for the stroke being drawn.
+    bool AppendGlyph(float x, float y, float height, uint16_t code, CPolylineArray& out, CPolyline& stroke) const;
 
     std::string fileName;
     Kind kind = KIND_NONE;
-    const unsigned char* data = nullptr;
+    vellum::FileBuffer file;
+    const unsigned char* data = nullptr; // the file's bytes while a font is loaded
     size_t dataSize = 0;
     std::unordered_map<uint16_t, GlyphEntry> glyphIndex;
     float fontScale = 1.0f;
