@@ -1,5 +1,5 @@
 #include "output/plotter.h"
-#include "output/sim_port_bus.h"
+#include "sim_port_bus.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
 

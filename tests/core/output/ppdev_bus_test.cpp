@@ -1,5 +1,5 @@
 #include "output/ppdev_system.h"
-#include "output/sim_port_bus.h"
+#include "sim_port_bus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output/sim_port_bus.h"
+#include "sim_port_bus.h"
 
 #include <algorithm>
 #include <cerrno>
