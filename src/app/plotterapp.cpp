@@ -62,6 +62,7 @@ void CPlotterApp::StartUp()
         plotFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 
     settings = vellum::ReadStoredSettings(*store);
+    reading = vellum::ReadStoredReading(*store);
 
     AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);
     AddImageHandler<wxPNGHandler>(wxBITMAP_TYPE_PNG);

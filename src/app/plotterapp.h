@@ -30,8 +30,11 @@ public:
     wxString GetPlotFolder() const { return plotFolder; }
     void SetPlotFolder(const wxString& path) { plotFolder = path; }
     CSHX& GetShxFont() { return shxFont; }
-    // What the drawing readers need: the application's font and resolution.
-    ReadContext GetReadContext() const { return ReadContext{&shxFont, settings.resolution}; }
+    // What the drawing readers need: the application's font, resolution and reading.
+    ReadContext GetReadContext() const { return ReadContext{&shxFont, settings.resolution, reading}; }
+    // The reading chosen in the settings dialog, kept under "/Reading" in the store.
+    Reading GetReading() const { return reading; }
+    void SetReading(Reading chosen) { reading = chosen; }
     void ApplyInterfaceFont(wxWindow* window) const;
     void ChooseLanguage(bool atStartup);
 
@@ -41,6 +44,7 @@ private:
     wxFont interfaceFont;
     wxString plotFolder;
     PlotterSettings settings;
+    Reading reading = Reading::Classic;
 };
 
 wxDECLARE_APP(CPlotterApp);

@@ -2,6 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "model/units.h"
+#include "readers/extended/passed_over.h"
 
 #include <cstdio>
 #include <string>
@@ -14,7 +15,9 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "Prints one line per file, fields separated by tabs:\n"
                                        "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
-                                       "the origin. A file that cannot be read prints NAME error=cannot read.\n\n"
+                                       "the origin. A file that cannot be read prints NAME error=cannot read.\n"
+                                       "With the classic reading a last field passed_over=NAMES lists what only\n"
+                                       "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
                                        "  --mirror            mirror the drawings top to bottom\n") +
                            kSettingsOptionsUsage;
@@ -51,11 +54,18 @@ int RunInfo(const CommandArgsList& args)
                                                &perStrip, &extentX, &extentY);
         long long points = 0;
         for (const CPolyline& line : drawing.Polylines()) points += line.GetCount();
-        std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld\n",
+        std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld",
                     name.c_str(), blocks, strips, perStrip,
                     static_cast<int>(vellum::UnitsToMillimetres(extentX, settings.resolution)),
                     static_cast<int>(vellum::UnitsToMillimetres(extentY, settings.resolution)),
                     drawing.GetCount(), points);
+        // What the classic reading left out that the extended one would draw.
+        if (session.Context().reading == Reading::Classic) {
+            const std::string over =
+                vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1));
+            if (!over.empty()) std::printf("\tpassed_over=%s", over.c_str());
+        }
+        std::putchar('\n');
     }
     return status;
 }

@@ -111,6 +111,7 @@ void CPlotSetDlg::Init()
     destinationText = nullptr;
     encodingChoice = nullptr;
     peBaseChoice = nullptr;
+    readingCheck = nullptr;
     baudRateChoice = nullptr;
     dataBitsChoice = nullptr;
     parityChoice = nullptr;
@@ -281,6 +282,11 @@ void CPlotSetDlg::CreateControls()
                                               wxTRANSLATE("DsrDtrFlowControl"), wxTRANSLATE("XonXoffFlowControl")}),
                                   kDefaultFlowEntry);
 
+    // How drawings are read: the classic reading, or also what other CAD programs write.
+    top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
+    readingCheck = new wxCheckBox(this, ID_READING, _("Read drawings from other CAD programs (extended HP-GL/2 and DXF)"));
+    top->Add(readingCheck, 0, wxALIGN_LEFT | wxALL, 5);
+
     top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -313,6 +319,7 @@ void CPlotSetDlg::FillControls()
     const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
     encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
     peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
+    readingCheck->SetValue(wxGetApp().GetReading() == Reading::Extended);
     ShowDestination();
 
     // A stored value longer than the boxes were made for still shows whole.
@@ -357,6 +364,9 @@ void CPlotSetDlg::StoreSettings()
     encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
     encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
     vellum::WriteEncodingChoice(store, encoding);
+    const Reading reading = readingCheck->GetValue() ? Reading::Extended : Reading::Classic;
+    wxGetApp().SetReading(reading);
+    vellum::WriteStoredReading(store, reading);
     store.Flush();
 }
 

@@ -45,6 +45,7 @@ public:
         ID_CHANGE_DESTINATION = 10138,
         ID_ENCODING = 10139,
         ID_PE_BASE = 10140,
+        ID_READING = 10141,
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
@@ -98,6 +99,7 @@ private:
     wxStaticText* destinationText;
     wxChoice* encodingChoice;
     wxChoice* peBaseChoice;
+    wxCheckBox* readingCheck; // the extended reading of drawings
     // Serial port destinations changed in this dialog, written to the store on OK.
     std::map<int, std::string> changedDestinations;
 };

@@ -1,0 +1,96 @@
+// The reading of drawings chosen in the plotter settings dialog: shown from the application,
+// kept in the store under its own key on OK, and handed to every reader through the read context.
+#include "ui/plotsetdlg.h"
+
+#include "app/plotterapp.h"
+#include "store/user_store.h"
+#include "support/ui_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/config.h>
+
+#include <memory>
+
+namespace {
+
+class ReadingChoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedReading = wxGetApp().GetReading();
+        savedSettings = wxGetApp().GetSettings();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        wxGetApp().SetReading(savedReading);
+        wxGetApp().GetSettings() = savedSettings;
+        wxConfigBase::Get()->DeleteEntry("/Reading");
+    }
+
+    wxCheckBox* Open(Reading reading)
+    {
+        wxGetApp().SetReading(reading);
+        dlg = std::make_unique<CPlotSetDlg>();
+        if (!dlg->Create(nullptr)) return nullptr;
+        dlg->Show();
+        FlushEvents();
+        return dynamic_cast<wxCheckBox*>(dlg->FindWindow(CPlotSetDlg::ID_READING));
+    }
+    void Click(int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(dlg->FindWindow(id));
+        dlg->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+    }
+
+    Reading savedReading = Reading::Classic;
+    PlotterSettings savedSettings;
+    std::unique_ptr<CPlotSetDlg> dlg;
+};
+
+TEST_F(ReadingChoice, CheckBoxShowsTheReadingInUse)
+{
+    for (Reading reading : {Reading::Classic, Reading::Extended}) {
+        wxCheckBox* check = Open(reading);
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->GetValue(), reading == Reading::Extended);
+        EXPECT_EQ(check->GetLabel(), wxGetTranslation("Read drawings from other CAD programs (extended HP-GL/2 and DXF)"));
+    }
+}
+
+TEST_F(ReadingChoice, OkKeepsTheChoiceUnderItsOwnKeyAndTheReadersGetIt)
+{
+    const std::string settingsText = FormatSettings(wxGetApp().GetSettings());
+    wxCheckBox* check = Open(Reading::Classic);
+    ASSERT_NE(check, nullptr);
+    check->SetValue(true);
+    Click(wxID_OK);
+    EXPECT_EQ(wxGetApp().GetReading(), Reading::Extended);
+    EXPECT_EQ(wxGetApp().GetReadContext().reading, Reading::Extended);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Reading", ""), "extended");
+    EXPECT_EQ(vellum::ReadStoredReading(*wxConfigBase::Get()), Reading::Extended);
+    // The fourteen-line settings text stays as it was.
+    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()), settingsText);
+
+    check = Open(Reading::Extended);
+    ASSERT_NE(check, nullptr);
+    check->SetValue(false);
+    Click(wxID_OK);
+    EXPECT_EQ(wxGetApp().GetReading(), Reading::Classic);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Reading", ""), "classic");
+}
+
+TEST_F(ReadingChoice, ClosingWithoutOkLeavesTheReading)
+{
+    wxCheckBox* check = Open(Reading::Classic);
+    ASSERT_NE(check, nullptr);
+    check->SetValue(true);
+    dlg.reset();
+    EXPECT_EQ(wxGetApp().GetReading(), Reading::Classic);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Reading", "none"), "none");
+}
+
+} // namespace
