@@ -10,6 +10,11 @@ namespace benchgen {
 // The path of the generated marker of about megabytes MB; kind is "plt" or "dxf".
 std::string KeptMarker(const char* kind, int megabytes);
 
+// The marker of about megabytes MB written by the shared marker generator, the Python script that
+// $VELLUM_MARKER_GEN names (kind "plt" is its hpgl, "dxf" its dxf), kept beside the others.
+// Empty when no generator is named or it fails.
+std::string GeneratedMarker(const char* kind, int megabytes);
+
 // Labels are stroked with the Hztxt.shx beside the running benchmark, as the programs do.
 const ReadContext& BenchReadContext();
 
