@@ -452,7 +452,7 @@ void Interpreter::ComputeScaling()
 
 void Interpreter::InputP1P2(bool relativeToPage)
 {
-    double v[4];
+    double v[4] = {};
     const int n = Numbers(v, 4);
     // A quarter turn lays the page the other way in the turned coordinates.
     const bool across = rotation == 90 || rotation == 270;
@@ -480,7 +480,7 @@ void Interpreter::InputP1P2(bool relativeToPage)
 
 void Interpreter::Scale()
 {
-    double v[7];
+    double v[7] = {};
     const int n = Numbers(v, 7);
     scCount = n >= 4 ? n : 0;
     std::copy(v, v + n, sc);
@@ -505,7 +505,7 @@ void Interpreter::Rotate()
 
 void Interpreter::InputWindow()
 {
-    double v[4];
+    double v[4] = {};
     const int n = Numbers(v, 4);
     Flush();
     window = n >= 4;
@@ -522,7 +522,7 @@ void Interpreter::InputWindow()
 
 void Interpreter::PageSize()
 {
-    double v[2];
+    double v[2] = {};
     const int n = Numbers(v, 2);
     if (n >= 1 && v[0] > 0.0) {
         pageX = v[0];
@@ -812,7 +812,7 @@ void Interpreter::ArcPoints(double cux, double cuy, double radius, double startD
 
 void Interpreter::Arc(bool relativeCentre)
 {
-    double v[4];
+    double v[4] = {};
     const int n = Numbers(v, 4);
     if (n < 3) return;
     double ux, uy;
@@ -828,7 +828,7 @@ void Interpreter::Arc(bool relativeCentre)
 
 void Interpreter::Circle()
 {
-    double v[2];
+    double v[2] = {};
     const int n = Numbers(v, 2);
     if (n < 1 || !Finite(v[0])) return;
     Flush();
@@ -853,7 +853,7 @@ void Interpreter::ChordTolerance()
 
 void Interpreter::Rectangle(bool relativeCorner)
 {
-    double v[2];
+    double v[2] = {};
     if (Numbers(v, 2) < 2) return;
     double ux, uy;
     ToUser(penX, penY, ux, uy);
@@ -870,7 +870,7 @@ void Interpreter::Rectangle(bool relativeCorner)
 
 void Interpreter::Wedge()
 {
-    double v[4];
+    double v[4] = {};
     const int n = Numbers(v, 4);
     if (n < 3 || !Finite(v[0]) || !Finite(v[1]) || !Finite(v[2])) return;
     Flush();
@@ -914,7 +914,7 @@ void Interpreter::Polygon()
 void Interpreter::LineType()
 {
     Flush();
-    double v[3];
+    double v[3] = {};
     const int n = Numbers(v, 3);
     lineType = n >= 1 && Finite(v[0]) ? static_cast<int>(std::clamp(v[0], -1000.0, 1000.0)) : kSolid;
 }
@@ -948,7 +948,7 @@ void Interpreter::Terminator()
 
 void Interpreter::CharacterSize(bool relativeSize)
 {
-    double v[2];
+    double v[2] = {};
     const int n = Numbers(v, 2);
     if (n < 2 || !Finite(v[0]) || !Finite(v[1])) {
         sizeMode = 0;
@@ -961,7 +961,7 @@ void Interpreter::CharacterSize(bool relativeSize)
 
 void Interpreter::Direction(bool relativeDirection)
 {
-    double v[2];
+    double v[2] = {};
     const int n = Numbers(v, 2);
     directionRelative = relativeDirection && n >= 2;
     if (n >= 2 && Finite(v[0]) && Finite(v[1]) && (v[0] != 0.0 || v[1] != 0.0)) {
@@ -1001,7 +1001,7 @@ double Interpreter::LabelWidth() const
 
 void Interpreter::CharacterPlot()
 {
-    double v[2];
+    double v[2] = {};
     const int n = Numbers(v, 2);
     const double height = sizeMode == 1   ? sizeH / 2.54 * context.resolution
                           : sizeMode == 2 ? sizeH / 100.0 * std::fabs(p2y - p1y)
@@ -1026,8 +1026,10 @@ void Interpreter::CharacterPlot()
 
 void Interpreter::Label()
 {
+    // A ";" ends a label too, as in the classic reading: files that end labels so would
+    // otherwise run into their next commands.
     std::string text;
-    while (p < end && *p != labelTerminator) text.push_back(*p++);
+    while (p < end && *p != labelTerminator && *p != ';') text.push_back(*p++);
     if (p < end) ++p;
     Flush();
 

@@ -7,8 +7,9 @@
 //   AA AR CI CT        arcs and circles, chords by angle (5 degrees at first) or by deviation
 //   EA ER RA RR EW WG  rectangles and wedges, drawn as outlines; PM polygons as outlines too
 //   LT                 dashes as in the classic reading
-//   LB DT SI SR DI DR  labels through the big font with their size, direction, origin (LO),
-//   LO CP              carriage return and line feed inside them, and the pen placed after them
+//   LB DT SI SR DI DR  labels through the big font, ended by the terminator or ";" as in the
+//   LO CP              classic reading, with their size, direction, origin (LO), carriage
+//                      return and line feed inside them, and the pen placed after them
 //   IN DF              initialise, defaults
 // Parameters: integers and decimals with signs, separated by commas, blanks or both, across line
 // ends; a list ends at ";" or at the next mnemonic. Everything else is passed over with its

@@ -196,9 +196,10 @@ TEST_F(CHPGL2ExtendedLabels, BareTerminatorCommandRestoresEndOfText)
     EXPECT_EQ(LinesOf(ReadExtended("DT*;DT;PU0,0;LBA*B\x03", &font)), Stroked(0, 0, "A*B", 200.0f));
 }
 
-TEST_F(CHPGL2ExtendedLabels, SemicolonBelongsToTheLabel)
+TEST_F(CHPGL2ExtendedLabels, SemicolonEndsTheLabelAsInTheClassicReading)
 {
-    EXPECT_EQ(LinesOf(ReadExtended("PU0,0;LBA;B\x03", &font)), Stroked(0, 0, "A;B", 200.0f));
+    EXPECT_EQ(LinesOf(ReadExtended("PU0,0;LBA;PU100,0;PD200,0;", &font)),
+              Joined(Stroked(0, 0, "A", 200.0f), {{{100, 0}, {200, 0}}}));
 }
 
 TEST_F(CHPGL2ExtendedLabels, AbsoluteSizeInCentimetres)
