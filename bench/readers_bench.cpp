@@ -42,7 +42,6 @@ int64_t CountPoints(const CPolylineArray& drawing)
 struct ProgramTimes {
     double wall = -1.0; // seconds; negative when the program could not run or failed
     double cpu = 0.0;   // user + system seconds of the program
-    double peakMB = 0.0; // its largest resident set
 };
 
 // Runs a program with its output thrown away, or kept in output when it is given.
@@ -84,8 +83,25 @@ ProgramTimes TimeProgram(const std::vector<std::string>& args, std::string* outp
     times.wall = elapsed.count();
     times.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                 usage.ru_stime.tv_usec / 1e6;
-    times.peakMB = usage.ru_maxrss * 1024.0 / 1e6;
     return times;
+}
+
+// The largest resident set of a run of the program in MB, as GNU time reports it; negative when
+// there is no /usr/bin/time. A child started from this process cannot be asked directly: the
+// kernel carries the resident set of the process it was started from into the child's peak.
+// time starts the program from a process of its own, which is small.
+double PeakMegabytes(const std::vector<std::string>& args)
+{
+    if (!fs::exists("/usr/bin/time")) return -1.0;
+    const std::string report = (fs::temp_directory_path() / ("vellum-bench-peak-" + std::to_string(getpid()))).string();
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+    timed.insert(timed.end(), args.begin(), args.end());
+    if (TimeProgram(timed).wall < 0) return -1.0;
+    std::ifstream in(report);
+    long kilobytes = -1;
+    in >> kilobytes;
+    fs::remove(report);
+    return kilobytes < 0 ? -1.0 : kilobytes * 1024.0 / 1e6;
 }
 
 // The program's wall time is the benchmark's time; its CPU time is the counter cpu_ms.
@@ -229,8 +245,8 @@ double Median(std::vector<double> values)
 // $VELLUM_MARKER_GEN names no generator): vellum-plot info as the user runs it, the program it is
 // compared with, a bare scan of the file's numbers and, when $VELLUM_PREVIOUS_PLOT names one, the
 // vellum-plot of an earlier build. Each round runs them in turn, so that a change in the machine's
-// load meets all of them alike; the counters are medians over the rounds, with the spread. Our
-// peak memory is held against the file size plus ten bytes a point.
+// load meets all of them alike; the counters are medians over the rounds, with the spread. The peak
+// memory of each comes from one run more; ours is held against the file size plus ten bytes a point.
 void BM_WholeProcess(benchmark::State& state, const char* kind)
 {
     const int megabytes = static_cast<int>(state.range(0));
@@ -258,6 +274,9 @@ void BM_WholeProcess(benchmark::State& state, const char* kind)
     const size_t at = said.find("points=");
     const double points = at == std::string::npos ? 0.0 : std::atof(said.c_str() + at + 7);
 
+    std::map<std::string, double> peaks;
+    for (const auto& [name, args] : programs) peaks[name] = PeakMegabytes(args);
+
     std::map<std::string, std::vector<ProgramTimes>> runs;
     for (auto _ : state) {
         for (const auto& [name, args] : programs) {
@@ -267,17 +286,16 @@ void BM_WholeProcess(benchmark::State& state, const char* kind)
         }
     }
     for (const auto& [name, list] : runs) {
-        std::vector<double> wall, cpu, peak;
+        std::vector<double> wall, cpu;
         for (const ProgramTimes& t : list) {
             wall.push_back(t.wall * 1e3);
             cpu.push_back(t.cpu * 1e3);
-            peak.push_back(t.peakMB);
         }
         state.counters[name + "_ms"] = Median(wall);
         state.counters[name + "_min_ms"] = *std::min_element(wall.begin(), wall.end());
         state.counters[name + "_max_ms"] = *std::max_element(wall.begin(), wall.end());
         state.counters[name + "_cpu_ms"] = Median(cpu);
-        state.counters[name + "_peak_MB"] = *std::max_element(peak.begin(), peak.end());
+        state.counters[name + "_peak_MB"] = peaks[name];
     }
     const double fileMB = static_cast<double>(fs::file_size(path)) / 1e6;
     state.counters["file_MB"] = fileMB;
