@@ -3,7 +3,9 @@
 #include "app/plotterapp.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
+#include "readers/extended/passed_over.h"
 #include "ui/help_tip.h"
+#include "ui/plot_folder_drawing.h"
 #include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
@@ -255,16 +257,43 @@ void CMainFrame::ShowCursorPosition(float x, float y, float zoom)
     statusBar->SetStatusText(wxString::Format("%.4f:1", zoom), 3);
 }
 
+void CMainFrame::ShowReadingHint(const wxString& name)
+{
+    wxString hint;
+    if (!name.empty() && wxGetApp().GetReading() == Reading::Classic) {
+        const std::string path(PlotFolderPath(name).fn_str());
+        const std::string over =
+            vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1));
+        if (!over.empty())
+            hint = wxString::Format(_("Passed over by the classic reading: %s. Tick \"Read drawings from other CAD "
+                                      "programs\" in the plotter settings to draw it."),
+                                    wxString::FromUTF8(over));
+    }
+    // Field 0 also shows the buttons' help: it is cleared only where a hint stood.
+    if (hint.empty() && !readingHintShown) return;
+    statusBar->SetStatusText(hint, 0);
+    readingHintShown = !hint.empty();
+}
+
 void CMainFrame::OnSetup(wxCommandEvent&)
 {
     CPlotSetDlg dialog(this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition, wxSize(400, 300),
                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    const Reading readingBefore = wxGetApp().GetReading();
     if (dialog.ShowModal() != wxID_OK) return;
     // New block sizes or resolution: every row and the plot preview are computed again.
     wxArrayString names;
     for (long row = 0; row < plotList->GetItemCount(); ++row) names.Add(plotList->GetItemText(row));
     AddToPlotList(names);
-    plotView->SetDrawing(plotView->GetFileName(), plotView->GetDrawing());
+    if (wxGetApp().GetReading() == readingBefore) {
+        plotView->SetDrawing(plotView->GetFileName(), plotView->GetDrawing());
+        return;
+    }
+    // Another reading: both previews read their files again.
+    browserView->SetFile(browserView->GetFileName(), false, false);
+    const long row = plotList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row >= 0) plotView->SetFile(plotList->GetItemText(row), IsRowTurned(row), IsRowMirrored(row));
+    ShowReadingHint(row >= 0 ? plotList->GetItemText(row) : browserView->GetFileName());
 }
 
 void CMainFrame::OnLanguage(wxCommandEvent&)

@@ -65,6 +65,9 @@ public:
 
     // Status fields 1 to 3: the plot preview's pointer position in millimetres and its zoom.
     void ShowCursorPosition(float x, float y, float zoom);
+    // Status field 0: what the classic reading passed over in the file just shown, with the
+    // setting that reads it; cleared again for a file without any.
+    void ShowReadingHint(const wxString& name);
 
     // Plot file browser.
     void ListPlotFolder();
@@ -147,6 +150,7 @@ private:
     wxListCtrl* plotList;
     CPlotterView* plotView;
     wxStatusBar* statusBar;
+    bool readingHintShown = false;
     // Maximised once it is on screen, so that un-maximising returns to the designed size.
     void MaximiseOnce();
     bool maximisedOnce;

@@ -108,5 +108,6 @@ void CMainFrame::OnFind(wxCommandEvent&)
 void CMainFrame::OnFileSelected(wxListEvent& event)
 {
     browserView->SetFile(plotFileList->GetItemText(event.GetIndex()), false, false);
+    ShowReadingHint(plotFileList->GetItemText(event.GetIndex()));
     event.Skip();
 }

@@ -192,6 +192,7 @@ void CMainFrame::OnPlotRowSelected(wxListEvent& event)
 {
     const long row = event.GetIndex();
     plotView->SetFile(plotList->GetItemText(row, NAME), IsRowTurned(row), IsRowMirrored(row));
+    ShowReadingHint(plotList->GetItemText(row, NAME));
     event.Skip();
 }
 

@@ -4,12 +4,17 @@
 
 #include "app/plotterapp.h"
 #include "store/user_store.h"
+#include "support/main_frame_fixture.h"
+#include "support/plot_folder.h"
 #include "support/ui_wait.h"
+#include "ui/plotterview.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/listctrl.h>
+#include <wx/statusbr.h>
 
 #include <memory>
 
@@ -91,6 +96,59 @@ TEST_F(ReadingChoice, ClosingWithoutOkLeavesTheReading)
     dlg.reset();
     EXPECT_EQ(wxGetApp().GetReading(), Reading::Classic);
     EXPECT_EQ(wxConfigBase::Get()->Read("/Reading", "none"), "none");
+}
+
+// A plot folder with a DXF whose outline is an LWPOLYLINE, which only the extended reading draws,
+// and a plain HP-GL file that both readings draw alike.
+class ReadingHint : public MainFrameTest {
+protected:
+    ReadingHint()
+    {
+        folder.Write("outline.dxf", "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n"
+                                    "10\n0\n20\n0\n10\n20\n20\n0\n0\nENDSEC\n0\nEOF\n");
+        folder.Write("plain.plt", RectanglePlt(1000, 1000));
+    }
+    void SetUp() override
+    {
+        savedReading = wxGetApp().GetReading();
+        wxGetApp().SetReading(Reading::Classic);
+        MainFrameTest::SetUp();
+        frame->ListPlotFolder();
+        FlushEvents();
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        wxGetApp().SetReading(savedReading);
+    }
+    wxString PlotFolder() const override { return folder.path.string(); }
+
+    wxListCtrl* Browser() const { return dynamic_cast<wxListCtrl*>(frame->FindWindow(CMainFrame::ID_PLOT_FILE_LIST)); }
+    void Select(const wxString& name)
+    {
+        const long row = Browser()->FindItem(-1, name);
+        ASSERT_GE(row, 0) << name;
+        SelectRow(Browser(), row);
+    }
+    wxString Hint() const { return frame->GetStatusBar()->GetStatusText(0); }
+
+    TempPlotFolder folder;
+    Reading savedReading = Reading::Classic;
+};
+
+TEST_F(ReadingHint, StatusBarNamesWhatTheClassicReadingPassedOver)
+{
+    Select("outline.dxf");
+    EXPECT_NE(Hint().Find("LWPOLYLINE"), wxNOT_FOUND) << Hint();
+    EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 0);
+
+    Select("plain.plt");
+    EXPECT_EQ(Hint(), "");
+
+    wxGetApp().SetReading(Reading::Extended);
+    Select("outline.dxf");
+    EXPECT_EQ(Hint(), "");
+    EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 1);
 }
 
 } // namespace
