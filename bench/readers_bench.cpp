@@ -277,13 +277,18 @@ void BM_WholeProcess(benchmark::State& state, const char* kind)
     std::map<std::string, double> peaks;
     for (const auto& [name, args] : programs) peaks[name] = PeakMegabytes(args);
 
+    // Each round starts one program later than the one before, so that each follows each of the
+    // others as often: what ran just before changes what a program pays for its fresh memory.
     std::map<std::string, std::vector<ProgramTimes>> runs;
+    size_t round = 0;
     for (auto _ : state) {
-        for (const auto& [name, args] : programs) {
+        for (size_t k = 0; k < programs.size(); ++k) {
+            const auto& [name, args] = programs[(round + k) % programs.size()];
             const ProgramTimes times = TimeProgram(args);
             if (times.wall >= 0) runs[name].push_back(times);
             if (name == "ours") state.SetIterationTime(times.wall >= 0 ? times.wall : 0.0);
         }
+        ++round;
     }
     for (const auto& [name, list] : runs) {
         std::vector<double> wall, cpu;
@@ -303,7 +308,7 @@ void BM_WholeProcess(benchmark::State& state, const char* kind)
     state.counters["budget_MB"] = fileMB + 10 * points / 1e6;
     state.SetLabel(path);
 }
-BENCHMARK_CAPTURE(BM_WholeProcess, plt, "plt")->Arg(100)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_WholeProcess, dxf, "dxf")->Arg(20)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_WholeProcess, plt, "plt")->Arg(100)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_WholeProcess, dxf, "dxf")->Arg(20)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
