@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
@@ -20,7 +19,7 @@ namespace {
 // Below this size a file is read: a copy of a few pages costs less than setting up a mapping.
 constexpr size_t kMapFrom = 64 * 1024;
 
-const char kNoBytes[FileBuffer::kPadding] = {};
+const char kNoBytes[1] = {'\0'};
 
 // Mapped files that shrink.
 //
@@ -127,7 +126,7 @@ void FileBuffer::Release()
 
 bool FileBuffer::ReadCopy(int fd, size_t expected)
 {
-    copy = static_cast<char*>(std::malloc(expected + kPadding));
+    copy = static_cast<char*>(std::malloc(expected + 1));
     if (!copy) return false;
     size_t used = 0;
     while (used < expected) {
@@ -141,7 +140,7 @@ bool FileBuffer::ReadCopy(int fd, size_t expected)
         if (n == 0) break; // the file shrank: what was read is the file
         used += static_cast<size_t>(n);
     }
-    std::memset(copy + used, 0, expected + kPadding - used);
+    copy[used] = '\0';
     bytes = copy;
     size = used;
     return true;
@@ -167,11 +166,11 @@ bool FileBuffer::Read(const std::string& path)
         return true;
     }
     if (expected >= kMapFrom) {
-        // The mapping reaches past the file by at least the padding, so zero bytes follow the
-        // text even when the file ends on a page boundary: the room is reserved first and the
-        // file mapped over its start.
+        // The mapping is one page longer than the file can fill, so a zero byte follows the text
+        // even when the file ends on a page boundary: the room is reserved first and the file
+        // mapped over its start.
         const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        const size_t length = (expected + kPadding + page - 1) / page * page;
+        const size_t length = (expected / page + 1) * page;
         void* room = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (room != MAP_FAILED) {
             void* view = ::mmap(room, expected, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);

@@ -1,5 +1,5 @@
 #pragma once
-// A whole file in memory, followed by zero bytes, for the drawing readers and the big font.
+// A whole file in memory, followed by one zero byte, for the drawing readers and the big font.
 // A large regular file is mapped read-only instead of copied; a small one, or one that cannot be
 // mapped, is read into a buffer. Pipes and devices read as empty rather than without end.
 //
@@ -12,10 +12,6 @@ namespace vellum {
 
 class FileBuffer {
 public:
-    // Zero bytes after the file's bytes that can always be read, so that a scanner may look at
-    // several bytes at once near the end.
-    static constexpr size_t kPadding = 16;
-
     FileBuffer() = default;
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
@@ -24,7 +20,7 @@ public:
     // False for an empty path, a folder or a file that cannot be opened or read.
     bool Read(const std::string& path);
     const char* Data() const { return bytes; }
-    size_t Size() const { return size; } // without the zero bytes after it
+    size_t Size() const { return size; } // without the closing zero byte
     bool Mapped() const { return mapped != 0; }
     // Lets the system take back the mapped pages wholly before upTo: a reader that goes through a
     // large file once then holds a window of it rather than all of it. Those bytes can still be

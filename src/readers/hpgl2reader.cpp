@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -159,7 +158,6 @@ void CHPGL2::Scan(const char* text, vellum::FileBuffer* file)
     constexpr size_t kForgetEvery = size_t{4} << 20;
     const char* forgetAt = file && file->Mapped() && file->Size() > kForgetEvery ? text + kForgetEvery : nullptr;
     const char* const textEnd = file ? text + file->Size() : nullptr;
-    readable = file ? textEnd + vellum::FileBuffer::kPadding : text + std::strlen(text) + 1;
     cursor = text;
     penX = penY = 0;
     penDown = false;
@@ -194,7 +192,7 @@ void CHPGL2::Scan(const char* text, vellum::FileBuffer* file)
         }
     }
     FlushPolyline();
-    cursor = readable = nullptr;
+    cursor = nullptr;
 }
 
 bool CHPGL2::NextMnemonic(char& first, char& second)
@@ -231,49 +229,12 @@ bool CHPGL2::SkipParameters()
     }
 }
 
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// The digits that begin the eight bytes at q, all of which can be read: how many there are (8 when
-// all eight are digits) and, when there are fewer, their value. Eight bytes are taken as one word,
-// so that the length of a number does not decide which way the processor branches.
-inline int LeadingDigits(const char* q, uint32_t& value)
-{
-    uint64_t w;
-    std::memcpy(&w, q, sizeof w);
-    // A byte is a digit when its high half is 3 and stays 3 when 6 is added. A carry out of a byte
-    // of 0xFA or more reaches only bytes after a byte that is not a digit.
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
-    constexpr uint64_t kThrees = 0x3030303030303030ull;
-    const uint64_t other = ((w & kHigh) ^ kThrees) | (((w + 0x0606060606060606ull) & kHigh) ^ kThrees);
-    if (other == 0) return 8;
-    const int n = __builtin_ctzll(other) >> 3; // the first byte that is not a digit
-    if (n == 0) return 0;
-    // The digits moved to the top of the word with zeros before them (the first byte is the most
-    // significant digit), then pairs, fours and eights of digits combined.
-    uint64_t d = (w << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
-    d = (d * 2561) >> 8;
-    d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    value = static_cast<uint32_t>(((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
-    return n;
-}
-
 // A plain number of at most nine digits, the common case, with no byte dropped inside it.
-// Bytes up to readable can be read.
-inline bool PlainInt(const char*& p, int32_t& value, const char* readable)
+inline bool PlainInt(const char*& p, int32_t& value)
 {
     const char* q = p;
     const bool negative = *q == '-';
     if (negative) ++q;
-    if (kLittleEndian && readable - q >= 8) {
-        uint32_t v;
-        const int n = LeadingDigits(q, v);
-        if (n == 0) return false;
-        if (n < 8) {
-            value = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
-            p = q + n;
-            return true;
-        }
-    }
     const char* digits = q;
     int32_t v = 0;
     while (IsDigit(*q) && q - digits < 9) v = v * 10 + (*q++ - '0');
@@ -283,14 +244,13 @@ inline bool PlainInt(const char*& p, int32_t& value, const char* readable)
     return true;
 }
 
-bool CHPGL2::NextPair(const char*& pos, const char* readableEnd, int32_t& x, int32_t& y)
+bool CHPGL2::NextPair(const char*& pos, int32_t& x, int32_t& y)
 {
     // Fast path for "x,y," and "x,y;" as plotter drivers write them; anything else, and any
     // doubt, goes the general way below, which gives the same result for these.
     const char* p = pos;
     int32_t first, second;
-    if (PlainInt(p, first, readableEnd) && *p == ',' && PlainInt(++p, second, readableEnd) &&
-        (*p == ',' || ClassOf(*p) >= kEndConsumed)) {
+    if (PlainInt(p, first) && *p == ',' && PlainInt(++p, second) && (*p == ',' || ClassOf(*p) >= kEndConsumed)) {
         if (*p == ',') ++p;
         pos = p;
         x = first;
@@ -399,7 +359,7 @@ void CHPGL2::PenUp()
     FlushPolyline();
     int32_t x, y;
     bool moved = false;
-    while (NextPair(cursor, readable, x, y)) {
+    while (NextPair(cursor, x, y)) {
         penX = x;
         penY = y;
         moved = true;
@@ -412,7 +372,7 @@ void CHPGL2::PenDown()
 {
     penDown = true;
     int32_t x, y;
-    while (NextPair(cursor, readable, x, y)) {
+    while (NextPair(cursor, x, y)) {
         penX = x;
         penY = y;
         current.AddPoint(penX, penY);
@@ -423,7 +383,7 @@ void CHPGL2::PenDown()
 void CHPGL2::PlotAbsolute()
 {
     int32_t x, y;
-    while (NextPair(cursor, readable, x, y)) {
+    while (NextPair(cursor, x, y)) {
         penX = x;
         penY = y;
         if (!penDown) FlushPolyline();

@@ -38,8 +38,7 @@ private:
     // Moves the cursor past the current command's parameters: true at their end, false at the
     // end of the text. The commands read their parameters from the cursor before skipping them.
     bool SkipParameters();
-    // Bytes up to readableEnd can be read, zero bytes and all.
-    static bool NextPair(const char*& pos, const char* readableEnd, int32_t& x, int32_t& y);
+    static bool NextPair(const char*& pos, int32_t& x, int32_t& y);
     void ReadLabel();
     void FlushPolyline();
     void AppendDashes(const CPolyline& line, float dashLength);
@@ -55,7 +54,6 @@ private:
     ReadContext context;
 
     const char* cursor = nullptr;
-    const char* readable = nullptr; // end of the bytes that can be read
     int32_t penX = 0;
     int32_t penY = 0;
     bool penDown = false;

@@ -1,5 +1,5 @@
 // Coordinates of every length and sign, with what may follow them, read as the reader's general
-// "%d,%d" scan reads them: plain numbers are taken eight bytes at a time, the others byte by byte.
+// "%d,%d" scan reads them, whether they take the reader's short way for plain numbers or not.
 #include "readers/hpgl2reader.h"
 #include "support/drawing_builders.h"
 
@@ -30,8 +30,7 @@ int Value(const std::string& number)
 
 TEST(CHPGL2Numbers, EveryLengthAndSignReadsAsItsValue)
 {
-    // What follows the pair: the end of the text (fewer than eight bytes left), separators, a
-    // dropped byte of 0xFA or more (the eight-byte test must not be thrown by its carry).
+    // What follows the pair: the end of the text, separators, dropped bytes of every height.
     const std::vector<std::string> endings = {"", ";", ",", "\n", "\xFA;", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF;"};
     for (int n = 1; n <= 12; ++n) {
         for (int m = 1; m <= 12; m += 3) {
