@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         const char* end = p + size;
         while (p < end) {
             if ((*p >= '0' && *p <= '9') || *p == '-') {
-                int value;
+                int value = 0;
                 const auto result = std::from_chars(p, end, value);
                 if (result.ptr != p) {
                     ++count;
