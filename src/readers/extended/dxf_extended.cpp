@@ -325,7 +325,10 @@ public:
         else if (code == 20) now.point[1] = std::atof(value.c_str());
         else if (code == 11) now.point[2] = std::atof(value.c_str());
         else if (code == 21) now.point[3] = std::atof(value.c_str());
-        if (code == 40) now.mtext[0] = std::atof(value.c_str());
+        if (code == 40) {
+            now.mtext[0] = std::atof(value.c_str());
+            now.hasHeight = true;
+        }
         else if (code == 41) now.mtext[1] = std::atof(value.c_str());
         else if (code == 44) now.mtext[2] = std::atof(value.c_str());
         else if (code == 71) now.mtext[3] = std::atof(value.c_str());
@@ -524,6 +527,7 @@ private:
         double oblique = 0.0;
         std::string name;
         bool embedded = false;
+        bool hasHeight = false; // dxflib gives a text without group 40 its own default
         double point[4] = {}; // 10, 20, 11, 21 before any embedded object
         double mtext[5] = {0.0, 0.0, 1.0, 1.0, 0.0}; // 40, 41, 44, 71, 50 likewise
     };
@@ -552,7 +556,7 @@ private:
         e.y = d.ipy;
         e.ax = d.apx;
         e.ay = d.apy;
-        e.height = d.height;
+        e.height = ended.hasHeight ? d.height : 0.0; // 0: the classic reading's 5 mm
         e.angle = d.angle * 180.0 / M_PI;
         e.widthFactor = d.xScaleFactor > 0.0 ? d.xScaleFactor : 1.0;
         e.oblique = ended.oblique;
@@ -625,10 +629,12 @@ private:
         line.AddPoint(Units(w.x), Units(w.y));
     }
 
+    // Every entity gives its polyline, even one of fewer than two points, as in the classic
+    // reading, so that drawings that reading understands read the same both ways.
     void Finish(CPolyline&& line)
     {
-        budget -= line.GetCount();
-        if (line.GetCount() >= 2) target.Add(std::move(line));
+        budget -= std::max(1, line.GetCount());
+        target.Add(std::move(line));
     }
 
     double Tolerance(const Affine& m) const

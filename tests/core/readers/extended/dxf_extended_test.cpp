@@ -335,6 +335,20 @@ TEST_F(CDXFExtendedText, PlainTextAsTheClassicReadingDrawsIt)
     EXPECT_EQ(LinesOf(Read(text, &font, 1000)), LinesOf(classic));
 }
 
+// Drawings that use only what the classic reading understands read the same both ways.
+TEST_F(CDXFExtendedText, ClassicFixturesReadTheSame)
+{
+    for (const char* name : {"drawings/piece.dxf", "drawings/extended/classic_constructs.dxf"}) {
+        const std::string path = std::string(VELLUM_FIXTURES) + "/" + name;
+        for (int resolution : {1000, 1016}) {
+            CPolylineArray classic, extended;
+            ASSERT_TRUE(CDXF(&classic, ReadContext{&font, resolution}).Read(path)) << name;
+            ASSERT_TRUE(CDXFExtended(&extended, ReadContext{&font, resolution, Reading::Extended}).Read(path)) << name;
+            EXPECT_EQ(LinesOf(extended), LinesOf(classic)) << name << " at " << resolution;
+        }
+    }
+}
+
 TEST_F(CDXFExtendedText, CentredTextStandsAboutItsAlignmentPoint)
 {
     const CPolylineArray d = Read(Dxf({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {1, "HHHH"},
