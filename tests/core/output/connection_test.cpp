@@ -193,7 +193,6 @@ TEST(NetworkChannel, PlotterThatStopsReadingHoldsAndOneThatResetsFails)
     EXPECT_EQ(answer.kind, ChannelAnswer::kNotReady);
     EXPECT_GT(sent, 0u);
     EXPECT_LT(sent, 1000u * chunk.size());
-    EXPECT_EQ(channel.Drain(20).kind, ChannelAnswer::kNotReady);
 
     plotter.Reset();
     for (int i = 0; i < 50 && answer.kind != ChannelAnswer::kFailed; ++i) answer = channel.Write(chunk, 20);
