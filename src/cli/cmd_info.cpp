@@ -42,6 +42,12 @@ int RunInfo(const CommandArgsList& args)
     int status = 0;
     for (const std::string& path : options.files) {
         const std::string name = BaseName(path);
+        // What the classic reading leaves out that the extended one would draw, looked for before
+        // the drawing is read, so the file and the drawing are never held at once.
+        const std::string over =
+            session.Context().reading == Reading::Classic
+                ? vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1))
+                : std::string();
         CPolylineArray drawing;
         if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing)) {
             std::printf("%s\terror=cannot read\n", name.c_str());
@@ -59,12 +65,7 @@ int RunInfo(const CommandArgsList& args)
                     static_cast<int>(vellum::UnitsToMillimetres(extentX, settings.resolution)),
                     static_cast<int>(vellum::UnitsToMillimetres(extentY, settings.resolution)),
                     drawing.GetCount(), points);
-        // What the classic reading left out that the extended one would draw.
-        if (session.Context().reading == Reading::Classic) {
-            const std::string over =
-                vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1));
-            if (!over.empty()) std::printf("\tpassed_over=%s", over.c_str());
-        }
+        if (!over.empty()) std::printf("\tpassed_over=%s", over.c_str());
         std::putchar('\n');
     }
     return status;
