@@ -77,6 +77,32 @@ void SelectNumber(wxChoice* choice, int value, int fallback)
     choice->SetSelection(entry == wxNOT_FOUND ? fallback : entry);
 }
 
+// Lines no wider than width in the window's font, broken at a blank where the line has one, else
+// between any two characters: Chinese puts no blanks between words, and the toolkit's own wrapping
+// breaks only at blanks.
+wxString WrapToWidth(wxWindow* window, const wxString& text, int width)
+{
+    const auto wide = [](wxUniChar ch) { return ch.GetValue() >= 0x2E80; };
+    wxString wrapped, line;
+    for (const wxUniChar c : text) {
+        if (!line.empty() && window->GetTextExtent(line + c).x > width) {
+            // The line ends before the word of Latin letters it is in, after a blank or a Chinese
+            // character; between two Chinese characters it may end anywhere.
+            size_t cut = line.size();
+            if (!wide(c) && c != ' ')
+                while (cut > 0 && line[cut - 1] != ' ' && !wide(line[cut - 1])) --cut;
+            if (cut == 0) cut = line.size();
+            wxString rest = line.substr(cut);
+            line.Truncate(cut);
+            wrapped += line.Trim() + '\n';
+            line = rest;
+            if (c == ' ' && line.empty()) continue;
+        }
+        line += c;
+    }
+    return wrapped + line;
+}
+
 // A position read from the store may lie outside the list; such a value keeps the built entry.
 void SelectPosition(wxChoice* choice, int position)
 {
@@ -201,7 +227,7 @@ void CPlotSetDlg::CreateControls()
     auto* encodingHelp = label(_("Classic sends one command a point. Compact sends relative lists, about a third "
                                  "of the bytes; every HP-GL plotter and cutter takes them. HP-GL/2 encoded sends "
                                  "a sixth of the bytes, for HP-GL/2 plotters only."));
-    encodingHelp->Wrap(FromDIP(360));
+    encodingHelp->SetLabel(WrapToWidth(encodingHelp, encodingHelp->GetLabel(), FromDIP(360)));
     left->Add(encodingHelp, 0, wxGROW | wxALL, 5);
 
     left->Add(label(_("Compensating factor:")), 0, wxALIGN_LEFT | wxALL, 5);
