@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,18 @@ private:
     uint64_t shownHeldSeconds = 0;
 };
 
+// Why the job passed over an entry.
+std::string SkipText(const vellum::SkipReason& reason)
+{
+    switch (reason.why) {
+    case vellum::SkipReason::kEmpty: return "the file holds no drawing";
+    case vellum::SkipReason::kNoBlock: return "the drawing has no print block at this block size";
+    case vellum::SkipReason::kUnreadable: break;
+    }
+    if (reason.error == 0) return "cannot read it as a drawing";
+    return std::string("cannot read it: ") + std::strerror(reason.error);
+}
+
 // "device: reason", with the group to join when the system refused access.
 std::string Why(const vellum::ChannelFailure& failure)
 {
@@ -329,8 +342,9 @@ int RunPlot(const CommandArgsList& args)
         limitReached = progress.LimitReached();
     }
 
-    for (size_t index : result.skipped)
-        std::fprintf(stderr, "vellum-plot: skipped %s: cannot read it, or nothing to plot\n", items[index].path.c_str());
+    for (size_t i = 0; i < result.skipped.size(); ++i)
+        std::fprintf(stderr, "vellum-plot: skipped %s: %s\n", items[result.skipped[i]].path.c_str(),
+                     SkipText(result.skipReasons[i]).c_str());
     int status = result.skipped.empty() ? 0 : 1;
     switch (result.outcome) {
     case vellum::PlotOutcome::kOpenFailed:

@@ -5,6 +5,9 @@
 #include "output/plotter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 
 namespace vellum {
@@ -42,13 +45,21 @@ private:
     int blocksPerStrip;
 };
 
-// Loads, turns, mirrors and normalises the entry's drawing; false when it has nothing to plot
-// (not loaded, empty, or too small to count a block).
+// Loads, turns, mirrors and normalises the entry's drawing; false, with the reason, when it has
+// nothing to plot (not loaded, empty, or too small to count a block).
 bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineArray& drawing,
-                    int32_t blockLength, int32_t blockWidth, int& blocksPerStrip)
+                    int32_t blockLength, int32_t blockWidth, int& blocksPerStrip, SkipReason& reason)
 {
-    if (!load(item.path, drawing) || drawing.GetCount() == 0) {
+    if (!load(item.path, drawing)) {
         drawing.Clear();
+        // The system's reason when the file itself cannot be opened; else it is no drawing we read.
+        const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC);
+        reason = SkipReason{SkipReason::kUnreadable, fd < 0 ? errno : 0};
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (drawing.GetCount() == 0) {
+        reason = SkipReason{SkipReason::kEmpty, 0};
         return false;
     }
     if (item.rotate) drawing.Rotate(90.0f);
@@ -58,6 +69,7 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineAr
     const int blocks = drawing.CountBlocks(blockWidth, blockLength, &strips, &blocksPerStrip, nullptr, nullptr);
     if (blocks <= 0) {
         drawing.Clear();
+        reason = SkipReason{SkipReason::kNoBlock, 0};
         return false;
     }
     return true;
@@ -104,8 +116,10 @@ public:
                 !progress.SetBlockCount(item.lastBlock - item.firstBlock + 1))
                 return Stop::kCancelled;
             int blocksPerStrip = 0;
-            if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip)) {
+            SkipReason reason;
+            if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
                 result.skipped.push_back(j);
+                result.skipReasons.push_back(reason);
                 if (!progress.SetFileIndex(fileNumber)) return Stop::kCancelled;
                 continue;
             }
@@ -273,8 +287,10 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
     for (size_t j = 0; j < items.size(); ++j) {
         const PlotItem& item = items[j];
         int blocksPerStrip = 0;
-        if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip)) {
+        SkipReason reason;
+        if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
             result.skipped.push_back(j);
+            result.skipReasons.push_back(reason);
             continue;
         }
         const BlockPlacer placer(drawing, blockLength, blockWidth, blocksPerStrip);

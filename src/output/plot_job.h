@@ -83,10 +83,19 @@ enum class EndOutcome {
     kFailed,    // the channel failed while they went out
 };
 
+// Why an entry was passed over; error is the system's reason when the file could not be opened.
+struct SkipReason {
+    enum Why { kUnreadable, kEmpty, kNoBlock };
+    Why why = kUnreadable;
+    int error = 0;
+};
+
 struct PlotJobResult {
     PlotOutcome outcome = PlotOutcome::kDone;
-    // Entries left on the list because their drawing failed to load, was empty or has no block.
+    // Entries left on the list because their drawing failed to load, was empty or has no block,
+    // and why, in the same order.
     std::vector<size_t> skipped;
+    std::vector<SkipReason> skipReasons;
     size_t finished = 0;
     EndOutcome end = EndOutcome::kNotSent;
     // Which device or file failed, and why (open, channel and write failures).

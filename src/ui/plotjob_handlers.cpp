@@ -17,55 +17,39 @@
 #include <wx/utils.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <initializer_list>
-#include <map>
-#include <unistd.h>
 
 namespace {
 
-// Why each entry the job read was or would be skipped, by its path.
-using SkipReasons = std::map<std::string, wxString>;
-
-// Why a drawing could not be read: the file is gone (a link to a missing file as well), or the
-// system's own reason for not opening it.
-wxString UnreadableReason(const std::string& path)
+vellum::DrawingLoader AppDrawingLoader()
 {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        close(fd);
-        return _("the file cannot be read as a drawing");
-    }
-    if (errno == ENOENT) return _("the file is missing");
-    return wxString::Format(_("the file cannot be read: %s"), wxSysErrorMsgStr(errno));
-}
-
-// The application's reader, noting for every entry what would make the job skip it.
-vellum::DrawingLoader AppDrawingLoader(SkipReasons& reasons)
-{
-    return [&reasons](const std::string& path, CPolylineArray& drawing) {
-        const bool loaded = drawing.Load(path, wxGetApp().GetReadContext());
-        if (!loaded)
-            reasons[path] = UnreadableReason(path);
-        else if (drawing.GetCount() == 0)
-            reasons[path] = _("the file holds no drawing");
-        else
-            reasons[path] = _("the drawing has no print block at the current block size");
-        return loaded;
+    return [](const std::string& path, CPolylineArray& drawing) {
+        return drawing.Load(path, wxGetApp().GetReadContext());
     };
 }
 
+// Why the job passed over an entry, in the operator's words.
+wxString SkipText(const vellum::SkipReason& reason)
+{
+    switch (reason.why) {
+    case vellum::SkipReason::kEmpty: return _("the file holds no drawing");
+    case vellum::SkipReason::kNoBlock: return _("the drawing has no print block at the current block size");
+    case vellum::SkipReason::kUnreadable: break;
+    }
+    if (reason.error == 0) return _("the file cannot be read as a drawing");
+    if (reason.error == ENOENT) return _("the file is missing");
+    return wxString::Format(_("the file cannot be read: %s"), wxSysErrorMsgStr(reason.error));
+}
+
 // The entries the job skipped, each with its reason; empty when none was. They stay on the list.
-wxString SkippedMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items,
-                        const SkipReasons& reasons)
+wxString SkippedMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items)
 {
     if (result.skipped.empty()) return wxString();
     wxString message = _("These entries were not plotted and stay on the plot list:");
-    for (size_t index : result.skipped) {
-        const std::string& path = items[index].path;
-        const auto reason = reasons.find(path);
+    for (size_t i = 0; i < result.skipped.size(); ++i) {
+        const std::string& path = items[result.skipped[i]].path;
         const wxString name = wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName();
-        message += "\n" + wxString::Format(_("%s: %s"), name, reason == reasons.end() ? wxString() : reason->second);
+        message += "\n" + wxString::Format(_("%s: %s"), name, SkipText(result.skipReasons[i]));
     }
     return message;
 }
@@ -162,13 +146,12 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     const PlotterSettings settings = wxGetApp().GetSettings();
     std::vector<PlotItem> items;
     GetPlotItems(items);
-    SkipReasons reasons;
-    const vellum::PlotJobResult result = vellum::PlotToDevice(settings, items, plotter, progress,
-                                                              AppDrawingLoader(reasons), RemoveFromPlotList(this));
+    const vellum::PlotJobResult result =
+        vellum::PlotToDevice(settings, items, plotter, progress, AppDrawingLoader(), RemoveFromPlotList(this));
     progress.Show(false);
     // The unfinished rows stay on the list; the operator is told why the plot did not finish,
     // and which entries it passed over and why.
-    InformAll({PlotFailureMessage(result), SkippedMessage(result, items, reasons)}, this);
+    InformAll({PlotFailureMessage(result), SkippedMessage(result, items)}, this);
 }
 
 void CMainFrame::PlotToFile(wxCommandEvent& event)
@@ -185,14 +168,13 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     GetPlotItems(items);
     CPlotter plotter;
     plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
-    SkipReasons reasons;
     const vellum::PlotJobResult result =
-        vellum::PlotToFile(wxGetApp().GetSettings(), std::string(path.fn_str()), items, plotter,
-                           AppDrawingLoader(reasons), RemoveFromPlotList(this));
+        vellum::PlotToFile(wxGetApp().GetSettings(), std::string(path.fn_str()), items, plotter, AppDrawingLoader(),
+                           RemoveFromPlotList(this));
     if (result.outcome == vellum::PlotOutcome::kOpenFailed)
         Inform(_("Open file error!") + "\n\n" + Why(result.failure), this);
     else if (result.outcome == vellum::PlotOutcome::kWriteFailed)
         Inform(_("Write file error! The plot file was not replaced.") + "\n\n" + Why(result.failure), this);
     else
-        InformAll({SkippedMessage(result, items, reasons)}, this);
+        InformAll({SkippedMessage(result, items)}, this);
 }

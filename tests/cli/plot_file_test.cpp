@@ -45,7 +45,7 @@ TEST_F(PlotToFileCommand, SkippedItemsAreNamedAndGiveStatusOne)
                                 (dir / "missing.plt").string(), Fixture("hook.plt")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("flatline.plt"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("missing.plt"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing.plt: cannot read it: No such file or directory"), std::string::npos) << run.err;
     EXPECT_EQ(ReadAll(out), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU;PG;");
 }
 

@@ -182,6 +182,10 @@ TEST(PlotJob, MissingFilesAreSkippedAndKept)
     device.Run(Settings(true), {Item("gone1.plt", 0, 0), Item("gone2.plt", 0, 3)});
     EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PU;PG;");
     EXPECT_EQ(device.result.skipped, (std::vector<size_t>{0, 1}));
+    ASSERT_EQ(device.result.skipReasons.size(), 2u);
+    // The system's reason travels with the entry, so the operator hears why.
+    EXPECT_EQ(device.result.skipReasons[0].why, vellum::SkipReason::kUnreadable);
+    EXPECT_EQ(device.result.skipReasons[0].error, ENOENT);
     EXPECT_TRUE(device.finished.empty());
 
     FileRun file;
@@ -201,6 +205,8 @@ TEST(PlotJob, DrawingWithoutBlocksIsSkippedAndKeptLikeAnEmptyOne)
     device.Run(Settings(false), {Item("line.plt", 0, -1), Item("a.plt", 0, 0)});
     EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU1000,0;PU;PG;");
     EXPECT_EQ(device.result.skipped, std::vector<size_t>{0});
+    ASSERT_EQ(device.result.skipReasons.size(), 1u);
+    EXPECT_EQ(device.result.skipReasons[0].why, vellum::SkipReason::kNoBlock);
     EXPECT_EQ(device.finished, std::vector<std::string>{"a.plt"});
     // The skipped entry repeats its file number, as an empty drawing does.
     const std::vector<std::string> head(device.progress.calls.begin(), device.progress.calls.begin() + 9);
