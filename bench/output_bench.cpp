@@ -97,6 +97,17 @@ void BM_FileFormAgainstReading(benchmark::State& state)
 }
 BENCHMARK(BM_FileFormAgainstReading)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
+// One figure of the virtual plotter's stats line ("received=... line_busy=...%"); -1 when missing.
+double StatsField(const fs::path& stats, const std::string& name)
+{
+    std::ifstream in(stats);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string figures = " " + text.str();
+    const size_t at = figures.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::atof(figures.c_str() + at + name.size() + 2);
+}
+
 // The virtual plotter as a child, with its device path read from its first line.
 class VirtualPlotter {
 public:
@@ -153,7 +164,6 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
     const fs::path stats = BenchFolder() / "virtualplotter.stats";
     double busy = 0, jobSeconds = 0, holds = 0;
     for (auto _ : state) {
-        double line = -1;
         {
             // A 512-byte plotter that draws a little slower than the line brings data, so it holds
             // the sender with XOFF again and again; the line counts as busy only while it may carry.
@@ -176,14 +186,8 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
                 return;
             }
         } // the plotter stops here and writes its figures
-        std::ifstream in(stats);
-        std::stringstream text;
-        text << in.rdbuf();
-        const size_t at = text.str().find("line_busy=");
-        if (at != std::string::npos) line = std::atof(text.str().c_str() + at + 10);
-        busy += line;
-        const size_t xoff = text.str().find("xoff=");
-        if (xoff != std::string::npos) holds += std::atof(text.str().c_str() + xoff + 5);
+        busy += StatsField(stats, "line_busy");
+        holds += StatsField(stats, "xoff");
     }
     const double n = double(state.iterations());
     state.counters["line_busy_pct"] = busy / n;
@@ -231,11 +235,7 @@ void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
                 return;
             }
         }
-        std::ifstream in(stats);
-        std::stringstream text;
-        text << in.rdbuf();
-        const size_t at = text.str().find("received=");
-        if (at != std::string::npos) bytes += std::atof(text.str().c_str() + at + 9);
+        bytes += StatsField(stats, "received");
     }
     const double n = double(state.iterations());
     // Busy over the whole job: the bytes the plotter took against what 1 MB/s carries meanwhile.
@@ -330,14 +330,8 @@ void BM_EncodingIntoVirtualPlotter(benchmark::State& state)
                 return;
             }
         }
-        std::ifstream in(stats);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string figures = text.str();
-        const size_t at = figures.find("line_busy=");
-        if (at != std::string::npos) busy += std::atof(figures.c_str() + at + 10);
-        const size_t got = figures.find("received=");
-        if (got != std::string::npos) bytes += std::atof(figures.c_str() + got + 9);
+        busy += StatsField(stats, "line_busy");
+        bytes += StatsField(stats, "received");
     }
     const double n = double(state.iterations());
     state.counters["line_busy_pct"] = busy / n;

@@ -1,6 +1,7 @@
 #include "readers/hpgl2reader.h"
 
 #include "model/units.h"
+#include "readers/dashes.h"
 #include "readers/file_buffer.h"
 #include "readers/shx.h"
 
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr int kSolid = 255;
-constexpr float kGap = 100.0f;
-// Dashes are laid only over the first 2^24 units of a segment (over 400 m at 1000 dpi), where a
-// float still counts whole units. Beyond that the dash arithmetic stalls (it would loop for ever
-// near 2^31) and a one-line file would turn into millions of dashes.
-constexpr float kMaxDashedLength = 16777216.0f;
 
 // What a byte is to the tokenizer. Parameter text is made of the kept bytes; the dropped ones
 // between them are skipped, so "100 200" reads as the one number 100200. The parameters end at a
@@ -317,33 +313,7 @@ void CHPGL2::FlushPolyline()
 
 void CHPGL2::AppendDashes(const CPolyline& line, float dashLength)
 {
-    const PointSpan pts = line.Points();
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        const float px = static_cast<float>(pts[i].x);
-        const float py = static_cast<float>(pts[i].y);
-        const float qx = static_cast<float>(pts[i + 1].x);
-        const float qy = static_cast<float>(pts[i + 1].y);
-        float ux, uy;
-        UnitDirection(px, py, qx, qy, ux, uy);
-        const float length = Distance(px, py, qx, qy);
-        float d = 0.0f;
-        float sx = px, sy = py;
-        for (;;) {
-            const PlotPoint start{Round(sx), Round(sy)};
-            if (d >= kMaxDashedLength) {
-                // The rest of an overlong segment is one piece, so the drawing keeps its extent.
-                AddDash(start, pts[i + 1]);
-                break;
-            }
-            const float dashEnd = d + dashLength;
-            const float m = std::min(dashEnd, length);
-            AddDash(start, PlotPoint{Round(px + m * ux), Round(py + m * uy)});
-            d = dashEnd + kGap;
-            if (d >= length) break;
-            sx = px + d * ux;
-            sy = py + d * uy;
-        }
-    }
+    vellum::CutIntoDashes(line.Points(), dashLength, [this](PlotPoint start, PlotPoint end) { AddDash(start, end); });
 }
 
 void CHPGL2::AddDash(PlotPoint start, PlotPoint end)

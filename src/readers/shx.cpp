@@ -26,22 +26,6 @@ constexpr float kMinAngle = 0.000001f;
 constexpr uint16_t kFirstGlyphCode = 0xA1A1;
 constexpr uint16_t kIdeographicSpace = 0xA1A1;
 
-// Full-width GB2312 code of a printable ASCII byte; 0 when the byte has none.
-uint16_t FullWidthCode(unsigned char c)
-{
-    if (c < 0x20 || c > 0x7E) return 0;
-    switch (c) {
-    case ' ': return 0xA1A1;
-    case '"': return 0xA1B0;
-    case '$': return 0xA1E7;
-    case '\'': return 0xA1AE;
-    case '.': return 0xA1A3;
-    case '`': return 0xA3AE;
-    case '~': return 0xA1D7;
-    default: return static_cast<uint16_t>(0xA300 | (0x80 + c));
-    }
-}
-
 // The sixteen vector directions quantised to eight: unit steps (dx, dy).
 void VectorStep(int direction, int& dx, int& dy)
 {
@@ -317,5 +301,20 @@ void CSHX::AppendText(float x, float y, const std::string& text, CPolylineArray&
         const int32_t cy = vellum::TruncToUnit(y);
         CPolylineList& lines = out.Polylines();
         for (size_t i = static_cast<size_t>(firstStroke); i < lines.size(); ++i) lines[i].Rotate(angle, cx, cy);
+    }
+}
+
+uint16_t FullWidthCode(unsigned char c)
+{
+    if (c < 0x20 || c > 0x7E) return 0;
+    switch (c) {
+    case ' ': return 0xA1A1;
+    case '"': return 0xA1B0;
+    case '$': return 0xA1E7;
+    case '\'': return 0xA1AE;
+    case '.': return 0xA1A3;
+    case '`': return 0xA3AE;
+    case '~': return 0xA1D7;
+    default: return static_cast<uint16_t>(0xA300 | (0x80 + c));
     }
 }

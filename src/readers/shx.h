@@ -55,3 +55,7 @@ private:
     std::unordered_map<uint16_t, GlyphEntry> glyphIndex;
     float fontScale = 1.0f;
 };
+
+// The big font's glyph code of a printable ASCII byte: its full-width GB2312 form, as labels are
+// drawn; 0 for a byte without one.
+uint16_t FullWidthCode(unsigned char c);

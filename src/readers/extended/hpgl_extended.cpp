@@ -3,6 +3,7 @@
 #include "model/clip.h"
 #include "model/units.h"
 #include "readers/extended/text_strokes.h"
+#include "readers/dashes.h"
 #include "readers/file_buffer.h"
 #include "readers/shx.h"
 
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr int kSolid = 255;
-constexpr float kGap = 100.0f;
-constexpr float kMaxDashedLength = 16777216.0f; // as the classic reading: floats count units to 2^24
 constexpr double kDefaultChordAngle = 5.0;
 // Without an SI or SR the label size is the classic reading's 200 units; the width is the one
 // the default character size of the language has against that height.
@@ -597,38 +596,15 @@ void Interpreter::Emit(CPolyline&& line)
     target.Add(rotation == 0 ? std::move(line) : Turned(line, rotation));
 }
 
-// The classic reading's dashes: each segment on its own, a dash at its start, 100-unit gaps.
+// The classic reading's dashes.
 void Interpreter::EmitDashes(const CPolyline& line, float dashLength)
 {
-    const std::vector<PlotPoint>& pts = line.Points();
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        const float px = static_cast<float>(pts[i].x);
-        const float py = static_cast<float>(pts[i].y);
-        const float qx = static_cast<float>(pts[i + 1].x);
-        const float qy = static_cast<float>(pts[i + 1].y);
-        float ux, uy;
-        UnitDirection(px, py, qx, qy, ux, uy);
-        const float length = Distance(px, py, qx, qy);
-        float d = 0.0f;
-        float sx = px, sy = py;
-        for (;;) {
-            CPolyline dash;
-            dash.AddPoint(Round(sx), Round(sy));
-            if (d >= kMaxDashedLength) {
-                dash.AddPoint(pts[i + 1].x, pts[i + 1].y);
-                Emit(std::move(dash));
-                break;
-            }
-            const float dashEnd = d + dashLength;
-            const float m = std::min(dashEnd, length);
-            dash.AddPoint(Round(px + m * ux), Round(py + m * uy));
-            Emit(std::move(dash));
-            d = dashEnd + kGap;
-            if (d >= length) break;
-            sx = px + d * ux;
-            sy = py + d * uy;
-        }
-    }
+    vellum::CutIntoDashes(line.Points(), dashLength, [this](PlotPoint from, PlotPoint to) {
+        CPolyline dash;
+        dash.AddPoint(from.x, from.y);
+        dash.AddPoint(to.x, to.y);
+        Emit(std::move(dash));
+    });
 }
 
 // A closed figure in user units, drawn on its own; the pen stays where it is.

@@ -7,28 +7,6 @@
 
 namespace vellum {
 
-namespace {
-
-// The big font's code for a printable ASCII byte: its full-width form, a few signs elsewhere.
-// 0 for bytes without one. Mirrors the font's own mapping so advances match what it strokes.
-uint16_t FullWidthCode(unsigned char c)
-{
-    switch (c) {
-    case ' ': return 0xA1A1;
-    case '"': return 0xA1B0;
-    case '$': return 0xA1E7;
-    case '\'': return 0xA1AE;
-    case '.': return 0xA1A3;
-    case '`': return 0xA3AE;
-    case '~': return 0xA1D7;
-    default: break;
-    }
-    if (c > 0x20 && c < 0x7F) return static_cast<uint16_t>(0xA380 + c);
-    return 0;
-}
-
-} // namespace
-
 double TextAdvance(const CSHX& font, const std::string& text, float height)
 {
     if (!font.IsLoaded()) return 0.0;
