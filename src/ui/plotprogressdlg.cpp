@@ -204,6 +204,14 @@ bool CPlotProgressDlg::PlotterHeld(uint64_t heldMs, bool endingWait)
         if (!ending) {
             ending = true;
             if (auto* button = FindWindow(wxID_EXIT)) button->SetLabel(_("&Abandon"));
+            // The wait can last hours: room for its longest text, so the seconds never get cut off.
+            const wxString longest =
+                wxString::Format(_("Waiting for the plotter to take the end commands (%d s)"), 999999);
+            const int width = blockLabel->GetTextExtent(longest).x;
+            if (width > blockLabel->GetSize().x) {
+                blockLabel->SetMinSize(wxSize(width, blockLabel->GetMinSize().y));
+                GetSizer()->SetSizeHints(this);
+            }
         }
         blockLabel->SetLabel(wxString::Format(_("Waiting for the plotter to take the end commands (%d s)"),
                                               static_cast<int>(heldMs / 1000)));

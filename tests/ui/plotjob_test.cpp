@@ -415,6 +415,7 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     int ticks = 0;
     bool quitClicked = false, abandonClicked = false;
     wxString waitingLabel;
+    bool waitingFits = false;
     auto last = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration longestGap{};
     wxTimer tick;
@@ -429,8 +430,9 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
             ClickQuit();
         } else if (quitClicked && !abandonClicked && dialog->FindWindow(wxID_EXIT)->GetLabel() == _("&Abandon") &&
                    ticks >= 60) {
-            waitingLabel = wxDynamicCast(dialog->FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText)
-                               ->GetLabel();
+            auto* label = wxDynamicCast(dialog->FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText);
+            waitingLabel = label->GetLabel();
+            waitingFits = label->GetSize().x >= label->GetTextExtent(waitingLabel).x;
             abandonClicked = true;
             ClickQuit();
         }
@@ -445,6 +447,7 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     EXPECT_TRUE(abandonClicked);
     EXPECT_TRUE(waitingLabel.StartsWith(_("Waiting for the plotter to take the end commands (%d s)").BeforeFirst('%')))
         << waitingLabel;
+    EXPECT_TRUE(waitingFits) << "the wait's text is cut off";
     // The old wait froze the window for ten seconds; a tick now and then shows it is alive.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
     EXPECT_NE(text.Find(plotter.device), wxNOT_FOUND) << text;
