@@ -1,9 +1,11 @@
 // vellum-plot dump: a drawing's polylines as text, one line each, points as x,y.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "readers/file_buffer.h"
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace cli {
@@ -54,7 +56,9 @@ int RunDump(const CommandArgsList& args)
 
     CPolylineArray drawing;
     if (!LoadDrawing(options.files[0], session, options.rotate, options.mirror, options.Has("--origin"), drawing)) {
-        std::fprintf(stderr, "vellum-plot: %s: cannot read\n", options.files[0].c_str());
+        const int openError = vellum::OpenError(options.files[0]);
+        std::fprintf(stderr, "vellum-plot: %s: cannot read: %s\n", options.files[0].c_str(),
+                     openError != 0 ? std::strerror(openError) : "not a drawing it can read");
         return 1;
     }
     WriteDrawing(drawing, stdout);

@@ -3,8 +3,10 @@
 #include "cli/commands.h"
 #include "model/units.h"
 #include "readers/extended/passed_over.h"
+#include "readers/file_buffer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace cli {
@@ -51,6 +53,9 @@ int RunInfo(const CommandArgsList& args)
         CPolylineArray drawing;
         if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing)) {
             std::printf("%s\terror=cannot read\n", name.c_str());
+            const int openError = vellum::OpenError(path);
+            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
+                         openError != 0 ? std::strerror(openError) : "not a drawing it can read");
             status = 1;
             continue;
         }

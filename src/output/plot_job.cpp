@@ -3,11 +3,9 @@
 #include "model/block_cutter.h"
 #include "model/units.h"
 #include "output/plotter.h"
+#include "readers/file_buffer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <filesystem>
 
 namespace vellum {
@@ -53,9 +51,7 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineAr
     if (!load(item.path, drawing)) {
         drawing.Clear();
         // The system's reason when the file itself cannot be opened; else it is no drawing we read.
-        const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC);
-        reason = SkipReason{SkipReason::kUnreadable, fd < 0 ? errno : 0};
-        if (fd >= 0) ::close(fd);
+        reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path)};
         return false;
     }
     if (drawing.GetCount() == 0) {

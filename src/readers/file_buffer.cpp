@@ -203,4 +203,12 @@ void FileBuffer::Forget(const char* upTo)
     forgotten = offset;
 }
 
+int OpenError(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
 } // namespace vellum

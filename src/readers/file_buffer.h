@@ -38,4 +38,8 @@ private:
     size_t forgotten = 0; // bytes at the start of the mapping already given back
 };
 
+// The system's error number when path cannot be opened for reading, 0 when it can: the reason
+// to give for a drawing that could not be read.
+int OpenError(const std::string& path);
+
 } // namespace vellum

@@ -91,6 +91,10 @@ TEST_F(VellumPlot, UnreadableFileIsReportedAndTheOthersGoOn)
     EXPECT_EQ(run.out, "missing.plt\terror=cannot read\n" + home.filename().string() +
                            "\terror=cannot read\n"
                            "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
+    // Standard error says why, with the system's reason.
+    EXPECT_NE(run.err.find("cannot read " + (home / "missing.plt").string() + ": No such file or directory"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(VellumPlot, SettingsComeFromFileElseFromTheUsersStore)

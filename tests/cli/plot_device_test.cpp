@@ -133,7 +133,8 @@ TEST_F(PlotToDeviceCommand, HoldBeforeTheEndIsWaitedOutAndShown)
     const std::string drawing = WriteZigzag(5000);
     const std::string expected = DeviceStream(drawing, false);
     const std::string holdAt = std::to_string(expected.size() - 40000);
-    ASSERT_TRUE(StartPlotter({"--baud", "1000000", "--hold-at", holdAt, "--hold-for", "3"}));
+    // Five seconds, well past the two after which the wait is shown, even on a loaded machine.
+    ASSERT_TRUE(StartPlotter({"--baud", "1000000", "--hold-at", holdAt, "--hold-for", "5"}));
     const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, drawing});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("waiting for the plotter (2 s)"), std::string::npos) << run.err;
