@@ -1,0 +1,257 @@
+#include "plotlist/plot_list.h"
+#include "support/drawing_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+using vellum::PlotList;
+using vellum::PlotListRow;
+
+namespace {
+
+// At the default settings (1000 dpi) a block is 15748 units along the paper and 47244 across.
+constexpr int kBlockLength = 15748;
+constexpr int kBlockWidth = 47244;
+// 11 units over two blocks along and one across: three blocks along, two strips, about 800 x 1200 mm.
+constexpr int kMarkerX = 2 * kBlockLength + 11;
+constexpr int kMarkerY = kBlockWidth + 11;
+
+// Drawings by name, each one line from the origin to its extents, loaded the way the plot folder
+// loads: turned, mirrored, moved to the origin. Any other name reads as an empty drawing.
+class FakeFolder {
+public:
+    std::map<std::string, std::pair<int, int>> extents;
+    int loads = 0;
+
+    vellum::ListedDrawingLoader Loader()
+    {
+        return [this](const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing) {
+            ++loads;
+            drawing.Clear();
+            const auto found = extents.find(name);
+            if (found == extents.end()) return;
+            drawing = MakeDrawing({{{0, 0}, {found->second.first, found->second.second}}});
+            if (turned) drawing.Rotate(90.0f);
+            if (mirrored) drawing.Mirror();
+            drawing.MoveToOrigin();
+        };
+    }
+};
+
+vellum::PlotFolderPathOf InFolder(const std::string& folder)
+{
+    return [folder](const std::string& name) { return folder + "/" + name; };
+}
+
+// The row as the list shows it: total, begin, stop, turned, mirrored, width and height.
+struct Shown {
+    int total, begin, stop;
+    bool turned, mirrored;
+    int widthMm, heightMm;
+    bool operator==(const Shown& o) const
+    {
+        return total == o.total && begin == o.begin && stop == o.stop && turned == o.turned &&
+               mirrored == o.mirrored && widthMm == o.widthMm && heightMm == o.heightMm;
+    }
+};
+
+void PrintTo(const Shown& s, std::ostream* os)
+{
+    *os << s.total << " blocks " << s.begin << ".." << s.stop << (s.turned ? " turned" : "")
+        << (s.mirrored ? " mirrored" : "") << " " << s.widthMm << " x " << s.heightMm;
+}
+
+Shown ShownOf(const PlotListRow& row)
+{
+    return {row.totalBlocks, row.beginBlock, row.stopBlock, row.turned, row.mirrored, row.widthMm, row.heightMm};
+}
+
+class PlotListTest : public ::testing::Test {
+protected:
+    PlotListTest()
+    {
+        folder.extents["marker.plt"] = {kMarkerX, kMarkerY};
+        folder.extents["small.plt"] = {1000, 500};
+    }
+    size_t Add(const std::string& name) { return list.Add(name, settings, folder.Loader()); }
+
+    FakeFolder folder;
+    PlotterSettings settings;
+    PlotList list;
+};
+
+TEST_F(PlotListTest, AddComputesBlocksRangeAndSize)
+{
+    struct Case {
+        const char* name;
+        std::pair<int, int> extents; // {0, 0}: not in the folder
+        Shown shown;
+    };
+    const Case cases[] = {
+        {"marker.plt", {kMarkerX, kMarkerY}, {6, 1, 6, false, false, 800, 1200}},
+        // Ten units over a block open no new one, eleven do.
+        {"ten-over.plt", {2 * kBlockLength + 10, 100}, {2, 1, 2, false, false, 800, 3}},
+        {"eleven-over.plt", {2 * kBlockLength + 11, 100}, {3, 1, 3, false, false, 800, 3}},
+        {"short.plt", {11, 100}, {1, 1, 1, false, false, 0, 3}},
+        // Nothing readable: no blocks, so the range starts at 0 too.
+        {"missing.plt", {0, 0}, {0, 0, 0, false, false, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        if (c.extents.first != 0) folder.extents[c.name] = c.extents;
+        const size_t row = Add(c.name);
+        ASSERT_EQ(row, list.Count() - 1) << c.name;
+        EXPECT_EQ(list.Row(row).name, c.name);
+        EXPECT_EQ(ShownOf(list.Row(row)), c.shown) << c.name;
+    }
+}
+
+TEST_F(PlotListTest, AddingAgainRefreshesTheRowKeepingTurnAndMirror)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    CPolylineArray drawing;
+    list.Rotate(1, settings, folder.Loader(), drawing);
+    list.Mirror(1);
+    ASSERT_TRUE(list.SetBlockRange(1, 2, 3));
+
+    EXPECT_EQ(Add("marker.plt"), 1u);
+    ASSERT_EQ(list.Count(), 2u);
+    // Loaded turned and mirrored again, and the range is the whole drawing once more.
+    EXPECT_EQ(ShownOf(list.Row(1)), (Shown{4, 1, 4, true, true, 1200, 800}));
+
+    // Names are told apart as the file system does: another spelling is another file.
+    folder.extents["MARKER.plt"] = {1000, 500};
+    EXPECT_EQ(Add("MARKER.plt"), 2u);
+    EXPECT_EQ(ShownOf(list.Row(2)), (Shown{1, 1, 1, false, false, 25, 13}));
+    EXPECT_EQ(list.Find("MARKER.plt"), 2u);
+    EXPECT_EQ(list.Find("Marker.plt"), std::nullopt);
+}
+
+TEST_F(PlotListTest, RotateRecomputesAndHandsOverTheDrawingMirrorKeepsTheRange)
+{
+    Add("marker.plt");
+    ASSERT_TRUE(list.SetBlockRange(0, 2, 5));
+
+    CPolylineArray drawing;
+    ASSERT_TRUE(list.Rotate(0, settings, folder.Loader(), drawing));
+    EXPECT_EQ(ShownOf(list.Row(0)), (Shown{4, 1, 4, true, false, 1200, 800}));
+    CPolylineArray turned;
+    folder.Loader()("marker.plt", true, false, turned);
+    EXPECT_EQ(LinesOf(drawing), LinesOf(turned));
+
+    ASSERT_TRUE(list.SetBlockRange(0, 2, 3));
+    ASSERT_TRUE(list.Rotate(0, settings, folder.Loader(), drawing));
+    EXPECT_EQ(ShownOf(list.Row(0)), (Shown{6, 1, 6, false, false, 800, 1200}));
+
+    ASSERT_TRUE(list.SetBlockRange(0, 2, 5));
+    const int loadsBefore = folder.loads;
+    ASSERT_TRUE(list.Mirror(0));
+    EXPECT_EQ(ShownOf(list.Row(0)), (Shown{6, 2, 5, false, true, 800, 1200}));
+    EXPECT_EQ(folder.loads, loadsBefore);
+    ASSERT_TRUE(list.Mirror(0));
+    EXPECT_FALSE(list.Row(0).mirrored);
+
+    EXPECT_FALSE(list.Rotate(1, settings, folder.Loader(), drawing));
+    EXPECT_FALSE(list.Mirror(1));
+}
+
+TEST_F(PlotListTest, BlockRangeIsTakenOnlyWithinOneToTheTotal)
+{
+    Add("marker.plt");  // 6 blocks
+    Add("missing.plt"); // none
+    struct Case {
+        size_t row;
+        int begin, stop;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, 1, 6, true}, {0, 2, 4, true},  {0, 3, 3, true},   {0, 0, 2, false}, {0, -1, 2, false},
+        {0, 4, 3, false}, {0, 2, 7, false}, {1, 0, 0, false}, {1, 1, 1, false}, {2, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(list.SetBlockRange(0, 1, 6));
+        EXPECT_EQ(list.SetBlockRange(c.row, c.begin, c.stop), c.taken) << c.row << ": " << c.begin << ".." << c.stop;
+        if (c.row >= list.Count()) continue;
+        const PlotListRow& row = list.Row(c.row);
+        if (c.taken) {
+            EXPECT_EQ(row.beginBlock, c.begin);
+            EXPECT_EQ(row.stopBlock, c.stop);
+        } else {
+            EXPECT_EQ(row.beginBlock, c.row == 0 ? 1 : 0) << c.begin << ".." << c.stop;
+            EXPECT_EQ(row.stopBlock, c.row == 0 ? 6 : 0) << c.begin << ".." << c.stop;
+        }
+        EXPECT_EQ(row.totalBlocks, c.row == 0 ? 6 : 0);
+    }
+}
+
+TEST_F(PlotListTest, RecomputeAppliesNewBlockSizesToEveryRowAndResetsRanges)
+{
+    Add("marker.plt");
+    Add("small.plt");
+    CPolylineArray drawing;
+    list.Rotate(1, settings, folder.Loader(), drawing);
+    ASSERT_TRUE(list.SetBlockRange(0, 2, 5));
+
+    // Blocks of 0.8 m along the paper: the marker is two blocks along, four in all.
+    settings.blockLength = 0.8f;
+    list.Recompute(settings, folder.Loader());
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(ShownOf(list.Row(0)), (Shown{4, 1, 4, false, false, 800, 1200}));
+    EXPECT_EQ(ShownOf(list.Row(1)), (Shown{1, 1, 1, true, false, 13, 25}));
+
+    // The resolution changes the units per block and the millimetres per unit alike.
+    settings.resolution = 500;
+    list.Recompute(settings, folder.Loader());
+    // 15748 units along and 23622 across; 31507 x 47255 units are 1600.56 x 2400.55 mm.
+    EXPECT_EQ(ShownOf(list.Row(0)), (Shown{9, 1, 9, false, false, 1601, 2401}));
+}
+
+TEST_F(PlotListTest, ItemsAreZeroBasedWithTheirFullPaths)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    Add("missing.plt");
+    ASSERT_TRUE(list.SetBlockRange(1, 3, 5));
+    list.Mirror(1);
+
+    const std::vector<PlotItem> items = list.Items(InFolder("/plots"));
+    ASSERT_EQ(items.size(), 3u);
+    const struct {
+        const char* path;
+        int first, last;
+        bool rotate, mirror;
+    } expected[] = {
+        {"/plots/small.plt", 0, 0, false, false},
+        {"/plots/marker.plt", 2, 4, false, true},
+        {"/plots/missing.plt", -1, -1, false, false},
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].path, expected[i].path);
+        EXPECT_EQ(items[i].firstBlock, expected[i].first) << i;
+        EXPECT_EQ(items[i].lastBlock, expected[i].last) << i;
+        EXPECT_EQ(items[i].rotate, expected[i].rotate) << i;
+        EXPECT_EQ(items[i].mirror, expected[i].mirror) << i;
+    }
+}
+
+TEST_F(PlotListTest, RowsAreFoundByExactPathAndRemovedByIndex)
+{
+    Add("small.plt");
+    Add("marker.plt");
+    const vellum::PlotFolderPathOf pathOf = InFolder("/plots");
+    EXPECT_EQ(list.FindPath("/plots/marker.plt", pathOf), 1u);
+    EXPECT_EQ(list.FindPath("/plots/MARKER.plt", pathOf), std::nullopt);
+    EXPECT_EQ(list.FindPath("/other/marker.plt", pathOf), std::nullopt);
+
+    EXPECT_FALSE(list.Remove(2));
+    ASSERT_TRUE(list.Remove(0));
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.Row(0).name, "marker.plt");
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+} // namespace
