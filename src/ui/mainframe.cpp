@@ -24,6 +24,20 @@
 
 wxIMPLEMENT_CLASS(CMainFrame, wxFrame);
 
+namespace {
+
+void LoadFromPlotFolder(const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing)
+{
+    LoadPlotDrawing(wxString::FromUTF8(name), turned, mirrored, drawing);
+}
+
+std::string PathInPlotFolder(const std::string& name)
+{
+    return std::string(PlotFolderPath(wxString::FromUTF8(name)).fn_str());
+}
+
+} // namespace
+
 wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_TOOL(ID_TOOL_SETUP, CMainFrame::OnSetup)
     EVT_TOOL(ID_TOOL_LANGUAGE, CMainFrame::OnLanguage)
@@ -76,8 +90,6 @@ void CMainFrame::Init()
     plotView = nullptr;
     statusBar = nullptr;
     maximisedOnce = false;
-    yesWord = _("Yes");
-    noWord = _("No");
 }
 
 bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -112,15 +124,7 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     InsertReadableColumn(plotFileList, 0, _("File name"), 170);
     InsertReadableColumn(plotFileList, 1, _("File size"), 80);
     InsertReadableColumn(plotFileList, 2, _("Last modify time"), 110);
-    InsertReadableColumn(plotList, 0, _("File name"), 250);
-    InsertReadableColumn(plotList, 1, _("Total block"), 50);
-    InsertReadableColumn(plotList, 2, _("Begin block"), 50);
-    InsertReadableColumn(plotList, 3, _("Stop block"), 50);
-    InsertReadableColumn(plotList, 4, _("Rotate"), 60);
-    InsertReadableColumn(plotList, 5, _("Mirror"), 60);
-    InsertReadableColumn(plotList, 6, _("W x H (MM)"), 90);
-    // Markers run to tens of metres: the size column starts wide enough for one of 99 m.
-    WidenColumnFor(plotList, 6, wxString::Format("%d x %d", 99999, 9999));
+    plotList->InsertColumns();
 
     ListPlotFolder();
     return true;
@@ -223,12 +227,12 @@ void CMainFrame::CreateControls()
     rightRow->Add(8, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     AddPictureButton(rightPanel, rightRow, ID_ROTATE, "XPM/Rotate.xpm", _("Rotate current file 90 degree"));
     AddPictureButton(rightPanel, rightRow, ID_MIRROR, "XPM/Mirror.xpm", _("Mirror current file on vertical"));
-    plotList = new wxListCtrl(rightPanel, ID_PLOT_LIST, wxDefaultPosition, wxSize(100, 100),
-                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxNO_BORDER,
-                              wxDefaultValidator, "listCtrl");
+    plotList = new CPlotListView(rightPanel, ID_PLOT_LIST, wxGetApp().GetSettings(), LoadFromPlotFolder,
+                                 PathInPlotFolder);
     rightSizer->Add(plotList, 1, wxEXPAND, 5);
 
     plotView = new CPlotterView(rightSplitter);
+    plotList->SetPreview(plotView);
     rightSplitter->SplitHorizontally(rightPanel, plotView, 200);
     mainSplitter->SplitVertically(leftPanel, rightSplitter, 200);
 
@@ -237,8 +241,100 @@ void CMainFrame::CreateControls()
     statusBar->SetFieldsCount(4, widths);
     SetStatusBar(statusBar);
 
-    ConnectListMouse();
-    plotList->Bind(wxEVT_LIST_KEY_DOWN, &CMainFrame::OnPlotListKeyDown, this);
+    ConnectFileListMouse();
+}
+
+void CMainFrame::AddToPlotList(const wxArrayString& names)
+{
+    plotList->Add(names);
+}
+
+void CMainFrame::GetPlotItems(std::vector<PlotItem>& items)
+{
+    items = plotList->Items();
+}
+
+void CMainFrame::RemovePlotListRow(long row)
+{
+    plotList->RemoveRow(row);
+}
+
+void CMainFrame::RemovePlotItemByPath(const wxString& path)
+{
+    plotList->RemoveRowByPath(path);
+}
+
+void CMainFrame::AddSelectedFile()
+{
+    const long row = plotFileList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row >= 0) AddToPlotList(wxArrayString(1, plotFileList->GetItemText(row)));
+}
+
+void CMainFrame::AddAllFiles()
+{
+    wxArrayString names;
+    for (long row = 0; row < plotFileList->GetItemCount(); ++row) names.Add(plotFileList->GetItemText(row));
+    AddToPlotList(names);
+}
+
+void CMainFrame::ConnectFileListMouse()
+{
+    wxWindow* files = plotFileList->GetMainWindowOfCompositeControl();
+    files->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+        AddSelectedFile();
+        event.Skip();
+    });
+    files->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& event) {
+        AddAllFiles();
+        event.Skip();
+    });
+}
+
+void CMainFrame::OnAddSelected(wxCommandEvent& event)
+{
+    AddSelectedFile();
+    event.Skip();
+}
+
+void CMainFrame::OnAddAll(wxCommandEvent& event)
+{
+    AddAllFiles();
+    event.Skip();
+}
+
+void CMainFrame::OnRemoveSelected(wxCommandEvent& event)
+{
+    plotList->HandleKey(WXK_DELETE);
+    event.Skip();
+}
+
+void CMainFrame::OnRemoveAll(wxCommandEvent& event)
+{
+    plotList->AskRemoveAll();
+    event.Skip();
+}
+
+void CMainFrame::OnEditBlocks(wxCommandEvent& event)
+{
+    plotList->HandleKey(WXK_RETURN);
+    event.Skip();
+}
+
+void CMainFrame::OnRotate(wxCommandEvent&)
+{
+    plotList->RotateSelected();
+}
+
+void CMainFrame::OnMirror(wxCommandEvent&)
+{
+    plotList->MirrorSelected();
+}
+
+// The plot list has shown the row in the plot preview already.
+void CMainFrame::OnPlotRowSelected(wxListEvent& event)
+{
+    ShowReadingHint(plotList->RowName(event.GetIndex()));
+    event.Skip();
 }
 
 void CMainFrame::MaximiseOnce()
@@ -282,18 +378,16 @@ void CMainFrame::OnSetup(wxCommandEvent&)
     const Reading readingBefore = wxGetApp().GetReading();
     if (dialog.ShowModal() != wxID_OK) return;
     // New block sizes or resolution: every row and the plot preview are computed again.
-    wxArrayString names;
-    for (long row = 0; row < plotList->GetItemCount(); ++row) names.Add(plotList->GetItemText(row));
-    AddToPlotList(names);
+    plotList->Recompute();
     if (wxGetApp().GetReading() == readingBefore) {
         plotView->SetDrawing(plotView->GetFileName(), plotView->GetDrawing());
         return;
     }
     // Another reading: both previews read their files again.
     browserView->SetFile(browserView->GetFileName(), false, false);
-    const long row = plotList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row >= 0) plotView->SetFile(plotList->GetItemText(row), IsRowTurned(row), IsRowMirrored(row));
-    ShowReadingHint(row >= 0 ? plotList->GetItemText(row) : browserView->GetFileName());
+    const long row = plotList->SelectedRow();
+    if (row >= 0) plotList->ShowInPreview(row);
+    ShowReadingHint(row >= 0 ? plotList->RowName(row) : browserView->GetFileName());
 }
 
 void CMainFrame::OnLanguage(wxCommandEvent&)

@@ -2,6 +2,7 @@
 // The main window: the plot file browser with its preview on the left, the plot list with its
 // preview on the right, the toolbar of global commands and the status bar.
 #include "output/plot_job.h"
+#include "ui/plot_list_view.h"
 
 #include <wx/frame.h>
 #include <wx/intl.h>
@@ -10,7 +11,6 @@
 #include <vector>
 
 class CPlotterView;
-class CPolylineArray;
 class wxListCtrl;
 class wxBoxSizer;
 class wxListEvent;
@@ -88,7 +88,7 @@ public:
     wxTextCtrl* GetFindBox() const { return findBox; }
     wxListCtrl* GetPlotFileList() const { return plotFileList; }
     CPlotterView* GetBrowserView() const { return browserView; }
-    wxListCtrl* GetPlotList() const { return plotList; }
+    CPlotListView* GetPlotList() const { return plotList; }
     CPlotterView* GetPlotView() const { return plotView; }
 
 private:
@@ -110,22 +110,10 @@ private:
     void OnFind(wxCommandEvent& event);
     void OnFileSelected(wxListEvent& event);
 
-    bool IsRowTurned(long row) const;
-    // The "Yes"/"No" cells are written and read back with the words of the language this
-    // window was built in: a language chosen later without a restart must not turn rows.
-    wxString YesNo(bool yes) const { return yes ? yesWord : noWord; }
-    wxString yesWord;
-    wxString noWord;
-    bool IsRowMirrored(long row) const;
-    // Columns 1, 2, 3 and 6 from the drawing: the range becomes the whole drawing.
-    void WriteRowBlocks(long row, const CPolylineArray& drawing);
     void AddSelectedFile();
     void AddAllFiles();
-    // Delete asks and removes the selected row, Enter edits its block range; other keys do nothing.
-    void HandlePlotListKey(int keyCode);
-    void RemoveAllPlotRows();
-    // Double-clicks arrive at the lists' inner windows.
-    void ConnectListMouse();
+    // Double-clicks arrive at the file list's inner window.
+    void ConnectFileListMouse();
 
     void OnAddSelected(wxCommandEvent& event);
     void OnAddAll(wxCommandEvent& event);
@@ -135,7 +123,6 @@ private:
     void OnRotate(wxCommandEvent& event);
     void OnMirror(wxCommandEvent& event);
     void OnPlotRowSelected(wxListEvent& event);
-    void OnPlotListKeyDown(wxListEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnButtonEnter(wxMouseEvent& event);
@@ -147,7 +134,7 @@ private:
     wxTextCtrl* findBox;
     wxListCtrl* plotFileList;
     CPlotterView* browserView;
-    wxListCtrl* plotList;
+    CPlotListView* plotList;
     CPlotterView* plotView;
     wxStatusBar* statusBar;
     bool readingHintShown = false;

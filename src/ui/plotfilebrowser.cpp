@@ -82,10 +82,7 @@ void CMainFrame::ChangePlotFolder(const wxString& path)
     ListPlotFolder();
     // Folders are told apart as the file system does, letter case included; another spelling
     // of the same folder (a trailing slash, a link to it) keeps the plot list.
-    if (!SameFolder(path, previous)) {
-        plotList->DeleteAllItems();
-        plotView->SetFile(wxEmptyString, false, false);
-    }
+    if (!SameFolder(path, previous)) plotList->RemoveAllRows();
 }
 
 void CMainFrame::OnRefresh(wxCommandEvent&)

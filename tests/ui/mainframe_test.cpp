@@ -155,7 +155,7 @@ TEST_F(MainFrameTest, CommandsAreEnabledOnlyWhenTheyHaveSomethingToWorkOn)
     EXPECT_FALSE(Enabled(CMainFrame::ID_ADD_SELECTED));
     for (int id : alwaysEnabled) EXPECT_TRUE(Enabled(id)) << id;
 
-    frame->GetPlotList()->InsertItem(0, "a.plt");
+    frame->AddToPlotList(wxArrayString(1, "a.plt"));
     EXPECT_TRUE(toolEnabled(CMainFrame::ID_TOOL_PLOT));
     EXPECT_TRUE(toolEnabled(CMainFrame::ID_TOOL_SAVE));
     for (int id : needSelectedPlotRow) EXPECT_FALSE(Enabled(id)) << id;

@@ -248,7 +248,7 @@ TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->GetPlotList()->DeleteAllItems();
+        frame->GetPlotList()->RemoveAllRows();
         wxGetApp().GetSettings().blockLength = c.blockLength;
         Add(c.rows);
         AnswerFilePrompt prompt(folder.root / "out.plt");
@@ -322,7 +322,7 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows.front());
-        frame->GetPlotList()->DeleteAllItems();
+        frame->GetPlotList()->RemoveAllRows();
         Add(c.rows);
         VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "64", "--plot-rate", "3000"});
         ASSERT_TRUE(plotter.Started());

@@ -74,8 +74,9 @@ TEST_F(PlotListTest, AddSelectedWritesCountsRangeAndSize)
 TEST_F(PlotListTest, AddingAgainRefreshesTheRowAndResetsTheRange)
 {
     Add("marker.plt");
-    frame->GetPlotList()->SetItem(0, 2, "3");
-    frame->GetPlotList()->SetItem(0, 4, _("Yes"));
+    SelectRow(frame->GetPlotList(), 0);
+    Click(CMainFrame::ID_ROTATE);
+    ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(0, 3, 4));
     Add("marker.plt");
     ASSERT_EQ(frame->GetPlotList()->GetItemCount(), 1);
     // The turn is kept, the range reset.
@@ -112,7 +113,7 @@ TEST_F(PlotListTest, AddAllAndDoubleClicksOnTheFileList)
 {
     DoubleClick(frame->GetPlotFileList(), wxEVT_RIGHT_DCLICK);
     EXPECT_EQ(frame->GetPlotList()->GetItemCount(), frame->GetPlotFileList()->GetItemCount());
-    frame->GetPlotList()->DeleteAllItems();
+    frame->GetPlotList()->RemoveAllRows();
 
     SelectRow(frame->GetPlotFileList(), frame->GetPlotFileList()->FindItem(-1, "small.plt"));
     DoubleClick(frame->GetPlotFileList(), wxEVT_LEFT_DCLICK);
@@ -215,7 +216,7 @@ TEST_F(PlotListTest, RotateRecomputesAndResetsMirrorKeepsTheRange)
 {
     Add("marker.plt");
     SelectRow(frame->GetPlotList(), 0);
-    frame->GetPlotList()->SetItem(0, 2, "2");
+    ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(0, 2, 6));
 
     Click(CMainFrame::ID_ROTATE);
     EXPECT_EQ(Row(0), Texts("marker.plt", "4", "1", "4", true, false, "1200 x 800"));
@@ -223,40 +224,46 @@ TEST_F(PlotListTest, RotateRecomputesAndResetsMirrorKeepsTheRange)
     EXPECT_EQ(frame->GetPlotView()->GetStripCount(), 1);
     EXPECT_EQ(frame->GetPlotView()->GetBlocksPerStrip(), 4);
 
-    frame->GetPlotList()->SetItem(0, 2, "2");
+    ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(0, 2, 4));
     Click(CMainFrame::ID_ROTATE);
     EXPECT_EQ(Row(0), Texts("marker.plt", "6", "1", "6", false, false, "800 x 1200"));
 
-    frame->GetPlotList()->SetItem(0, 2, "2");
+    ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(0, 2, 6));
     Click(CMainFrame::ID_MIRROR);
     EXPECT_EQ(Row(0), Texts("marker.plt", "6", "2", "6", false, true, "800 x 1200"));
     EXPECT_EQ(frame->GetPlotView()->GetFileName(), "marker.plt");
 }
 
-TEST_F(PlotListTest, RowsReadBackTheSameAfterTheLanguageChangesWithoutRestart)
+TEST_F(PlotListTest, RowsKeepTheWindowsWordsAfterTheLanguageChangesWithoutRestart)
 {
     Add("small.plt");
+    const wxString no = frame->GetPlotList()->GetItemText(0, 4);
     // The operator picks another language and declines the restart: texts now translate
-    // differently, but the row was written with the window's own words.
+    // differently, but the window keeps its own words and the rows their state.
     wxLogNull quiet;
     wxLocale other;
     other.Init(wxGetLocale()->GetLanguage() == wxLANGUAGE_ENGLISH_UK ? wxLANGUAGE_CHINESE_SIMPLIFIED
                                                                               : wxLANGUAGE_ENGLISH_UK);
     other.AddCatalog("Plotter");
+    ASSERT_NE(_("No"), no);
     std::vector<PlotItem> items;
     frame->GetPlotItems(items);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_FALSE(items[0].rotate);
     EXPECT_FALSE(items[0].mirror);
+
+    Add("small.plt");
+    EXPECT_EQ(frame->GetPlotList()->GetItemText(0, 4), no);
+    EXPECT_EQ(frame->GetPlotList()->GetItemText(0, 5), no);
 }
 
 TEST_F(PlotListTest, PlotItemsAreZeroBasedWithTheJoinedPath)
 {
     Add("small.plt");
     Add("marker.plt");
-    frame->GetPlotList()->SetItem(1, 2, "3");
-    frame->GetPlotList()->SetItem(1, 3, "5");
-    frame->GetPlotList()->SetItem(1, 5, _("Yes"));
+    ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(1, 3, 5));
+    SelectRow(frame->GetPlotList(), 1);
+    Click(CMainFrame::ID_MIRROR);
 
     std::vector<PlotItem> items(4);
     frame->GetPlotItems(items);
@@ -315,8 +322,7 @@ TEST_F(PlotListTest, EnterEditsTheBlockRangeOfTheSelectedRow)
     wxTEST_DIALOG(Key(WXK_RETURN), ExpectBlockRange("2", "4"));
     EXPECT_EQ(Row(0), Texts("marker.plt", "6", "2", "4", false, false, "800 x 1200"));
 
-    frame->GetPlotList()->SetItem(0, 2, "1");
-    frame->GetPlotList()->SetItem(0, 3, "6");
+    ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(0, 1, 6));
     wxTEST_DIALOG(DoubleClick(frame->GetPlotList(), wxEVT_LEFT_DCLICK), ExpectBlockRange("3", "3"));
     EXPECT_EQ(Row(0), Texts("marker.plt", "6", "3", "3", false, false, "800 x 1200"));
 }
@@ -344,7 +350,7 @@ TEST_F(PlotListTest, NewSettingsRecomputeEveryRowAndThePreview)
     Add("marker.plt");
     Add("small.plt");
     SelectRow(frame->GetPlotList(), 0);
-    frame->GetPlotList()->SetItem(0, 2, "2");
+    ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(0, 2, 6));
     wxCommandEvent setup(wxEVT_TOOL, CMainFrame::ID_TOOL_SETUP);
 
     wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(wxID_CANCEL, 0));

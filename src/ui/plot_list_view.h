@@ -1,0 +1,68 @@
+#pragma once
+// The main window's plot list control: one line for each row of the plot list, which it owns,
+// and the list's commands. Its cells are only ever written from the rows, never read back.
+#include "model/plotter_settings.h"
+#include "plotlist/plot_list.h"
+
+#include <wx/listctrl.h>
+
+#include <vector>
+
+class CPlotterView;
+
+class CPlotListView : public wxListCtrl {
+public:
+    // The block counts and sizes follow settings as it is at each command; load and pathOf
+    // reach the files of the plot folder.
+    CPlotListView(wxWindow* parent, wxWindowID id, const PlotterSettings& settings, vellum::ListedDrawingLoader load,
+                  vellum::PlotFolderPathOf pathOf);
+
+    // The plot preview: it shows the selected row and is emptied when rows leave. Needed before
+    // the first command.
+    void SetPreview(CPlotterView* view) { preview = view; }
+    // The seven headed columns, each at least its designed width and wide enough for its heading.
+    void InsertColumns();
+
+    const vellum::PlotList& Rows() const { return rows; }
+    wxString RowName(long row) const;
+    // -1 when no row is selected.
+    long SelectedRow() const;
+
+    // Adds the plot folder's files of these names, or refreshes their rows.
+    void Add(const wxArrayString& names);
+    // Every row computed again, after new settings.
+    void Recompute();
+    // One entry per row, top to bottom, for the plot job.
+    std::vector<PlotItem> Items() const;
+    // Each removal empties the plot preview; an index out of range, or a path of no row, does nothing.
+    void RemoveRow(long row);
+    void RemoveRowByPath(const wxString& path);
+    void RemoveAllRows();
+    // False, and the row unchanged, unless 1 <= begin <= stop <= the row's total.
+    bool SetBlockRange(long row, int begin, int stop);
+    // Loads the row's drawing, turned and mirrored as the row says, into the plot preview.
+    void ShowInPreview(long row);
+
+    // The commands of the buttons, keys and double-clicks, on the selected row. Enter edits its
+    // block range, Delete asks and removes it; other keys do nothing.
+    void HandleKey(int keyCode);
+    void AskRemoveAll();
+    void RotateSelected();
+    void MirrorSelected();
+
+private:
+    void ShowRow(long row);
+    // The cell gets its text and the column the width to show it.
+    void SetCell(long row, int column, const wxString& text);
+    void EditBlockRange(long row);
+
+    vellum::PlotList rows;
+    const PlotterSettings& settings;
+    vellum::ListedDrawingLoader load;
+    vellum::PlotFolderPathOf pathOf;
+    CPlotterView* preview = nullptr;
+    // Like every other text of the window, "Yes" and "No" stay in the language it was built in
+    // until the program restarts.
+    wxString yesWord;
+    wxString noWord;
+};
