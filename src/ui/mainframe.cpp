@@ -26,6 +26,7 @@ wxIMPLEMENT_CLASS(CMainFrame, wxFrame);
 
 namespace {
 
+// The plot list keeps its file names in UTF-8 and reaches their files through these.
 void LoadFromPlotFolder(const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing)
 {
     LoadPlotDrawing(wxString::FromUTF8(name), turned, mirrored, drawing);
@@ -304,7 +305,7 @@ void CMainFrame::OnAddAll(wxCommandEvent& event)
 
 void CMainFrame::OnRemoveSelected(wxCommandEvent& event)
 {
-    plotList->HandleKey(WXK_DELETE);
+    plotList->AskRemoveSelected();
     event.Skip();
 }
 
@@ -316,7 +317,7 @@ void CMainFrame::OnRemoveAll(wxCommandEvent& event)
 
 void CMainFrame::OnEditBlocks(wxCommandEvent& event)
 {
-    plotList->HandleKey(WXK_RETURN);
+    plotList->EditSelectedBlockRange();
     event.Skip();
 }
 

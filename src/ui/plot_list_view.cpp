@@ -34,13 +34,14 @@ CPlotListView::CPlotListView(wxWindow* parent, wxWindowID id, const PlotterSetti
         event.Skip();
     });
     Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
-        HandleKey(event.GetKeyCode());
+        if (event.GetKeyCode() == WXK_RETURN) EditSelectedBlockRange();
+        else if (event.GetKeyCode() == WXK_DELETE) AskRemoveSelected();
         event.Skip();
     });
     // Double-clicks arrive at the list's inner window.
     wxWindow* inner = GetMainWindowOfCompositeControl();
     inner->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
-        HandleKey(WXK_RETURN);
+        EditSelectedBlockRange();
         event.Skip();
     });
     inner->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& event) {
@@ -148,8 +149,10 @@ void CPlotListView::ShowInPreview(long row)
     preview->SetFile(RowName(row), shown.turned, shown.mirrored);
 }
 
-void CPlotListView::EditBlockRange(long row)
+void CPlotListView::EditSelectedBlockRange()
 {
+    const long row = SelectedRow();
+    if (row < 0) return;
     const vellum::PlotListRow& shown = rows.Row(row);
     if (shown.totalBlocks <= 0) return;
     CBlockSetDlg dialog(wxGetTopLevelParent(this), CBlockSetDlg::ID_CBLOCKSETDLG, _("CBlockSetDlg"),
@@ -158,15 +161,11 @@ void CPlotListView::EditBlockRange(long row)
     if (dialog.ShowModal() == wxID_OK) SetBlockRange(row, dialog.GetBeginBlock(), dialog.GetStopBlock());
 }
 
-void CPlotListView::HandleKey(int keyCode)
+void CPlotListView::AskRemoveSelected()
 {
     const long row = SelectedRow();
     if (row < 0) return;
-    if (keyCode == WXK_RETURN) {
-        EditBlockRange(row);
-    } else if (keyCode == WXK_DELETE) {
-        if (Confirmed(_("Are you sure to remove file from plot list ?"), wxGetTopLevelParent(this))) RemoveRow(row);
-    }
+    if (Confirmed(_("Are you sure to remove file from plot list ?"), wxGetTopLevelParent(this))) RemoveRow(row);
 }
 
 void CPlotListView::AskRemoveAll()

@@ -23,7 +23,6 @@ public:
     // The seven headed columns, each at least its designed width and wide enough for its heading.
     void InsertColumns();
 
-    const vellum::PlotList& Rows() const { return rows; }
     wxString RowName(long row) const;
     // -1 when no row is selected.
     long SelectedRow() const;
@@ -43,9 +42,11 @@ public:
     // Loads the row's drawing, turned and mirrored as the row says, into the plot preview.
     void ShowInPreview(long row);
 
-    // The commands of the buttons, keys and double-clicks, on the selected row. Enter edits its
-    // block range, Delete asks and removes it; other keys do nothing.
-    void HandleKey(int keyCode);
+    // The commands of the buttons, keys and double-clicks; those on the selected row do nothing
+    // while none is. Editing the range opens its dialog only for a row with blocks; removals ask
+    // first and go ahead only on a yes.
+    void EditSelectedBlockRange();
+    void AskRemoveSelected();
     void AskRemoveAll();
     void RotateSelected();
     void MirrorSelected();
@@ -54,7 +55,6 @@ private:
     void ShowRow(long row);
     // The cell gets its text and the column the width to show it.
     void SetCell(long row, int column, const wxString& text);
-    void EditBlockRange(long row);
 
     vellum::PlotList rows;
     const PlotterSettings& settings;
