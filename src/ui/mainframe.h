@@ -11,6 +11,7 @@
 
 class CPlotterView;
 class CPolylineArray;
+class UiContext;
 class wxListCtrl;
 class wxBoxSizer;
 class wxListEvent;
@@ -55,8 +56,8 @@ public:
         ID_PLOT_SET_DLG = 10122,
     };
 
-    CMainFrame();
-    CMainFrame(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+    // The window and everything it opens work with context, which must outlive it.
+    CMainFrame(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                const wxSize& size, long style);
     ~CMainFrame() override;
 
@@ -94,6 +95,11 @@ public:
 private:
     void Init();
     void CreateControls();
+    // The caption names the file the plot preview shows, if any.
+    void ShowFileInCaption(const wxString& name);
+    // The plot folder's file name: its full path, and its drawing as the previews show it.
+    wxString PlotFolderPath(const wxString& name) const;
+    void LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing) const;
     // A panel with a vertical sizer (returned) that starts with a row for picture buttons.
     wxBoxSizer* CreateButtonPanel(wxWindow* parent, int id, wxPanel*& panel, wxBoxSizer*& row);
     // A picture button of the list commands, with its help text as tool tip and F1 help.
@@ -144,6 +150,7 @@ private:
     void OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event);
     void OnUpdateNeedsFileSelection(wxUpdateUIEvent& event);
 
+    UiContext& uiContext;
     wxTextCtrl* findBox;
     wxListCtrl* plotFileList;
     CPlotterView* browserView;
