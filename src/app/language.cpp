@@ -1,6 +1,6 @@
 // The interface language: a locale from the stored language number and the "Plotter" catalogs.
 #include "app/plotterapp.h"
-#include "app/toolkit_catalog.h"
+#include "ui/toolkit_catalog.h"
 
 #include <wx/choicdlg.h>
 #include <wx/config.h>
@@ -71,15 +71,15 @@ void ShowEveryEntry(wxSingleChoiceDialog& dialog)
 
 } // namespace
 
-void CPlotterApp::ChooseLanguage(bool atStartup)
+void CPlotterApp::LoadStoredLanguage()
+{
+    locale.reset();
+    locale = MakeLocale(wxConfigBase::Get()->ReadLong("/Language", LANGUAGE_CHINESE_SIMPLIFIED));
+}
+
+void CPlotterApp::ChooseLanguage()
 {
     wxConfigBase* store = wxConfigBase::Get();
-    if (atStartup) {
-        locale.reset();
-        locale = MakeLocale(store->ReadLong("/Language", LANGUAGE_CHINESE_SIMPLIFIED));
-        return;
-    }
-
     const long numbers[] = {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED,
                             LANGUAGE_CHINESE_TRADITIONAL};
     const wxString choices[] = {_("English"), _("Chinese Simplified"), _("Chinese Traditional")};

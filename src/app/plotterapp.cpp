@@ -3,6 +3,7 @@
 #include "readers/data_folders.h"
 #include "store/user_store.h"
 #include "ui/help_tip.h"
+#include "ui/interface_font.h"
 #include "ui/mainframe.h"
 
 #include <wx/config.h>
@@ -24,15 +25,14 @@ template <class Handler> void AddImageHandler(wxBitmapType type)
 
 CPlotterApp::CPlotterApp()
     : locale(std::make_unique<wxLocale>()),
-      interfaceFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                    wxString::FromUTF8("宋体"))
+      interfaceFont(InterfaceFont())
 {
 }
 
 bool CPlotterApp::OnInit()
 {
     StartUp();
-    auto* frame = new CMainFrame(nullptr, ID_MAIN_FRAME, _("CMainFrame"), wxDefaultPosition,
+    auto* frame = new CMainFrame(*this, nullptr, ID_MAIN_FRAME, _("CMainFrame"), wxDefaultPosition,
                                  wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     SetTopWindow(frame);
@@ -54,7 +54,7 @@ void CPlotterApp::StartUp()
 
     for (const std::string& folder : vellum::CatalogFolders(programFolder))
         wxLocale::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
-    ChooseLanguage(true);
+    LoadStoredLanguage();
 
     wxHelpProvider::Set(new CHelpTipProvider);
 
@@ -87,9 +87,4 @@ int CPlotterApp::OnExit()
 {
     ShutDown();
     return wxApp::OnExit();
-}
-
-void CPlotterApp::ApplyInterfaceFont(wxWindow* window) const
-{
-    window->SetFont(interfaceFont);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The application object: owns the settings, the plot folder, the big font, the locale and the
-// interface font for the whole run.
-#include "model/plotter_settings.h"
-#include "model/read_context.h"
+// interface font for the whole run, and hands them to the windows it creates as their context.
 #include "readers/shx.h"
+#include "ui/ui_context.h"
 
 #include <wx/app.h>
 #include <wx/font.h>
@@ -12,7 +11,7 @@
 
 #include <memory>
 
-class CPlotterApp : public wxApp {
+class CPlotterApp : public wxApp, public UiContext {
 public:
     CPlotterApp();
 
@@ -26,19 +25,21 @@ public:
     // locale, the store, the help provider and the font. OnExit runs it; GUI tests run it alone.
     void ShutDown();
 
-    PlotterSettings& GetSettings() { return settings; }
-    wxString GetPlotFolder() const { return plotFolder; }
-    void SetPlotFolder(const wxString& path) { plotFolder = path; }
-    CSHX& GetShxFont() { return shxFont; }
-    // What the drawing readers need: the application's font, resolution and reading.
-    ReadContext GetReadContext() const { return ReadContext{&shxFont, settings.resolution, reading}; }
-    // The reading chosen in the settings dialog, kept under "/Reading" in the store.
-    Reading GetReading() const { return reading; }
-    void SetReading(Reading chosen) { reading = chosen; }
-    void ApplyInterfaceFont(wxWindow* window) const;
-    void ChooseLanguage(bool atStartup);
+    PlotterSettings& GetSettings() override { return settings; }
+    wxString GetPlotFolder() const override { return plotFolder; }
+    void SetPlotFolder(const wxString& path) override { plotFolder = path; }
+    // The application's big font, resolution and reading.
+    ReadContext GetReadContext() const override { return ReadContext{&shxFont, settings.resolution, reading}; }
+    // Kept under "/Reading" in the store.
+    Reading GetReading() const override { return reading; }
+    void SetReading(Reading chosen) override { reading = chosen; }
+    const wxFont& GetInterfaceFont() const override { return interfaceFont; }
+    void ChooseLanguage() override;
 
 private:
+    // The locale of the language kept in the store, without asking.
+    void LoadStoredLanguage();
+
     CSHX shxFont;
     std::unique_ptr<wxLocale> locale;
     wxFont interfaceFont;

@@ -1,6 +1,5 @@
 #include "ui/aboutdlg.h"
 
-#include "app/plotterapp.h"
 #include "ui/button_images.h"
 
 #include <wx/button.h>
@@ -10,20 +9,16 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-wxIMPLEMENT_DYNAMIC_CLASS(CAboutDlg, wxDialog);
+wxIMPLEMENT_CLASS(CAboutDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog)
     EVT_BUTTON(wxID_CLOSE, CAboutDlg::OnCloseButton)
     EVT_CHAR_HOOK(CAboutDlg::OnCharHook)
 wxEND_EVENT_TABLE()
 
-CAboutDlg::CAboutDlg()
-{
-    Init();
-}
-
-CAboutDlg::CAboutDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                     const wxSize& size, long style)
+CAboutDlg::CAboutDlg(const wxFont& font, wxWindow* parent, wxWindowID id, const wxString& caption,
+                     const wxPoint& pos, const wxSize& size, long style)
+    : interfaceFont(font)
 {
     Init();
     Create(parent, id, caption, pos, size, style);
@@ -44,7 +39,7 @@ bool CAboutDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption,
     if (GetSizer()) GetSizer()->SetSizeHints(this);
     Centre();
     // Last, so that every control takes the interface font.
-    wxGetApp().ApplyInterfaceFont(this);
+    SetFont(interfaceFont);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "ui/calcudlg.h"
 
-#include "app/plotterapp.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
 
@@ -12,7 +11,7 @@
 
 #include <cmath>
 
-wxIMPLEMENT_DYNAMIC_CLASS(CCalcuDlg, wxDialog);
+wxIMPLEMENT_CLASS(CCalcuDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CCalcuDlg, wxDialog)
     EVT_TEXT(CCalcuDlg::ID_DESIGN_SIZE, CCalcuDlg::OnSizeText)
@@ -20,13 +19,15 @@ wxBEGIN_EVENT_TABLE(CCalcuDlg, wxDialog)
     EVT_UPDATE_UI(wxID_OK, CCalcuDlg::OnUpdateOk)
 wxEND_EVENT_TABLE()
 
-CCalcuDlg::CCalcuDlg()
+CCalcuDlg::CCalcuDlg(const wxFont& font)
+    : interfaceFont(font)
 {
     Init();
 }
 
-CCalcuDlg::CCalcuDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                     const wxSize& size, long style)
+CCalcuDlg::CCalcuDlg(const wxFont& font, wxWindow* parent, wxWindowID id, const wxString& caption,
+                     const wxPoint& pos, const wxSize& size, long style)
+    : interfaceFont(font)
 {
     Init();
     Create(parent, id, caption, pos, size, style);
@@ -43,7 +44,7 @@ void CCalcuDlg::Init()
 bool CCalcuDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                        const wxSize& size, long style)
 {
-    wxGetApp().ApplyInterfaceFont(this);
+    SetFont(interfaceFont);
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     if (!wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr))) return false;
     CreateControls();

@@ -2,6 +2,7 @@
 // The compensation factor calculator: the factor is the design size of a length divided by the
 // same length as measured on paper. OK is only possible while the factor is above 0.
 #include <wx/dialog.h>
+#include <wx/font.h>
 #include <wx/intl.h>
 
 class wxTextCtrl;
@@ -9,7 +10,7 @@ class wxUpdateUIEvent;
 class wxCommandEvent;
 
 class CCalcuDlg : public wxDialog {
-    wxDECLARE_DYNAMIC_CLASS(CCalcuDlg);
+    wxDECLARE_CLASS(CCalcuDlg);
     wxDECLARE_EVENT_TABLE();
 
 public:
@@ -21,10 +22,11 @@ public:
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
-    CCalcuDlg();
-    CCalcuDlg(wxWindow* parent, wxWindowID id = ID_CCALCUDLG, const wxString& caption = _("CCalcuDlg"),
-              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-              long style = DEFAULT_STYLE);
+    // Every text of the dialog is set in font; without a parent, Create builds it later.
+    explicit CCalcuDlg(const wxFont& font);
+    CCalcuDlg(const wxFont& font, wxWindow* parent, wxWindowID id = ID_CCALCUDLG,
+              const wxString& caption = _("CCalcuDlg"), const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxSize(400, 300), long style = DEFAULT_STYLE);
 
     bool Create(wxWindow* parent, wxWindowID id = ID_CCALCUDLG, const wxString& caption = _("CCalcuDlg"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
@@ -40,6 +42,7 @@ private:
     void OnSizeText(wxCommandEvent& event);
     void OnUpdateOk(wxUpdateUIEvent& event);
 
+    wxFont interfaceFont;
     wxTextCtrl* designText;
     wxTextCtrl* realText;
     wxTextCtrl* factorText;

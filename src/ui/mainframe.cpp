@@ -1,14 +1,14 @@
 #include "ui/mainframe.h"
 
-#include "app/plotterapp.h"
+#include "readers/extended/passed_over.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
-#include "readers/extended/passed_over.h"
 #include "ui/help_tip.h"
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
+#include "ui/ui_context.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/cshelp.h>
@@ -23,21 +23,6 @@
 #include <wx/utils.h>
 
 wxIMPLEMENT_CLASS(CMainFrame, wxFrame);
-
-namespace {
-
-// The plot list keeps its file names in UTF-8 and reaches their files through these.
-void LoadFromPlotFolder(const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing)
-{
-    LoadPlotDrawing(wxString::FromUTF8(name), turned, mirrored, drawing);
-}
-
-std::string PathInPlotFolder(const std::string& name)
-{
-    return std::string(PlotFolderPath(wxString::FromUTF8(name)).fn_str());
-}
-
-} // namespace
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_TOOL(ID_TOOL_SETUP, CMainFrame::OnSetup)
@@ -67,16 +52,12 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_CHAR_HOOK(CMainFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption,
+                       const wxPoint& pos, const wxSize& size, long style)
+    : uiContext(context)
 {
     Init();
-}
-
-CMainFrame::CMainFrame(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                       const wxSize& size, long style)
-{
-    Init();
-    wxGetApp().ApplyInterfaceFont(this);
+    SetFont(uiContext.GetInterfaceFont());
     Create(parent, id, caption, pos, size, style);
 }
 
@@ -206,7 +187,7 @@ void CMainFrame::CreateControls()
     plotFileList = new wxListCtrl(leftSplitter, ID_PLOT_FILE_LIST, wxDefaultPosition, wxSize(160, -1),
                                   wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxNO_BORDER,
                                   wxDefaultValidator, "listCtrl");
-    browserView = new CPlotterView(leftSplitter);
+    browserView = new CPlotterView(uiContext, leftSplitter);
     leftSplitter->SplitHorizontally(plotFileList, browserView, 400);
     leftSizer->Add(leftSplitter, 1, wxEXPAND, 5);
 
@@ -228,11 +209,18 @@ void CMainFrame::CreateControls()
     rightRow->Add(8, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     AddPictureButton(rightPanel, rightRow, ID_ROTATE, "XPM/Rotate.xpm", _("Rotate current file 90 degree"));
     AddPictureButton(rightPanel, rightRow, ID_MIRROR, "XPM/Mirror.xpm", _("Mirror current file on vertical"));
-    plotList = new CPlotListView(rightPanel, ID_PLOT_LIST, wxGetApp().GetSettings(), LoadFromPlotFolder,
-                                 PathInPlotFolder);
+    // The plot list keeps its file names in UTF-8 and reaches their files through the plot folder.
+    plotList = new CPlotListView(
+        rightPanel, ID_PLOT_LIST, uiContext.GetSettings(),
+        [this](const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing) {
+            LoadPlotDrawing(uiContext, wxString::FromUTF8(name), turned, mirrored, drawing);
+        },
+        [this](const std::string& name) { return std::string(PlotFolderPath(wxString::FromUTF8(name)).fn_str()); });
     rightSizer->Add(plotList, 1, wxEXPAND, 5);
 
-    plotView = new CPlotterView(rightSplitter);
+    plotView = new CPlotterView(uiContext, rightSplitter);
+    plotView->SetCaptionReport([this](const wxString& name) { ShowFileInCaption(name); });
+    plotView->SetPointerReport([this](float x, float y, float zoom) { ShowCursorPosition(x, y, zoom); });
     plotList->SetPreview(plotView);
     rightSplitter->SplitHorizontally(rightPanel, plotView, 200);
     mainSplitter->SplitVertically(leftPanel, rightSplitter, 200);
@@ -346,9 +334,22 @@ void CMainFrame::MaximiseOnce()
     Maximize(true);
 }
 
+void CMainFrame::ShowFileInCaption(const wxString& name)
+{
+    if (name.empty())
+        SetTitle(_("CMainFrame"));
+    else
+        SetTitle(name + _(" - ") + _("CMainFrame"));
+}
+
+wxString CMainFrame::PlotFolderPath(const wxString& name) const
+{
+    return ::PlotFolderPath(uiContext.GetPlotFolder(), name);
+}
+
 void CMainFrame::ShowCursorPosition(float x, float y, float zoom)
 {
-    const double resolution = wxGetApp().GetSettings().resolution;
+    const double resolution = uiContext.GetSettings().resolution;
     statusBar->SetStatusText(wxString::Format("%.4f", x / resolution * 25.4), 1);
     statusBar->SetStatusText(wxString::Format("%.4f", y / resolution * 25.4), 2);
     statusBar->SetStatusText(wxString::Format("%.4f:1", zoom), 3);
@@ -357,7 +358,7 @@ void CMainFrame::ShowCursorPosition(float x, float y, float zoom)
 void CMainFrame::ShowReadingHint(const wxString& name)
 {
     wxString hint;
-    if (!name.empty() && wxGetApp().GetReading() == Reading::Classic) {
+    if (!name.empty() && uiContext.GetReading() == Reading::Classic) {
         const std::string path(PlotFolderPath(name).fn_str());
         const std::string over =
             vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1));
@@ -374,13 +375,13 @@ void CMainFrame::ShowReadingHint(const wxString& name)
 
 void CMainFrame::OnSetup(wxCommandEvent&)
 {
-    CPlotSetDlg dialog(this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition, wxSize(400, 300),
+    CPlotSetDlg dialog(uiContext, this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition, wxSize(400, 300),
                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    const Reading readingBefore = wxGetApp().GetReading();
+    const Reading readingBefore = uiContext.GetReading();
     if (dialog.ShowModal() != wxID_OK) return;
     // New block sizes or resolution: every row and the plot preview are computed again.
     plotList->Recompute();
-    if (wxGetApp().GetReading() == readingBefore) {
+    if (uiContext.GetReading() == readingBefore) {
         plotView->SetDrawing(plotView->GetFileName(), plotView->GetDrawing());
         return;
     }
@@ -393,13 +394,13 @@ void CMainFrame::OnSetup(wxCommandEvent&)
 
 void CMainFrame::OnLanguage(wxCommandEvent&)
 {
-    wxGetApp().ChooseLanguage(false);
+    uiContext.ChooseLanguage();
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&)
 {
-    CAboutDlg dialog(this, ID_ABOUT_DLG, _("CAboutDlg"), wxDefaultPosition, wxSize(400, 300),
-                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    CAboutDlg dialog(uiContext.GetInterfaceFont(), this, ID_ABOUT_DLG, _("CAboutDlg"), wxDefaultPosition,
+                     wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     dialog.ShowModal();
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 class CPlotterView;
+class CPolylineArray;
+class UiContext;
 class wxListCtrl;
 class wxBoxSizer;
 class wxListEvent;
@@ -55,8 +57,8 @@ public:
         ID_PLOT_SET_DLG = 10122,
     };
 
-    CMainFrame();
-    CMainFrame(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+    // The window and everything it opens work with context, which must outlive it.
+    CMainFrame(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                const wxSize& size, long style);
     ~CMainFrame() override;
 
@@ -94,6 +96,10 @@ public:
 private:
     void Init();
     void CreateControls();
+    // The caption names the file the plot preview shows, if any.
+    void ShowFileInCaption(const wxString& name);
+    // The plot folder's file name with its full path.
+    wxString PlotFolderPath(const wxString& name) const;
     // A panel with a vertical sizer (returned) that starts with a row for picture buttons.
     wxBoxSizer* CreateButtonPanel(wxWindow* parent, int id, wxPanel*& panel, wxBoxSizer*& row);
     // A picture button of the list commands, with its help text as tool tip and F1 help.
@@ -131,6 +137,7 @@ private:
     void OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event);
     void OnUpdateNeedsFileSelection(wxUpdateUIEvent& event);
 
+    UiContext& uiContext;
     wxTextCtrl* findBox;
     wxListCtrl* plotFileList;
     CPlotterView* browserView;

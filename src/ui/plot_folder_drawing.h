@@ -4,9 +4,12 @@
 
 #include <wx/string.h>
 
-// The full path of a file of the plot folder.
-wxString PlotFolderPath(const wxString& name);
+class UiContext;
 
-// Loaded, turned, mirrored and moved to the origin. A file that cannot be read counts as an
-// empty drawing: no blocks, 0 x 0.
-void LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing);
+// The full path of a file of the folder.
+wxString PlotFolderPath(const wxString& folder, const wxString& name);
+
+// The context's plot folder file name, loaded with the context's reading, turned, mirrored and
+// moved to the origin. A file that cannot be read counts as an empty drawing: no blocks, 0 x 0.
+void LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
+                     CPolylineArray& drawing);

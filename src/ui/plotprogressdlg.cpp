@@ -1,8 +1,8 @@
 #include "ui/plotprogressdlg.h"
 
-#include "app/plotterapp.h"
 #include "ui/button_images.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
@@ -43,10 +43,10 @@ void SetBar(wxGauge* bar, int index, int count)
 
 } // namespace
 
-CPlotProgressDlg::CPlotProgressDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                                   const wxSize& size, long style)
+CPlotProgressDlg::CPlotProgressDlg(const wxFont& font, wxWindow* parent, wxWindowID id, const wxString& caption,
+                                   const wxPoint& pos, const wxSize& size, long style)
 {
-    wxGetApp().ApplyInterfaceFont(this);
+    SetFont(font);
     Create(parent, id, caption, pos, size, style);
 }
 

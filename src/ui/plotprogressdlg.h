@@ -8,6 +8,7 @@
 #include "output/plot_job.h"
 
 #include <wx/dialog.h>
+#include <wx/font.h>
 #include <wx/intl.h>
 
 #include <chrono>
@@ -39,8 +40,8 @@ public:
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX;
 
-    // Builds the dialog, disables every other top-level window and shows it at once.
-    CPlotProgressDlg(wxWindow* parent, wxWindowID id = ID_CPLOTPROGRESSDLG,
+    // Builds the dialog in font, disables every other top-level window and shows it at once.
+    CPlotProgressDlg(const wxFont& font, wxWindow* parent, wxWindowID id = ID_CPLOTPROGRESSDLG,
                      const wxString& caption = _("CPlotProgressDlg"), const wxPoint& pos = wxDefaultPosition,
                      const wxSize& size = wxSize(400, 300), long style = DEFAULT_STYLE);
     ~CPlotProgressDlg() override;

@@ -5,11 +5,11 @@
 #include "output/plotter.h"
 #include "store/user_store.h"
 
-#include "app/plotterapp.h"
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
+#include "ui/ui_context.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-wxIMPLEMENT_DYNAMIC_CLASS(CPlotSetDlg, wxDialog);
+wxIMPLEMENT_CLASS(CPlotSetDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CPlotSetDlg, wxDialog)
     EVT_BUTTON(wxID_OK, CPlotSetDlg::OnOk)
@@ -111,13 +111,15 @@ void SelectPosition(wxChoice* choice, int position)
 
 } // namespace
 
-CPlotSetDlg::CPlotSetDlg()
+CPlotSetDlg::CPlotSetDlg(UiContext& context)
+    : uiContext(context)
 {
     Init();
 }
 
-CPlotSetDlg::CPlotSetDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                         const wxSize& size, long style)
+CPlotSetDlg::CPlotSetDlg(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption,
+                         const wxPoint& pos, const wxSize& size, long style)
+    : uiContext(context)
 {
     Init();
     Create(parent, id, caption, pos, size, style);
@@ -149,7 +151,7 @@ bool CPlotSetDlg::Create(wxWindow* parent, wxWindowID id, const wxString& captio
                          const wxSize& size, long style)
 {
     // The font is set first so that every control built below takes it over.
-    wxGetApp().ApplyInterfaceFont(this);
+    SetFont(uiContext.GetInterfaceFont());
     Init();
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     if (!wxDialog::Create(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr))) return false;
@@ -326,7 +328,7 @@ void CPlotSetDlg::CreateControls()
 
 void CPlotSetDlg::FillControls()
 {
-    const PlotterSettings& s = wxGetApp().GetSettings();
+    const PlotterSettings& s = uiContext.GetSettings();
     portKindBox->SetSelection(s.useSerialPort ? kSerialEntry : kParallelEntry);
     portNumberSpin->SetValue(s.portNumber);
     languageBox->SetSelection(s.plotterLanguage == 1 ? kHpglEntry : kDmplEntry);
@@ -345,7 +347,7 @@ void CPlotSetDlg::FillControls()
     const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
     encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
     peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
-    readingCheck->SetValue(wxGetApp().GetReading() == Reading::Extended);
+    readingCheck->SetValue(uiContext.GetReading() == Reading::Extended);
     ShowDestination();
 
     // A stored value longer than the boxes were made for still shows whole.
@@ -365,7 +367,7 @@ bool CPlotSetDlg::SerialChosen() const
 
 void CPlotSetDlg::StoreSettings()
 {
-    PlotterSettings& s = wxGetApp().GetSettings();
+    PlotterSettings& s = uiContext.GetSettings();
     s.useSerialPort = SerialChosen();
     s.portNumber = portNumberSpin->GetValue();
     s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
@@ -391,7 +393,7 @@ void CPlotSetDlg::StoreSettings()
     encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
     vellum::WriteEncodingChoice(store, encoding);
     const Reading reading = readingCheck->GetValue() ? Reading::Extended : Reading::Classic;
-    wxGetApp().SetReading(reading);
+    uiContext.SetReading(reading);
     vellum::WriteStoredReading(store, reading);
     store.Flush();
 }
@@ -467,8 +469,8 @@ void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
 {
-    CCalcuDlg calculator(this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition, wxSize(400, 300),
-                         CCalcuDlg::DEFAULT_STYLE);
+    CCalcuDlg calculator(uiContext.GetInterfaceFont(), this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition,
+                         wxSize(400, 300), CCalcuDlg::DEFAULT_STYLE);
     if (calculator.ShowModal() == wxID_OK)
         factorText->SetValue(wxString::FromCDouble(calculator.GetScaleFactor(), 6));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The plotter settings dialog: edits the application's one settings record. The controls are
+// The plotter settings dialog: edits the program's one settings record. The controls are
 // filled from the record when the dialog is built and written back only on OK.
 #include <wx/dialog.h>
 #include <wx/intl.h>
@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+class UiContext;
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
@@ -18,7 +19,7 @@ class wxTextCtrl;
 class wxUpdateUIEvent;
 
 class CPlotSetDlg : public wxDialog {
-    wxDECLARE_DYNAMIC_CLASS(CPlotSetDlg);
+    wxDECLARE_CLASS(CPlotSetDlg);
     wxDECLARE_EVENT_TABLE();
 
 public:
@@ -49,10 +50,12 @@ public:
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
-    CPlotSetDlg();
-    CPlotSetDlg(wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG, const wxString& caption = _("Plotter setting"),
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-                long style = DEFAULT_STYLE);
+    // The dialog edits the context's settings record and reading; without a parent, Create
+    // builds it later.
+    explicit CPlotSetDlg(UiContext& context);
+    CPlotSetDlg(UiContext& context, wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG,
+                const wxString& caption = _("Plotter setting"), const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxSize(400, 300), long style = DEFAULT_STYLE);
 
     bool Create(wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG, const wxString& caption = _("Plotter setting"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
@@ -82,6 +85,7 @@ private:
     void OnUpdateDestinationButton(wxUpdateUIEvent& event);
     void OnUpdateEncoding(wxUpdateUIEvent& event);
 
+    UiContext& uiContext;
     wxRadioBox* portKindBox;
     wxSpinCtrl* portNumberSpin;
     wxRadioBox* languageBox;

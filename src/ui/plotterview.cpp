@@ -1,12 +1,11 @@
 #include "ui/plotterview.h"
 
-#include "app/plotterapp.h"
 #include "model/block_cutter.h"
 #include "model/units.h"
 #include "model/view_detail.h"
 #include "ui/line_vertices.h"
-#include "ui/mainframe.h"
 #include "ui/plot_folder_drawing.h"
+#include "ui/ui_context.h"
 
 #include <wx/dcclient.h>
 #include <wx/utils.h>
@@ -29,11 +28,6 @@ float PixelDistance(const wxPoint& a, const wxPoint& b)
                     static_cast<float>(b.y));
 }
 
-CMainFrame* MainFrame()
-{
-    return dynamic_cast<CMainFrame*>(wxGetApp().GetTopWindow());
-}
-
 } // namespace
 
 wxIMPLEMENT_CLASS(CPlotterView, wxGLCanvas);
@@ -52,13 +46,14 @@ wxBEGIN_EVENT_TABLE(CPlotterView, wxGLCanvas)
     EVT_MOUSEWHEEL(CPlotterView::OnWheel)
 wxEND_EVENT_TABLE()
 
-CPlotterView::CPlotterView(wxWindow* parent)
+CPlotterView::CPlotterView(UiContext& ui, wxWindow* parent)
     : wxGLCanvas(parent, wxID_ANY, nullptr, wxDefaultPosition, wxDefaultSize,
                  wxCLIP_SIBLINGS | wxCLIP_CHILDREN | wxSTATIC_BORDER | wxWANTS_CHARS |
                      wxFULL_REPAINT_ON_RESIZE,
-                 "GLCanvas")
+                 "GLCanvas"),
+      uiContext(ui)
 {
-    wxGetApp().ApplyInterfaceFont(this);
+    SetFont(uiContext.GetInterfaceFont());
     context = std::make_unique<wxGLContext>(this);
     MakeCurrent();
 }
@@ -89,7 +84,7 @@ void CPlotterView::SetupProjection()
 {
     const wxSize size = GetClientSize();
     const int h = std::max(size.y, 1);
-    const double paper = PaperWidthUnits(wxGetApp().GetSettings());
+    const double paper = PaperWidthUnits(uiContext.GetSettings());
     glViewport(0, 0, size.x, size.y);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -135,7 +130,7 @@ void CPlotterView::DrawScene()
         double x0 = 0, y0 = 0;
         ScreenToWorld(0, 0, x0, y0);
         const wxSize size = GetClientSize();
-        const double paper = PaperWidthUnits(wxGetApp().GetSettings());
+        const double paper = PaperWidthUnits(uiContext.GetSettings());
         const double width = paper * size.x / (view.zoom * std::max(size.y, 1));
         ApplyView();
         glColor3f(1, 1, 1);
@@ -148,12 +143,12 @@ void CPlotterView::DrawScene()
 int CPlotterView::CurrentDetailLevel() const
 {
     const int h = std::max(GetClientSize().y, 1);
-    return DetailLevel(PaperWidthUnits(wxGetApp().GetSettings()) / (view.zoom * h));
+    return DetailLevel(PaperWidthUnits(uiContext.GetSettings()) / (view.zoom * h));
 }
 
 BlockGrid CPlotterView::CurrentBlockGrid() const
 {
-    const PlotterSettings& settings = wxGetApp().GetSettings();
+    const PlotterSettings& settings = uiContext.GetSettings();
     return {BlockLengthUnits(settings), BlockWidthUnits(settings), stripCount, blocksPerStrip};
 }
 
@@ -241,12 +236,7 @@ void CPlotterView::Render(bool rebuild)
 void CPlotterView::SetCaption(const wxString& name)
 {
     if (browserMode) return;
-    if (CMainFrame* frame = MainFrame()) {
-        if (name.empty())
-            frame->SetTitle(_("CMainFrame"));
-        else
-            frame->SetTitle(name + _(" - ") + _("CMainFrame"));
-    }
+    if (captionReport) captionReport(name);
 }
 
 void CPlotterView::Empty()
@@ -271,7 +261,7 @@ void CPlotterView::ShowDrawing(const wxString& name, CPolylineArray shown)
     fileName = name;
     drawing = std::move(shown);
     if (!browserMode) {
-        const PlotterSettings& settings = wxGetApp().GetSettings();
+        const PlotterSettings& settings = uiContext.GetSettings();
         drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount,
                             &blocksPerStrip, nullptr, nullptr);
     }
@@ -290,7 +280,7 @@ void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
     if (!name.empty()) {
         // The old drawing goes before the new one is read, so that both are never held at once.
         drawing.Clear();
-        LoadPlotDrawing(name, rotate, mirror, loaded);
+        LoadPlotDrawing(uiContext, name, rotate, mirror, loaded);
     }
     ShowDrawing(name, std::move(loaded));
 }
@@ -318,7 +308,7 @@ void CPlotterView::FitToWindow()
         drawing.GetBounds(minX, minY, maxX, maxY);
         rect = {double(minX), double(minY), double(maxX), double(maxY)};
     } else {
-        const PlotterSettings& settings = wxGetApp().GetSettings();
+        const PlotterSettings& settings = uiContext.GetSettings();
         rect.maxX = double(blocksPerStrip) * stripCount * BlockLengthUnits(settings);
         rect.maxY = BlockWidthUnits(settings);
     }
@@ -434,8 +424,7 @@ void CPlotterView::OnMotion(wxMouseEvent& event)
     event.Skip();
     double wx, wy;
     ScreenToWorld(event.GetX(), event.GetY(), wx, wy);
-    if (CMainFrame* frame = MainFrame())
-        frame->ShowCursorPosition(static_cast<float>(wx), static_cast<float>(wy), view.zoom);
+    if (pointerReport) pointerReport(static_cast<float>(wx), static_cast<float>(wy), view.zoom);
 
     const wxPoint pointer = event.GetPosition();
     if (event.RightIsDown() && PixelDistance(pointer, dragStart) > PAN_DRAG_PIXELS) {
@@ -460,7 +449,7 @@ void CPlotterView::OnWheel(wxMouseEvent& event)
     WheelZoom(view, event.GetWheelRotation(), wx, wy);
     Render(false);
 
-    // The status bar follows the new zoom.
+    // The pointer report follows the new zoom.
     wxMouseEvent motion(wxEVT_MOTION);
     motion.SetEventObject(this);
     motion.SetId(GetId());

@@ -1,27 +1,41 @@
 #pragma once
 // The OpenGL preview of one drawing. In browser mode it shows the file as it is, on white, and
 // ignores the mouse; as the plot view it shows the drawing cut into print blocks laid end to end
-// along the paper, lets the operator zoom and pan, and reports the pointer to the status bar.
+// along the paper, lets the operator zoom and pan, and reports the file it shows and the pointer
+// to whoever asked for them.
 #include "model/line_picture.h"
 #include "model/polyline.h"
 #include "model/view_transform.h"
 
 #include <wx/glcanvas.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
+
+class UiContext;
 
 class CPlotterView : public wxGLCanvas {
     wxDECLARE_CLASS(CPlotterView);
     wxDECLARE_EVENT_TABLE();
 
 public:
-    explicit CPlotterView(wxWindow* parent);
+    // Files come from the plot folder of ui, read as it reads them, and are cut into blocks by
+    // its settings; ui must outlive the view.
+    CPlotterView(UiContext& ui, wxWindow* parent);
     ~CPlotterView() override;
 
     void SetBrowserMode(bool on) { browserMode = on; }
     bool IsBrowserMode() const { return browserMode; }
+
+    // As the plot view only: the name of each file shown (empty when the view is emptied), and
+    // the pointer in plotter units with the zoom at each move of the mouse and of the wheel.
+    using CaptionReport = std::function<void(const wxString& name)>;
+    using PointerReport = std::function<void(float x, float y, float zoom)>;
+    void SetCaptionReport(CaptionReport report) { captionReport = std::move(report); }
+    void SetPointerReport(PointerReport report) { pointerReport = std::move(report); }
 
     // Loads the plot folder's file name, turned and mirrored as asked; an empty name empties the view.
     void SetFile(const wxString& name, bool rotate, bool mirror);
@@ -74,6 +88,9 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
 
+    UiContext& uiContext;
+    CaptionReport captionReport;
+    PointerReport pointerReport;
     ViewTransform view;
     // The picture's display lists by detail level; all of them go when the picture changes.
     std::map<int, unsigned int> pictureLists;

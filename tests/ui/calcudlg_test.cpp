@@ -1,6 +1,7 @@
 #include "ui/calcudlg.h"
 
 #include "support/ui_wait.h"
+#include "ui/interface_font.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ class CCalcuDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dlg = std::make_unique<CCalcuDlg>();
+        dlg = std::make_unique<CCalcuDlg>(InterfaceFont());
         ASSERT_TRUE(dlg->Create(nullptr));
         dlg->Show();
         FlushEvents();

@@ -196,7 +196,7 @@ TEST_F(LanguageTest, ChoiceDialogShowsItsTextsInTheCurrentLanguage)
 {
     RestartWith(45);
     SeenDialogs seen;
-    wxTEST_DIALOG(wxGetApp().ChooseLanguage(false), ChooseEntry(-1, seen));
+    wxTEST_DIALOG(wxGetApp().ChooseLanguage(), ChooseEntry(-1, seen));
     EXPECT_EQ(seen.choiceTitle, U8("語言"));
     EXPECT_EQ(seen.choiceTexts,
               (std::vector<wxString>{U8("請選擇語言："), U8("英文"), U8("簡體中文"), U8("繁體中文")}));
@@ -216,7 +216,7 @@ TEST_P(LanguageChoice, ChosenNumberIsStoredAtOnceAlsoWhenRestartIsDeclined)
 {
     RestartWith(std::nullopt);
     SeenDialogs seen;
-    wxTEST_DIALOG(wxGetApp().ChooseLanguage(false), ChooseEntry(GetParam().entry, seen),
+    wxTEST_DIALOG(wxGetApp().ChooseLanguage(), ChooseEntry(GetParam().entry, seen),
                   AnswerRestart(wxID_NO, seen));
 
     EXPECT_EQ(StoredLanguage(), GetParam().number);
@@ -241,7 +241,7 @@ TEST_P(LanguageOffered, ChoiceOpensOnTheLanguageInUse)
 {
     RestartWith(GetParam().first);
     SeenDialogs seen;
-    wxTEST_DIALOG(wxGetApp().ChooseLanguage(false), ChooseEntry(-1, seen));
+    wxTEST_DIALOG(wxGetApp().ChooseLanguage(), ChooseEntry(-1, seen));
     EXPECT_EQ(seen.offered, GetParam().second);
 }
 
@@ -254,7 +254,7 @@ TEST_F(LanguageTest, CancelledChoiceChangesNothing)
     RestartWith(std::nullopt);
     const wxLocale* before = wxGetLocale();
     SeenDialogs seen;
-    wxTEST_DIALOG(wxGetApp().ChooseLanguage(false), ChooseEntry(-1, seen));
+    wxTEST_DIALOG(wxGetApp().ChooseLanguage(), ChooseEntry(-1, seen));
     EXPECT_EQ(StoredLanguage(), std::nullopt);
     EXPECT_EQ(wxGetLocale(), before);
     EXPECT_EQ(CanonicalName(), "zh_CN");
@@ -278,7 +278,7 @@ TEST_F(LanguageTest, RestartLeavesTheEventLoopAndStartsTheSameExecutable)
     });
     guard.StartOnce(10000);
     const auto languageCommandInEventLoop = [] {
-        wxGetApp().CallAfter([] { wxGetApp().ChooseLanguage(false); });
+        wxGetApp().CallAfter([] { wxGetApp().ChooseLanguage(); });
         wxGetApp().MainLoop();
     };
     wxTEST_DIALOG(languageCommandInEventLoop(), ChooseEntry(0, seen), AnswerRestart(wxID_YES, seen));
@@ -310,17 +310,18 @@ class CatalogTitles : public LanguageTest, public ::testing::WithParamInterface<
 TEST_P(CatalogTitles, WindowsShowTheTitleOfTheirCaptionKey)
 {
     RestartWith(GetParam().language);
-    auto* frame = new CMainFrame(nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
+    auto* frame = new CMainFrame(wxGetApp(), nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
                                  wxSize(800, 600), wxDEFAULT_FRAME_STYLE);
     EXPECT_EQ(frame->GetTitle(), U8(GetParam().main));
     {
         CBlockSetDlg blockRange(frame);
         EXPECT_EQ(blockRange.GetTitle(), U8(GetParam().blockRange));
-        CCalcuDlg calculator(frame);
+        CCalcuDlg calculator(wxGetApp().GetInterfaceFont(), frame);
         EXPECT_EQ(calculator.GetTitle(), U8(GetParam().calculator));
-        CAboutDlg about(frame, wxID_ANY, _("CAboutDlg"), wxDefaultPosition, wxSize(400, 300), wxCAPTION);
+        CAboutDlg about(wxGetApp().GetInterfaceFont(), frame, wxID_ANY, _("CAboutDlg"), wxDefaultPosition,
+                        wxSize(400, 300), wxCAPTION);
         EXPECT_EQ(about.GetTitle(), U8(GetParam().about));
-        CPlotProgressDlg progress(frame);
+        CPlotProgressDlg progress(wxGetApp().GetInterfaceFont(), frame);
         EXPECT_EQ(progress.GetTitle(), U8(GetParam().progress));
     }
     frame->Destroy();

@@ -1,7 +1,10 @@
 #include "support/expect_modal.h"
 #include "support/main_frame_fixture.h"
+#include "support/plot_folder.h"
+#include "support/test_ui_context.h"
 #include "ui/aboutdlg.h"
 #include "ui/help_tip.h"
+#include "ui/interface_font.h"
 
 #include <wx/cshelp.h>
 #include <wx/splitter.h>
@@ -134,6 +137,43 @@ TEST_F(MainFrameTest, CursorPositionIsShownInMillimetresWithTheZoom)
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "25.4000");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2), "-12.7000");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3), "1.2500:1");
+}
+
+// A window on a context of its own lists that context's plot folder, shows the pointer at that
+// context's resolution and asks that context for the language.
+class OwnContextFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.Write("only.plt", RectanglePlt(100, 100));
+        context.plotFolder = folder.path.string();
+        context.settings.resolution = 508;
+        frame = new CMainFrame(context, nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
+                               wxSize(800, 600), wxDEFAULT_FRAME_STYLE);
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        FlushEvents();
+    }
+
+    TempPlotFolder folder;
+    TestUiContext context;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(OwnContextFrame, WorksWithTheContextItIsGiven)
+{
+    ASSERT_EQ(frame->GetPlotFileList()->GetItemCount(), 1);
+    EXPECT_EQ(frame->GetPlotFileList()->GetItemText(0), "only.plt");
+
+    frame->ShowCursorPosition(508, 254, 1);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "25.4000");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2), "12.7000");
+
+    wxCommandEvent click(wxEVT_TOOL, CMainFrame::ID_TOOL_LANGUAGE);
+    frame->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(context.languageRequests, 1);
 }
 
 TEST_F(MainFrameTest, CommandsAreEnabledOnlyWhenTheyHaveSomethingToWorkOn)
@@ -281,7 +321,7 @@ class CAboutDlgTest : public ::testing::TestWithParam<AboutExit> {};
 TEST_P(CAboutDlgTest, EndsModalShowing)
 {
     const AboutExit how = GetParam();
-    CAboutDlg dialog(nullptr, 10035, "CAboutDlg", wxDefaultPosition, wxSize(400, 300),
+    CAboutDlg dialog(InterfaceFont(), nullptr, 10035, "CAboutDlg", wxDefaultPosition, wxSize(400, 300),
                      wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     ASSERT_NE(dialog.FindWindow(wxID_CLOSE), nullptr);
     dialog.CallAfter([&dialog, how] {

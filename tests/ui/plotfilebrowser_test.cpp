@@ -1,10 +1,10 @@
-#include "app/toolkit_catalog.h"
 #include "support/expect_modal.h"
 #include "support/main_frame_fixture.h"
 #include "support/no_dialog.h"
 #include "support/plot_folder.h"
 #include "ui/listing_texts.h"
 #include "ui/plotterview.h"
+#include "ui/toolkit_catalog.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filename.h>

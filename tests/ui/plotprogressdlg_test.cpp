@@ -2,6 +2,7 @@
 
 #include "support/expect_modal.h"
 #include "support/ui_wait.h"
+#include "ui/interface_font.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
         previousAssertHandler = wxSetAssertHandler(FailOnAssert);
         other = new wxFrame(nullptr, wxID_ANY, "other window");
         other->Show();
-        dlg = std::make_unique<CPlotProgressDlg>(nullptr);
+        dlg = std::make_unique<CPlotProgressDlg>(InterfaceFont(), nullptr);
         FlushEvents();
     }
 
@@ -99,7 +100,7 @@ TEST_F(CPlotProgressDlgTest, HidingOrDestroyingGivesOtherWindowsBack)
     dlg->Show(false);
     EXPECT_TRUE(other->IsEnabled());
 
-    dlg = std::make_unique<CPlotProgressDlg>(nullptr);
+    dlg = std::make_unique<CPlotProgressDlg>(InterfaceFont(), nullptr);
     EXPECT_FALSE(other->IsEnabled());
     dlg.reset();
     EXPECT_TRUE(other->IsEnabled());

@@ -1,8 +1,8 @@
 #include "ui/plotsetdlg.h"
 
-#include "app/plotterapp.h"
 #include "store/user_store.h"
 #include "support/expect_modal.h"
+#include "support/test_ui_context.h"
 #include "support/ui_wait.h"
 #include "ui/calcudlg.h"
 
@@ -49,19 +49,12 @@ public:
     void Choose(int id, const char* entry) { Control<wxChoice>(id)->SetStringSelection(wxGetTranslation(entry)); }
 
 protected:
-    void SetUp() override { saved = Settings(); }
-    void TearDown() override
-    {
-        dlg.reset();
-        Settings() = saved;
-    }
-
-    static PlotterSettings& Settings() { return wxGetApp().GetSettings(); }
+    PlotterSettings& Settings() { return context.settings; }
 
     void Open(const PlotterSettings& record)
     {
         Settings() = record;
-        dlg = std::make_unique<CPlotSetDlg>();
+        dlg = std::make_unique<CPlotSetDlg>(context);
         ASSERT_TRUE(dlg->Create(nullptr));
         dlg->Show();
         FlushEvents();
@@ -84,7 +77,7 @@ protected:
         return dlg->FindWindow(id)->IsEnabled();
     }
 
-    PlotterSettings saved;
+    TestUiContext context;
     std::unique_ptr<CPlotSetDlg> dlg;
 };
 

@@ -6,6 +6,7 @@
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
 #include "support/stderr_capture.h"
+#include "support/test_ui_context.h"
 #include "ui/blocksetdlg.h"
 #include "ui/calcudlg.h"
 #include "ui/plotsetdlg.h"
@@ -80,6 +81,8 @@ protected:
     }
 
     TempPlotFolder folder;
+    // The settings dialog edits a record of its own.
+    TestUiContext dialogContext;
 };
 
 TEST_P(ReadableTest, FindBoxHasRoomToReadInTheDefaultLayout)
@@ -105,7 +108,7 @@ TEST_P(ReadableTest, ListHeadingsAndCellsFitTheirColumns)
 
 TEST_P(ReadableTest, SettingsBoxesShowCalibratedFactorsAndBlockSizesWhole)
 {
-    CPlotSetDlg dialog(frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
+    CPlotSetDlg dialog(dialogContext, frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
                        wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     ExpectBoxShows(&dialog, CPlotSetDlg::ID_HORZ_FACTOR, "1.002004");
     ExpectBoxShows(&dialog, CPlotSetDlg::ID_VERT_FACTOR, "0.998765");
@@ -116,8 +119,8 @@ TEST_P(ReadableTest, SettingsBoxesShowCalibratedFactorsAndBlockSizesWhole)
 
 TEST_P(ReadableTest, StoredFactorLongerThanDesignedStillShowsWhole)
 {
-    wxGetApp().GetSettings().horzCompensation = 123.456787f;
-    CPlotSetDlg dialog(frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
+    dialogContext.settings.horzCompensation = 123.456787f;
+    CPlotSetDlg dialog(dialogContext, frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
                        wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     auto* horz = wxDynamicCast(dialog.FindWindow(CPlotSetDlg::ID_HORZ_FACTOR), wxTextCtrl);
     EXPECT_GE(horz->GetSize().x, horz->GetSizeFromText(horz->GetValue()).x) << horz->GetValue();
@@ -128,7 +131,7 @@ TEST_P(ReadableTest, BlockRangeAndCalculatorBoxesShowTheirNumbersWhole)
     CBlockSetDlg blocks(frame);
     ExpectBoxShows(&blocks, CBlockSetDlg::ID_TOTAL_BLOCK, "12345");
     ExpectBoxShows(&blocks, CBlockSetDlg::ID_BEGIN_BLOCK, "12345");
-    CCalcuDlg calculator(frame);
+    CCalcuDlg calculator(InterfaceFont(), frame);
     ExpectBoxShows(&calculator, CCalcuDlg::ID_DESIGN_SIZE, "39137.5");
     ExpectBoxShows(&calculator, CCalcuDlg::ID_SCALE_FACTOR, "1.002004");
 }
@@ -143,8 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Languages, ReadableTest, ::testing::Values(kEnglish, kS
 // GTK warned "Negative content width" when the find box was squeezed to a few pixels.
 TEST(MainWindowStart, GivesNoToolkitWarning)
 {
+    TestUiContext context;
+    context.plotFolder = VELLUM_BIN_DIR;
     StderrCapture capture;
-    auto* frame = new CMainFrame(nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
+    auto* frame = new CMainFrame(context, nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
                                  wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     EXPECT_TRUE(WaitFor([frame] { return frame->IsShownOnScreen(); }));

@@ -1,11 +1,11 @@
-// The reading of drawings chosen in the plotter settings dialog: shown from the application,
-// kept in the store under its own key on OK, and handed to every reader through the read context.
+// The reading of drawings chosen in the plotter settings dialog: shown from the context, kept in
+// the store under its own key on OK, and handed to every reader through the read context.
 #include "ui/plotsetdlg.h"
 
-#include "app/plotterapp.h"
 #include "store/user_store.h"
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
+#include "support/test_ui_context.h"
 #include "support/ui_wait.h"
 #include "ui/plotterview.h"
 
@@ -22,23 +22,16 @@ namespace {
 
 class ReadingChoice : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedReading = wxGetApp().GetReading();
-        savedSettings = wxGetApp().GetSettings();
-    }
     void TearDown() override
     {
         dlg.reset();
-        wxGetApp().SetReading(savedReading);
-        wxGetApp().GetSettings() = savedSettings;
         wxConfigBase::Get()->DeleteEntry("/Reading");
     }
 
     wxCheckBox* Open(Reading reading)
     {
-        wxGetApp().SetReading(reading);
-        dlg = std::make_unique<CPlotSetDlg>();
+        context.reading = reading;
+        dlg = std::make_unique<CPlotSetDlg>(context);
         if (!dlg->Create(nullptr)) return nullptr;
         dlg->Show();
         FlushEvents();
@@ -51,8 +44,7 @@ protected:
         dlg->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
     }
 
-    Reading savedReading = Reading::Classic;
-    PlotterSettings savedSettings;
+    TestUiContext context;
     std::unique_ptr<CPlotSetDlg> dlg;
 };
 
@@ -68,23 +60,22 @@ TEST_F(ReadingChoice, CheckBoxShowsTheReadingInUse)
 
 TEST_F(ReadingChoice, OkKeepsTheChoiceUnderItsOwnKeyAndTheReadersGetIt)
 {
-    const std::string settingsText = FormatSettings(wxGetApp().GetSettings());
+    const std::string settingsText = FormatSettings(context.settings);
     wxCheckBox* check = Open(Reading::Classic);
     ASSERT_NE(check, nullptr);
     check->SetValue(true);
     Click(wxID_OK);
-    EXPECT_EQ(wxGetApp().GetReading(), Reading::Extended);
-    EXPECT_EQ(wxGetApp().GetReadContext().reading, Reading::Extended);
+    EXPECT_EQ(context.GetReading(), Reading::Extended);
     EXPECT_EQ(wxConfigBase::Get()->Read("/Reading", ""), "extended");
     EXPECT_EQ(vellum::ReadStoredReading(*wxConfigBase::Get()), Reading::Extended);
     // The fourteen-line settings text stays as it was.
-    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()), settingsText);
+    EXPECT_EQ(FormatSettings(context.settings), settingsText);
 
     check = Open(Reading::Extended);
     ASSERT_NE(check, nullptr);
     check->SetValue(false);
     Click(wxID_OK);
-    EXPECT_EQ(wxGetApp().GetReading(), Reading::Classic);
+    EXPECT_EQ(context.GetReading(), Reading::Classic);
     EXPECT_EQ(wxConfigBase::Get()->Read("/Reading", ""), "classic");
 }
 
@@ -94,7 +85,7 @@ TEST_F(ReadingChoice, ClosingWithoutOkLeavesTheReading)
     ASSERT_NE(check, nullptr);
     check->SetValue(true);
     dlg.reset();
-    EXPECT_EQ(wxGetApp().GetReading(), Reading::Classic);
+    EXPECT_EQ(context.GetReading(), Reading::Classic);
     EXPECT_EQ(wxConfigBase::Get()->Read("/Reading", "none"), "none");
 }
 

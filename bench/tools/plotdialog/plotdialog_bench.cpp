@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     settings.baudRate = static_cast<int>(baud);
     settings.flowControl = 5;
 
-    auto* frame = new CMainFrame(nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
+    auto* frame = new CMainFrame(app, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
                                  wxSize(1200, 900), wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     app.SetTopWindow(frame);

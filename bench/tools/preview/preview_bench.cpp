@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     long points = 0;
     for (const CPolyline& polyline : drawing.Polylines()) points += polyline.GetCount();
 
-    auto* frame = new CMainFrame(nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
+    auto* frame = new CMainFrame(app, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
                                  wxSize(1200, 900), wxDEFAULT_FRAME_STYLE);
     frame->Show();
     app.SetTopWindow(frame);

@@ -1,6 +1,7 @@
 #pragma once
-// A real main window over a plot folder of the test's choosing, made the application's top
-// window as at start-up, and destroyed after the test.
+// A real main window over a plot folder of the test's choosing, on the application as its
+// context and made its top window as at start-up, and destroyed after the test. The application's
+// folder and settings are put back afterwards.
 #include "app/plotterapp.h"
 #include "ui_wait.h"
 #include "ui/mainframe.h"
@@ -19,7 +20,7 @@ protected:
         savedFolder = wxGetApp().GetPlotFolder();
         savedSettings = wxGetApp().GetSettings();
         wxGetApp().SetPlotFolder(PlotFolder());
-        frame = new CMainFrame(nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
+        frame = new CMainFrame(wxGetApp(), nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
                                wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
         frame->Show(true);
         wxGetApp().SetTopWindow(frame);

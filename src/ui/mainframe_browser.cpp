@@ -1,11 +1,11 @@
 // The main window's plot file browser: the listing of the plot folder, the folder choice, the
 // find box and the browser preview of the selected file.
-#include "app/plotterapp.h"
-#include "app/toolkit_catalog.h"
 #include "ui/listing_texts.h"
 #include "ui/mainframe.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
+#include "ui/toolkit_catalog.h"
+#include "ui/ui_context.h"
 
 #include <wx/dir.h>
 #include <wx/dirdlg.h>
@@ -33,7 +33,7 @@ void CMainFrame::ListPlotFolder()
     plotFileList->DeleteAllItems();
     browserView->SetFile(wxEmptyString, false, false);
 
-    wxString folder = wxGetApp().GetPlotFolder();
+    wxString folder = uiContext.GetPlotFolder();
     if (folder.empty())
         folder = "./";
     else if (!folder.EndsWith("/"))
@@ -70,15 +70,15 @@ void CMainFrame::ListPlotFolder()
 
 void CMainFrame::OnChooseFolder(wxCommandEvent&)
 {
-    const wxString path = wxDirSelector(_("Select plot files path"), wxGetApp().GetPlotFolder(),
+    const wxString path = wxDirSelector(_("Select plot files path"), uiContext.GetPlotFolder(),
                                         wxDD_DEFAULT_STYLE, wxDefaultPosition, this);
     if (!path.empty()) ChangePlotFolder(path);
 }
 
 void CMainFrame::ChangePlotFolder(const wxString& path)
 {
-    const wxString previous = wxGetApp().GetPlotFolder();
-    wxGetApp().SetPlotFolder(path);
+    const wxString previous = uiContext.GetPlotFolder();
+    uiContext.SetPlotFolder(path);
     ListPlotFolder();
     // Folders are told apart as the file system does, letter case included; another spelling
     // of the same folder (a trailing slash, a link to it) keeps the plot list.

@@ -1,32 +1,15 @@
-// The "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter with the
-// progress dialog or into a plot file.
-#include "app/plotterapp.h"
-#include "output/plot_job.h"
-#include "output/plotter.h"
-#include "store/user_store.h"
-#include "ui/file_prompt.h"
-#include "ui/mainframe.h"
-#include "ui/plotprogressdlg.h"
+#include "ui/plot_job_messages.h"
 
-#include <wx/config.h>
-#include <wx/filedlg.h>
+#include "output/channel.h"
+
 #include <wx/filename.h>
-#include <wx/listctrl.h>
+#include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
-#include <wx/utils.h>
 
 #include <cerrno>
 #include <initializer_list>
 
 namespace {
-
-vellum::DrawingLoader AppDrawingLoader()
-{
-    return [](const std::string& path, CPolylineArray& drawing) {
-        return drawing.Load(path, wxGetApp().GetReadContext());
-    };
-}
 
 // Why the job passed over an entry, in the operator's words.
 wxString SkipText(const vellum::SkipReason& reason)
@@ -54,12 +37,8 @@ wxString SkippedMessage(const vellum::PlotJobResult& result, const std::vector<P
     return message;
 }
 
-void Inform(const wxString& message, wxWindow* parent)
-{
-    wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE, parent);
-}
-
-void InformAll(std::initializer_list<wxString> parts, wxWindow* parent)
+// The parts that are not empty, a blank line between them.
+wxString JoinParts(std::initializer_list<wxString> parts)
 {
     wxString message;
     for (const wxString& part : parts) {
@@ -67,7 +46,7 @@ void InformAll(std::initializer_list<wxString> parts, wxWindow* parent)
         if (!message.empty()) message += "\n\n";
         message += part;
     }
-    if (!message.empty()) Inform(message, parent);
+    return message;
 }
 
 wxString FromSystem(const std::string& text) { return wxString(text.c_str(), wxConvWhateverWorks); }
@@ -116,65 +95,17 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
     return message;
 }
 
-// Each finished entry leaves the plot list (and the plot preview) at once.
-vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
-{
-    return [frame](const PlotItem& item) {
-        frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName));
-    };
-}
-
 } // namespace
 
-void CMainFrame::PlotToDevice(wxCommandEvent& event)
+wxString DevicePlotMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items)
 {
-    event.Skip();
-    if (plotList->GetItemCount() == 0) return;
-    // Shown before the channel is opened; while it exists the rest of the program is disabled.
-    CPlotProgressDlg progress(this);
-
-    vellum::PlotterChannels channels;
-    // A port mapped in the store (a USB adapter, a test's pseudo-terminal) is opened instead of
-    // the machine's own serial port.
-    channels.deviceForPort = [](int port) { return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port); };
-    // A serial write waiting for the plotter keeps the window alive, "Quit" included.
-    channels.yieldEvents = [] { wxYieldIfNeeded(); };
-    CPlotter plotter(channels);
-    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
-
-    // The settings as they are now hold for the whole job, whatever happens while it yields.
-    const PlotterSettings settings = wxGetApp().GetSettings();
-    std::vector<PlotItem> items;
-    GetPlotItems(items);
-    const vellum::PlotJobResult result =
-        vellum::PlotToDevice(settings, items, plotter, progress, AppDrawingLoader(), RemoveFromPlotList(this));
-    progress.Show(false);
-    // The unfinished rows stay on the list; the operator is told why the plot did not finish,
-    // and which entries it passed over and why.
-    InformAll({PlotFailureMessage(result), SkippedMessage(result, items)}, this);
+    return JoinParts({PlotFailureMessage(result), SkippedMessage(result, items)});
 }
 
-void CMainFrame::PlotToFile(wxCommandEvent& event)
+wxString FilePlotMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items)
 {
-    event.Skip();
-    const wxString path = vellum::AskForFile({_("Choose plotter file name"), wxGetApp().GetPlotFolder(), "Plotter",
-                                              ".plt", _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"),
-                                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this});
-    if (path.empty()) return;
-
-    // An existing file is not deleted first: the job writes beside it and puts the new file in
-    // its place only once all of it is written, so a failed plot leaves the old one intact.
-    std::vector<PlotItem> items;
-    GetPlotItems(items);
-    CPlotter plotter;
-    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
-    const vellum::PlotJobResult result =
-        vellum::PlotToFile(wxGetApp().GetSettings(), std::string(path.fn_str()), items, plotter, AppDrawingLoader(),
-                           RemoveFromPlotList(this));
-    if (result.outcome == vellum::PlotOutcome::kOpenFailed)
-        Inform(_("Open file error!") + "\n\n" + Why(result.failure), this);
-    else if (result.outcome == vellum::PlotOutcome::kWriteFailed)
-        Inform(_("Write file error! The plot file was not replaced.") + "\n\n" + Why(result.failure), this);
-    else
-        InformAll({SkippedMessage(result, items)}, this);
+    if (result.outcome == vellum::PlotOutcome::kOpenFailed) return _("Open file error!") + "\n\n" + Why(result.failure);
+    if (result.outcome == vellum::PlotOutcome::kWriteFailed)
+        return _("Write file error! The plot file was not replaced.") + "\n\n" + Why(result.failure);
+    return SkippedMessage(result, items);
 }

@@ -1,0 +1,6 @@
+#include "ui/interface_font.h"
+
+wxFont InterfaceFont()
+{
+    return wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxString::FromUTF8("宋体"));
+}

@@ -1,0 +1,91 @@
+// The main window's "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter
+// with the progress dialog or into a plot file.
+#include "output/plot_job.h"
+#include "output/plotter.h"
+#include "store/user_store.h"
+#include "ui/file_prompt.h"
+#include "ui/mainframe.h"
+#include "ui/plot_job_messages.h"
+#include "ui/plotprogressdlg.h"
+#include "ui/ui_context.h"
+
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace {
+
+// Drawings are read as the previews read them.
+vellum::DrawingLoader ContextDrawingLoader(const UiContext& context)
+{
+    return [&context](const std::string& path, CPolylineArray& drawing) {
+        return drawing.Load(path, context.GetReadContext());
+    };
+}
+
+// Nothing is shown for an empty message.
+void Inform(const wxString& message, wxWindow* parent)
+{
+    if (message.empty()) return;
+    wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE, parent);
+}
+
+// Each finished entry leaves the plot list (and the plot preview) at once.
+vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
+{
+    return [frame](const PlotItem& item) {
+        frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName));
+    };
+}
+
+} // namespace
+
+void CMainFrame::PlotToDevice(wxCommandEvent& event)
+{
+    event.Skip();
+    if (plotList->GetItemCount() == 0) return;
+    // Shown before the channel is opened; while it exists the rest of the program is disabled.
+    CPlotProgressDlg progress(uiContext.GetInterfaceFont(), this);
+
+    vellum::PlotterChannels channels;
+    // A port mapped in the store (a USB adapter, a test's pseudo-terminal) is opened instead of
+    // the machine's own serial port.
+    channels.deviceForPort = [](int port) { return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port); };
+    // A serial write waiting for the plotter keeps the window alive, "Quit" included.
+    channels.yieldEvents = [] { wxYieldIfNeeded(); };
+    CPlotter plotter(channels);
+    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
+
+    // The settings as they are now hold for the whole job, whatever happens while it yields.
+    const PlotterSettings settings = uiContext.GetSettings();
+    std::vector<PlotItem> items;
+    GetPlotItems(items);
+    const vellum::PlotJobResult result = vellum::PlotToDevice(
+        settings, items, plotter, progress, ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
+    progress.Show(false);
+    // The unfinished rows stay on the list; the operator is told why the plot did not finish,
+    // and which entries it passed over and why.
+    Inform(DevicePlotMessage(result, items), this);
+}
+
+void CMainFrame::PlotToFile(wxCommandEvent& event)
+{
+    event.Skip();
+    const wxString path = vellum::AskForFile({_("Choose plotter file name"), uiContext.GetPlotFolder(), "Plotter",
+                                              ".plt", _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"),
+                                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this});
+    if (path.empty()) return;
+
+    // An existing file is not deleted first: the job writes beside it and puts the new file in
+    // its place only once all of it is written, so a failed plot leaves the old one intact.
+    std::vector<PlotItem> items;
+    GetPlotItems(items);
+    CPlotter plotter;
+    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
+    const vellum::PlotJobResult result =
+        vellum::PlotToFile(uiContext.GetSettings(), std::string(path.fn_str()), items, plotter,
+                           ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
+    Inform(FilePlotMessage(result, items), this);
+}

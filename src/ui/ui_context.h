@@ -1,0 +1,28 @@
+#pragma once
+// What the windows need from the program that runs them: the settings record, the plot folder,
+// how drawings are read, the interface font and the language. A window receives it when it is
+// created; none looks the program up by itself.
+#include "model/plotter_settings.h"
+#include "model/read_context.h"
+
+#include <wx/font.h>
+#include <wx/string.h>
+
+class UiContext {
+public:
+    virtual ~UiContext() = default;
+
+    // The one settings record: the settings dialog edits it, every other window reads it.
+    virtual PlotterSettings& GetSettings() = 0;
+    virtual wxString GetPlotFolder() const = 0;
+    virtual void SetPlotFolder(const wxString& path) = 0;
+    // What the drawing readers need: the big font, the resolution and the reading.
+    virtual ReadContext GetReadContext() const = 0;
+    // The reading chosen in the settings dialog.
+    virtual Reading GetReading() const = 0;
+    virtual void SetReading(Reading chosen) = 0;
+    // Every window is built in this font, set before its controls so that they take it over.
+    virtual const wxFont& GetInterfaceFont() const = 0;
+    // Asks the operator for the interface language, keeps the choice and offers a restart.
+    virtual void ChooseLanguage() = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// A context of the test's own for the windows under test: its settings, folder and reading start
+// as a first run has them and change only for this test; the font is the interface font.
+#include "ui/interface_font.h"
+#include "ui/ui_context.h"
+
+class TestUiContext : public UiContext {
+public:
+    PlotterSettings& GetSettings() override { return settings; }
+    wxString GetPlotFolder() const override { return plotFolder; }
+    void SetPlotFolder(const wxString& path) override { plotFolder = path; }
+    // Without the big font: text in drawings yields no strokes.
+    ReadContext GetReadContext() const override { return ReadContext{nullptr, settings.resolution, reading}; }
+    Reading GetReading() const override { return reading; }
+    void SetReading(Reading chosen) override { reading = chosen; }
+    const wxFont& GetInterfaceFont() const override { return font; }
+    void ChooseLanguage() override { ++languageRequests; }
+
+    PlotterSettings settings;
+    wxString plotFolder;
+    Reading reading = Reading::Classic;
+    wxFont font = InterfaceFont();
+    int languageRequests = 0;
+};
