@@ -59,9 +59,11 @@ bool Session::Open(const SettingsOptions& options, std::string& error)
 }
 
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing)
+                 CPolylineArray& drawing, std::vector<std::string>* passedOver)
 {
-    const bool read = drawing.Load(path, session.Context());
+    ReadContext context = session.Context();
+    context.passedOver = passedOver;
+    const bool read = drawing.Load(path, context);
     if (rotate) drawing.Rotate(90.0f);
     if (mirror) drawing.Mirror();
     if (toOrigin) drawing.MoveToOrigin();

@@ -51,9 +51,10 @@ private:
 };
 
 // Loads the file and then turns it by 90 degrees, mirrors it and moves it to the origin, each
-// when asked, in that order. Returns the reader's result.
+// when asked, in that order. Returns the reader's result. The classic HP-GL reading names in
+// passedOver, when given, what it passed over that the extended reading would draw.
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing);
+                 CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr);
 
 // The file name without its folder.
 std::string BaseName(const std::string& path);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -44,14 +45,16 @@ int RunInfo(const CommandArgsList& args)
     int status = 0;
     for (const std::string& path : options.files) {
         const std::string name = BaseName(path);
-        // What the classic reading leaves out that the extended one would draw, looked for before
-        // the drawing is read, so the file and the drawing are never held at once.
-        const std::string over =
-            session.Context().reading == Reading::Classic
-                ? vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1))
-                : std::string();
+        // What the classic reading leaves out that the extended one would draw. The HP-GL reader
+        // names it in its own pass; a DXF file is looked through before it is read, so the file
+        // and the drawing are never held at once.
+        const bool classic = session.Context().reading == Reading::Classic;
+        const bool dxf = CPolylineArray::GetFileKind(path) == 1;
+        std::vector<std::string> passedOver;
+        if (classic && dxf) passedOver = vellum::ClassicPassesOver(path, true);
         CPolylineArray drawing;
-        if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing)) {
+        if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
+                         classic && !dxf ? &passedOver : nullptr)) {
             std::printf("%s\terror=cannot read\n", name.c_str());
             const int openError = vellum::OpenError(path);
             std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
@@ -70,7 +73,7 @@ int RunInfo(const CommandArgsList& args)
                     static_cast<int>(vellum::UnitsToMillimetres(extentX, settings.resolution)),
                     static_cast<int>(vellum::UnitsToMillimetres(extentY, settings.resolution)),
                     drawing.GetCount(), points);
-        if (!over.empty()) std::printf("\tpassed_over=%s", over.c_str());
+        if (!passedOver.empty()) std::printf("\tpassed_over=%s", vellum::JoinNames(passedOver).c_str());
         std::putchar('\n');
     }
     return status;

@@ -2,6 +2,7 @@
 // What the drawing readers need from their caller: the big font for text, the plotter resolution
 // and which reading to use.
 #include <string>
+#include <vector>
 
 class CSHX;
 
@@ -14,6 +15,9 @@ struct ReadContext {
     const CSHX* font = nullptr; // no font: text yields no strokes
     int resolution = 1000;      // dots per inch; DXF millimetres are converted with it
     Reading reading = Reading::Classic;
+    // When given, the classic HP-GL reading adds to it, in the order first met, the names of what
+    // it passes over that the extended reading would draw ("PE", "SC", "PR", "arcs").
+    std::vector<std::string>* passedOver = nullptr;
 };
 
 // "classic" and "extended", as the user's store and vellum-plot spell them.

@@ -2,6 +2,7 @@
 
 #include "model/units.h"
 #include "readers/dashes.h"
+#include "readers/extended/passed_over.h"
 #include "readers/file_buffer.h"
 #include "readers/shx.h"
 
@@ -184,6 +185,15 @@ void CHPGL2::Scan(const char* text, vellum::FileBuffer* file)
         case ('P' << 8) | 'A': PlotAbsolute(); break;
         case ('P' << 8) | 'D': PenDown(); break;
         case ('P' << 8) | 'U': PenUp(); break;
+        case ('A' << 8) | 'A':
+        case ('A' << 8) | 'R':
+        case ('C' << 8) | 'I': PassOver("arcs"); break;
+        case ('P' << 8) | 'E': PassOver("PE"); break;
+        case ('P' << 8) | 'R': PassOver("PR"); break;
+        case ('S' << 8) | 'C':
+            if (vellum::HpglScalingOn(cursor)) PassOver("SC");
+            else SkipParameters();
+            break;
         default: SkipParameters(); break;
         }
     }
@@ -213,6 +223,12 @@ void CHPGL2::SetTerminator()
 {
     if (*cursor == '\0') return;
     labelTerminator = *cursor++;
+}
+
+void CHPGL2::PassOver(const char* name)
+{
+    if (context.passedOver) vellum::NotePassedOver(*context.passedOver, name);
+    SkipParameters();
 }
 
 bool CHPGL2::SkipParameters()

@@ -8,7 +8,8 @@
 //   DT c         label terminator
 //   DI run,rise  label direction
 //   IN           initialise: pen up, nothing else is reset
-// Any other two letters are a command passed over with its parameters (PR, SC, IP, ...).
+// Any other two letters are a command passed over with its parameters (PR, SC, IP, ...); those the
+// extended reading would draw are named in the read context's passedOver when it asks for them.
 // Coordinates are taken unchanged as drawing units; no scaling command is applied. A file is
 // taken whole (mapped when it is large) and scanned once from start to end.
 #include "model/polyline.h"
@@ -35,6 +36,8 @@ private:
     void Scan(const char* text, vellum::FileBuffer* file);
     bool NextMnemonic(char& first, char& second);
     void SetTerminator();
+    // A command only the extended reading draws: named when the context asks, then skipped.
+    void PassOver(const char* name);
     // Moves the cursor past the current command's parameters: true at their end, false at the
     // end of the text. The commands read their parameters from the cursor before skipping them.
     bool SkipParameters();

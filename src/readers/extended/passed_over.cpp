@@ -12,11 +12,6 @@ namespace {
 
 inline bool IsLetter(char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
-void Note(std::vector<std::string>& names, const char* name)
-{
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
-}
-
 void ScanHpgl(const char* p, const char* end, std::vector<std::string>& names)
 {
     char terminator = 3;
@@ -28,23 +23,22 @@ void ScanHpgl(const char* p, const char* end, std::vector<std::string>& names)
         const int a = p[0] & ~0x20, b = p[1] & ~0x20;
         p += 2;
         switch ((a << 8) | b) {
-        case ('P' << 8) | 'E': Note(names, "PE"); break;
-        case ('P' << 8) | 'R': Note(names, "PR"); break;
+        case ('P' << 8) | 'E': NotePassedOver(names, "PE"); break;
+        case ('P' << 8) | 'R': NotePassedOver(names, "PR"); break;
         case ('A' << 8) | 'A':
         case ('A' << 8) | 'R':
-        case ('C' << 8) | 'I': Note(names, "arcs"); break;
-        case ('S' << 8) | 'C': {
-            // SC with parameters scales; SC; alone turns scaling off.
-            const char* q = p;
-            while (q < end && (*q == ' ' || *q == '\t')) ++q;
-            if (q < end && (std::strchr("+-.0123456789", *q) != nullptr && *q)) Note(names, "SC");
+        case ('C' << 8) | 'I': NotePassedOver(names, "arcs"); break;
+        case ('S' << 8) | 'C':
+            if (HpglScalingOn(p)) NotePassedOver(names, "SC");
             break;
-        }
         case ('D' << 8) | 'T':
             if (p < end && *p) terminator = *p++;
             break;
         case ('L' << 8) | 'B':
+            // The label's end is part of it, as the reader takes it: a letter chosen as the
+            // terminator starts no command.
             while (p < end && *p && *p != terminator && *p != ';') ++p;
+            if (p < end && *p) ++p;
             break;
         default: break;
         }
@@ -81,7 +75,7 @@ void ScanDxf(const char* p, const char* end, std::vector<std::string>& names)
         if (code == 0) {
             inInsert = Is(valueBegin, valueEnd, "INSERT");
             for (const char* name : kEntities)
-                if (Is(valueBegin, valueEnd, name)) Note(names, name);
+                if (Is(valueBegin, valueEnd, name)) NotePassedOver(names, name);
             continue;
         }
         if (!inInsert) continue;
@@ -89,13 +83,24 @@ void ScanDxf(const char* p, const char* end, std::vector<std::string>& names)
         const bool moved = ((code == 10 || code == 20 || code == 50) && v != 0.0) ||
                            ((code == 41 || code == 42) && v != 1.0) || ((code == 70 || code == 71) && v > 1.0);
         if (moved) {
-            Note(names, "INSERT");
+            NotePassedOver(names, "INSERT");
             inInsert = false;
         }
     }
 }
 
 } // namespace
+
+void NotePassedOver(std::vector<std::string>& names, const char* name)
+{
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+}
+
+bool HpglScalingOn(const char* text)
+{
+    while (*text == ' ' || *text == '\t') ++text;
+    return *text != '\0' && std::strchr("+-.0123456789", *text) != nullptr;
+}
 
 std::vector<std::string> ClassicPassesOver(const std::string& path, bool dxf)
 {
