@@ -1,9 +1,9 @@
 // The plot preview's picture of the 20 MB HP-GL/2 marker at the detail a fitted view needs: the
 // drawing thinned, cut into the default print blocks, laid along the paper and snapped.
 #include "gen/kept_markers.h"
-#include "model/line_picture.h"
 #include "model/plotter_settings.h"
-#include "model/view_detail.h"
+#include "preview/line_picture.h"
+#include "preview/view_detail.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "app/plotterapp.h"
 #include "model/block_cutter.h"
 #include "model/units.h"
-#include "model/view_detail.h"
+#include "preview/view_detail.h"
 #include "ui/line_vertices.h"
 #include "ui/mainframe.h"
 #include "ui/plot_folder_drawing.h"

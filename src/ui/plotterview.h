@@ -2,9 +2,9 @@
 // The OpenGL preview of one drawing. In browser mode it shows the file as it is, on white, and
 // ignores the mouse; as the plot view it shows the drawing cut into print blocks laid end to end
 // along the paper, lets the operator zoom and pan, and reports the pointer to the status bar.
-#include "model/line_picture.h"
 #include "model/polyline.h"
-#include "model/view_transform.h"
+#include "preview/line_picture.h"
+#include "preview/view_transform.h"
 
 #include <wx/glcanvas.h>
 

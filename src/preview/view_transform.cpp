@@ -1,4 +1,4 @@
-#include "model/view_transform.h"
+#include "preview/view_transform.h"
 
 #include <algorithm>
 
