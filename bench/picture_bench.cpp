@@ -4,6 +4,7 @@
 #include "model/plotter_settings.h"
 #include "preview/line_picture.h"
 #include "preview/view_detail.h"
+#include "readers/drawing_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@ namespace {
 void BM_LaidOutPicture(benchmark::State& state)
 {
     CPolylineArray drawing;
-    if (!drawing.Load(benchgen::KeptMarker("plt", 20), benchgen::BenchReadContext())) {
+    if (!ReadDrawing(benchgen::KeptMarker("plt", 20), benchgen::BenchReadContext(), drawing)) {
         state.SkipWithError("cannot read the marker");
         return;
     }

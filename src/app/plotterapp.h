@@ -2,7 +2,7 @@
 // The application object: owns the settings, the plot folder, the big font, the locale and the
 // interface font for the whole run.
 #include "model/plotter_settings.h"
-#include "model/read_context.h"
+#include "readers/read_context.h"
 #include "readers/shx.h"
 
 #include <wx/app.h>

@@ -61,11 +61,7 @@ bool Session::Open(const SettingsOptions& options, std::string& error)
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
                  CPolylineArray& drawing)
 {
-    const bool read = drawing.Load(path, session.Context());
-    if (rotate) drawing.Rotate(90.0f);
-    if (mirror) drawing.Mirror();
-    if (toOrigin) drawing.MoveToOrigin();
-    return read;
+    return ::LoadDrawing(path, session.Context(), Orientation{rotate, mirror, toOrigin}, drawing);
 }
 
 std::string BaseName(const std::string& path)

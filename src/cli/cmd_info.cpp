@@ -48,7 +48,7 @@ int RunInfo(const CommandArgsList& args)
         // the drawing is read, so the file and the drawing are never held at once.
         const std::string over =
             session.Context().reading == Reading::Classic
-                ? vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1))
+                ? vellum::JoinNames(vellum::ClassicPassesOver(path, DrawingFileKind(path) == DrawingKind::kDxf))
                 : std::string();
         CPolylineArray drawing;
         if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing)) {

@@ -7,6 +7,15 @@ double PaperWidthUnits(const PlotterSettings& settings)
     return static_cast<double>(settings.blockWidth) * 100 * settings.resolution * 0.39370078740157477;
 }
 
+WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int height, int x, int y)
+{
+    // Projection space is paperUnits / height units a pixel in both directions.
+    const double unitsPerPixel = paperUnits / std::max(height, 1);
+    const double px = x * unitsPerPixel;
+    const double py = (static_cast<double>(height) - y) * unitsPerPixel;
+    return {(px - view.panX) / view.zoom, (py - view.panY) / view.zoom};
+}
+
 ViewTransform FitRect(const WorldRect& rect, double viewWidth, double viewHeight, bool clampLeft)
 {
     const double centreX = (rect.minX + rect.maxX) / 2;

@@ -1,6 +1,7 @@
 #include "ui/plot_folder_drawing.h"
 
 #include "app/plotterapp.h"
+#include "readers/drawing_loader.h"
 
 #include <wx/filename.h>
 
@@ -11,8 +12,6 @@ wxString PlotFolderPath(const wxString& name)
 
 void LoadPlotDrawing(const wxString& name, bool turned, bool mirrored, CPolylineArray& drawing)
 {
-    drawing.Load(std::string(PlotFolderPath(name).fn_str()), wxGetApp().GetReadContext());
-    if (turned) drawing.Rotate(90.0f);
-    if (mirrored) drawing.Mirror();
-    drawing.MoveToOrigin();
+    LoadDrawing(std::string(PlotFolderPath(name).fn_str()), wxGetApp().GetReadContext(),
+                Orientation{turned, mirrored}, drawing);
 }

@@ -3,6 +3,7 @@
 #include "app/plotterapp.h"
 #include "output/plot_job.h"
 #include "output/plotter.h"
+#include "readers/drawing_loader.h"
 #include "store/user_store.h"
 #include "ui/file_prompt.h"
 #include "ui/mainframe.h"
@@ -24,7 +25,7 @@ namespace {
 vellum::DrawingLoader AppDrawingLoader()
 {
     return [](const std::string& path, CPolylineArray& drawing) {
-        return drawing.Load(path, wxGetApp().GetReadContext());
+        return ReadDrawing(path, wxGetApp().GetReadContext(), drawing);
     };
 }
 
