@@ -7,13 +7,34 @@ double PaperWidthUnits(const PlotterSettings& settings)
     return static_cast<double>(settings.blockWidth) * 100 * settings.resolution * 0.39370078740157477;
 }
 
-WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int height, int x, int y)
+WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int width, int height, int x, int y)
 {
-    // Projection space is paperUnits / height units a pixel in both directions.
-    const double unitsPerPixel = paperUnits / std::max(height, 1);
-    const double px = x * unitsPerPixel;
-    const double py = (static_cast<double>(height) - y) * unitsPerPixel;
-    return {(px - view.panX) / view.zoom, (py - view.panY) / view.zoom};
+    // Worked out step by step with the roundings of the OpenGL transform the picture is drawn with:
+    // the projection's and the view's factors are held there in single precision, and the combined
+    // transform is inverted in double precision. The figures shown for the pointer are then those
+    // of the point drawn under it, to the last digit.
+    const int w = std::max(width, 1);
+    const int h = std::max(height, 1);
+    // Projection space to -1 .. 1 across the window: the projection is paperUnits * w / h wide.
+    const float projectX = 2.0f / static_cast<float>(paperUnits * w / h);
+    const float projectY = 2.0f / static_cast<float>(paperUnits);
+    // World to -1 .. 1: the view's zoom and pan, then the projection.
+    const double scaleX = static_cast<double>(view.zoom) * projectX;
+    const double scaleY = static_cast<double>(view.zoom) * projectY;
+    const double shiftX = static_cast<double>(view.panX) * projectX - 1.0;
+    const double shiftY = static_cast<double>(view.panY) * projectY - 1.0;
+    // Its inverse, by cofactors over the determinant.
+    const double det = scaleX * scaleY;
+    const double inverse = 1.0 / det;
+    const double invScaleX = scaleY * inverse;
+    const double invScaleY = scaleX * inverse;
+    const double invShiftX = -((shiftX * scaleY) * inverse);
+    const double invShiftY = -((scaleX * shiftY) * inverse);
+    const double weight = det * inverse;
+    // The pixel in -1 .. 1, y up.
+    const double ndcX = static_cast<double>(x) / w * 2 - 1;
+    const double ndcY = static_cast<double>(height - y) / h * 2 - 1;
+    return {(ndcX * invScaleX + invShiftX) / weight, (ndcY * invScaleY + invShiftY) / weight};
 }
 
 ViewTransform FitRect(const WorldRect& rect, double viewWidth, double viewHeight, bool clampLeft)

@@ -24,9 +24,9 @@ struct WorldPoint {
 double PaperWidthUnits(const PlotterSettings& settings);
 
 // The world point under window pixel (x, y), counted from the top left corner of a window of
-// height pixels, when the projection is paperUnits high (y up, from the window's lower edge) and
-// as wide as the window's shape makes it.
-WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int height, int x, int y);
+// width x height pixels, when the projection is paperUnits high (y up, from the window's lower
+// edge) and as wide as the window's shape makes it.
+WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int width, int height, int x, int y);
 
 // Zoom and pan so that rect sits in the middle of a window whose world size at zoom 1 is
 // (viewWidth, viewHeight). With clampLeft a rect narrower than the window starts at its left edge.

@@ -113,7 +113,8 @@ bool CPlotterView::ScreenToWorld(int x, int y, double& wx, double& wy)
     // The scene drawn next relies on the projection and the view being in place.
     SetupProjection();
     ApplyView();
-    const WorldPoint p = ::ScreenToWorld(view, PaperWidthUnits(wxGetApp().GetSettings()), GetClientSize().y, x, y);
+    const wxSize size = GetClientSize();
+    const WorldPoint p = ::ScreenToWorld(view, PaperWidthUnits(wxGetApp().GetSettings()), size.x, size.y, x, y);
     wx = p.x;
     wy = p.y;
     return true;

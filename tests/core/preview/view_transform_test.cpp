@@ -34,9 +34,10 @@ TEST(ScreenToWorld, PixelsFromTheTopLeftToWorldUnderPanAndZoom)
         {{-1000, 500, 2.5f}, 0, 600, 400, -200},
     };
     for (const auto& c : cases) {
-        const WorldPoint p = ScreenToWorld(c.view, 6000, 600, c.x, c.y);
-        EXPECT_DOUBLE_EQ(p.x, c.wx) << c.x << "," << c.y << " at zoom " << c.view.zoom;
-        EXPECT_DOUBLE_EQ(p.y, c.wy) << c.x << "," << c.y << " at zoom " << c.view.zoom;
+        // Single precision factors: a few thousandths of a unit off the exact figures.
+        const WorldPoint p = ScreenToWorld(c.view, 6000, 1000, 600, c.x, c.y);
+        EXPECT_NEAR(p.x, c.wx, 0.005) << c.x << "," << c.y << " at zoom " << c.view.zoom;
+        EXPECT_NEAR(p.y, c.wy, 0.005) << c.x << "," << c.y << " at zoom " << c.view.zoom;
     }
 }
 
@@ -44,9 +45,9 @@ TEST(ScreenToWorld, WheelKeepsTheWorldPointUnderThePointer)
 {
     const double paper = 47244.094;
     ViewTransform view{-2500, 300, 0.8f};
-    const WorldPoint before = ScreenToWorld(view, paper, 713, 321, 457);
+    const WorldPoint before = ScreenToWorld(view, paper, 1024, 713, 321, 457);
     WheelZoom(view, 120, before.x, before.y);
-    const WorldPoint after = ScreenToWorld(view, paper, 713, 321, 457);
+    const WorldPoint after = ScreenToWorld(view, paper, 1024, 713, 321, 457);
     EXPECT_NEAR(after.x, before.x, 0.01);
     EXPECT_NEAR(after.y, before.y, 0.01);
 }
