@@ -77,7 +77,9 @@ void BM_FileFormAgainstReading(benchmark::State& state)
 
         t0 = Seconds();
         CPlotter plotter;
-        const auto load = [&context](const std::string& path, CPolylineArray& d) { return ReadDrawing(path, context, d); };
+        const auto load = [&context](const std::string& path, CPolylineArray& d) {
+            return ReadDrawing(path, context, d);
+        };
         const auto result = vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter,
                                                load, nullptr);
         jobSeconds += Seconds() - t0;
@@ -268,7 +270,9 @@ void BM_EncodingBytesPerPoint(benchmark::State& state)
     for (auto _ : state) {
         CPlotter plotter;
         plotter.SetEncoding(choice);
-        const auto load = [&context](const std::string& path, CPolylineArray& d) { return ReadDrawing(path, context, d); };
+        const auto load = [&context](const std::string& path, CPolylineArray& d) {
+            return ReadDrawing(path, context, d);
+        };
         const auto result =
             vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter, load, nullptr);
         if (result.outcome != vellum::PlotOutcome::kDone) {
