@@ -3,7 +3,7 @@
 // reading costs over the classic one; on the 100 MB HP-GL marker it is to stay within 1.5.
 #include "gen/kept_markers.h"
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/drawing_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ double LoadSeconds(const std::string& path, const ReadContext& context, bool& ok
 {
     const auto start = std::chrono::steady_clock::now();
     CPolylineArray drawing;
-    ok = drawing.Load(path, context) && ok;
+    ok = ReadDrawing(path, context, drawing) && ok;
     benchmark::DoNotOptimize(drawing.GetCount());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -4,9 +4,9 @@
 #include "gen/marker_files.h"
 #include "gen/marker_gen.h"
 #include "model/plotter_settings.h"
-#include "model/read_context.h"
 #include "output/plot_job.h"
 #include "output/plotter.h"
+#include "readers/drawing_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +66,7 @@ void BM_FileFormAgainstReading(benchmark::State& state)
     for (auto _ : state) {
         double t0 = Seconds();
         CPolylineArray drawing;
-        if (!drawing.Load(marker, context)) {
+        if (!ReadDrawing(marker, context, drawing)) {
             state.SkipWithError("cannot read the marker");
             return;
         }
@@ -77,7 +77,9 @@ void BM_FileFormAgainstReading(benchmark::State& state)
 
         t0 = Seconds();
         CPlotter plotter;
-        const auto load = [&context](const std::string& path, CPolylineArray& d) { return d.Load(path, context); };
+        const auto load = [&context](const std::string& path, CPolylineArray& d) {
+            return ReadDrawing(path, context, d);
+        };
         const auto result = vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter,
                                                load, nullptr);
         jobSeconds += Seconds() - t0;
@@ -256,7 +258,7 @@ void BM_EncodingBytesPerPoint(benchmark::State& state)
     PlotterSettings settings;
     settings.showBlock = false;
     CPolylineArray drawing;
-    if (!drawing.Load(marker, context)) {
+    if (!ReadDrawing(marker, context, drawing)) {
         state.SkipWithError("cannot read the marker");
         return;
     }
@@ -268,7 +270,9 @@ void BM_EncodingBytesPerPoint(benchmark::State& state)
     for (auto _ : state) {
         CPlotter plotter;
         plotter.SetEncoding(choice);
-        const auto load = [&context](const std::string& path, CPolylineArray& d) { return d.Load(path, context); };
+        const auto load = [&context](const std::string& path, CPolylineArray& d) {
+            return ReadDrawing(path, context, d);
+        };
         const auto result =
             vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter, load, nullptr);
         if (result.outcome != vellum::PlotOutcome::kDone) {

@@ -1,9 +1,10 @@
 // The plot preview's picture of the 20 MB HP-GL/2 marker at the detail a fitted view needs: the
 // drawing thinned, cut into the default print blocks, laid along the paper and snapped.
 #include "gen/kept_markers.h"
-#include "model/line_picture.h"
 #include "model/plotter_settings.h"
-#include "model/view_detail.h"
+#include "preview/line_picture.h"
+#include "preview/view_detail.h"
+#include "readers/drawing_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@ namespace {
 void BM_LaidOutPicture(benchmark::State& state)
 {
     CPolylineArray drawing;
-    if (!drawing.Load(benchgen::KeptMarker("plt", 20), benchgen::BenchReadContext())) {
+    if (!ReadDrawing(benchgen::KeptMarker("plt", 20), benchgen::BenchReadContext(), drawing)) {
         state.SkipWithError("cannot read the marker");
         return;
     }

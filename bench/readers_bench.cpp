@@ -4,7 +4,7 @@
 // hp2xx or the dxflib counter and against a bare scan of the numbers, taken in turn round by round.
 #include "gen/kept_markers.h"
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/drawing_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,7 +127,7 @@ void LoadMarker(benchmark::State& state, const std::string& path)
     int polylines = 0;
     for (auto _ : state) {
         CPolylineArray drawing;
-        if (!drawing.Load(path, benchgen::BenchReadContext())) {
+        if (!ReadDrawing(path, benchgen::BenchReadContext(), drawing)) {
             state.SkipWithError("cannot read the marker");
             break;
         }
@@ -203,7 +203,7 @@ void BM_HpglFreshLoad(benchmark::State& state)
             const double cpuBefore = CpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             CPolylineArray drawing;
-            drawing.Load(path, context);
+            ReadDrawing(path, context, drawing);
             const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
             const double result[4] = {static_cast<double>(StatusKilobytes("VmHWM") - before),
                                       static_cast<double>(CountPoints(drawing)), wall.count(),

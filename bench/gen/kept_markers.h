@@ -1,7 +1,7 @@
 #pragma once
 // Marker files shared by the benchmarks, written once into $VELLUM_BENCH_DIR (default
 // /tmp/vellum-bench-markers) and kept for later runs, and the read context they are read with.
-#include "model/read_context.h"
+#include "readers/read_context.h"
 
 #include <string>
 

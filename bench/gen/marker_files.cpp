@@ -94,8 +94,7 @@ void WriteHpgl(Out& out, const CPolylineArray& marker)
             // Pairs broken into lines of 16, as plotter drivers write them.
             out << (i + 1 == pts.size() ? ";\n" : i % 16 == 0 ? ";\nPD" : ",");
         }
-        int32_t x0, y0, x1, y1;
-        piece.GetBounds(x0, y0, x1, y1);
+        const auto [x0, y0, x1, y1] = piece.Bounds();
         const int64_t midY = (int64_t{y0} + y1) / 2;
         out << "LT2;PU" << int64_t{x0} + (x1 - x0) / 8 << "," << midY << ";PD" << int64_t{x1} - (x1 - x0) / 8 << ","
             << midY << ";LT;\n";
@@ -116,8 +115,7 @@ void WriteDxf(Out& out, const CPolylineArray& marker)
             out.Millimetres(p.y) << "\r\n 30\r\n0.0\r\n";
         }
         out << "  0\r\nSEQEND\r\n  8\r\nCUT\r\n";
-        int32_t x0, y0, x1, y1;
-        piece.GetBounds(x0, y0, x1, y1);
+        const auto [x0, y0, x1, y1] = piece.Bounds();
         const int32_t midY = static_cast<int32_t>((int64_t{y0} + y1) / 2);
         out << "  0\r\nLINE\r\n  8\r\nGRAIN\r\n 10\r\n";
         out.Millimetres(x0 + (x1 - x0) / 8) << "\r\n 20\r\n";

@@ -63,11 +63,7 @@ bool LoadDrawing(const std::string& path, const Session& session, bool rotate, b
 {
     ReadContext context = session.Context();
     context.passedOver = passedOver;
-    const bool read = drawing.Load(path, context);
-    if (rotate) drawing.Rotate(90.0f);
-    if (mirror) drawing.Mirror();
-    if (toOrigin) drawing.MoveToOrigin();
-    return read;
+    return ::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
 }
 
 std::string BaseName(const std::string& path)

@@ -4,7 +4,8 @@
 #include "cli/settings_options.h"
 #include "model/plotter_settings.h"
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/drawing_loader.h"
+#include "readers/read_context.h"
 #include "readers/shx.h"
 
 #include <string>
@@ -50,9 +51,9 @@ private:
     Reading reading = Reading::Classic;
 };
 
-// Loads the file and then turns it by 90 degrees, mirrors it and moves it to the origin, each
-// when asked, in that order. Returns the reader's result. The classic HP-GL reading names in
-// passedOver, when given, what it passed over that the extended reading would draw.
+// Loads the file with the session's reading and then turns it by 90 degrees, mirrors it and moves
+// it to the origin, each when asked, in that order. Returns the reader's result. The classic HP-GL
+// reading names in passedOver, when given, what it passed over that the extended reading would draw.
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
                  CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr);
 

@@ -49,7 +49,7 @@ int RunInfo(const CommandArgsList& args)
         // names it in its own pass; a DXF file is looked through before it is read, so the file
         // and the drawing are never held at once.
         const bool classic = session.Context().reading == Reading::Classic;
-        const bool dxf = CPolylineArray::GetFileKind(path) == 1;
+        const bool dxf = DrawingFileKind(path) == DrawingKind::kDxf;
         std::vector<std::string> passedOver;
         if (classic && dxf) passedOver = vellum::ClassicPassesOver(path, true);
         CPolylineArray drawing;

@@ -310,7 +310,7 @@ int RunPlot(const CommandArgsList& args)
     std::signal(SIGPIPE, SIG_IGN);
     PlotterSettings settings = session.Settings();
     const vellum::DrawingLoader load = [&session](const std::string& path, CPolylineArray& drawing) {
-        return drawing.Load(path, session.Context());
+        return ReadDrawing(path, session.Context(), drawing);
     };
     vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*vellum::OpenUserStore());
     if (!options.encoding.empty()) vellum::EncodingChoice::Parse(options.encoding, encoding.encoding);

@@ -1,7 +1,7 @@
 #pragma once
 // Options every vellum-plot command takes: where the plotter settings and the big font come from.
 #include "model/plotter_settings.h"
-#include "model/read_context.h"
+#include "readers/read_context.h"
 
 #include <cstddef>
 #include <string>

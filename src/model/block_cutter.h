@@ -14,13 +14,10 @@ public:
     void ExtractBlock(int k, CPolylineArray& out) const;
 
 private:
-    struct Box {
-        float minX, minY, maxX, maxY;
-    };
-
     const CPolylineArray& drawing;
     int32_t blockLengthUnits;
     int32_t blockWidthUnits;
     int blocksPerStrip;
-    std::vector<Box> boxes;
+    // Each polyline's bounds in single precision.
+    std::vector<Rect<float>> boxes;
 };

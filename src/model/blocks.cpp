@@ -24,10 +24,9 @@ int CPolylineArray::CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnit
     if (extentX) *extentX = 0;
     if (extentY) *extentY = 0;
 
-    int32_t minX, minY, maxX, maxY;
-    GetBounds(minX, minY, maxX, maxY);
-    const int64_t ex = static_cast<int64_t>(maxX) - minX;
-    const int64_t ey = static_cast<int64_t>(maxY) - minY;
+    const UnitRect bounds = Bounds();
+    const int64_t ex = static_cast<int64_t>(bounds.maxX) - bounds.minX;
+    const int64_t ey = static_cast<int64_t>(bounds.maxY) - bounds.minY;
     if (extentX) *extentX = vellum::SaturateToUnit(ex);
     if (extentY) *extentY = vellum::SaturateToUnit(ey);
     // Sizes of zero or less come only from broken settings: no blocks rather than a division by zero.
@@ -55,10 +54,6 @@ void CPolylineArray::ExtractBlockAt(int strip, int block, CPolylineArray& out, i
 {
     out.Clear();
     if (blockLengthUnits <= 0 || blockWidthUnits <= 0) return;
-    ClipRect rect;
-    rect.x = vellum::SaturateToUnit(static_cast<int64_t>(block) * blockLengthUnits);
-    rect.y = vellum::SaturateToUnit(static_cast<int64_t>(strip) * blockWidthUnits);
-    rect.width = vellum::SaturateToUnit(static_cast<int64_t>(blockLengthUnits) + 1);
-    rect.height = vellum::SaturateToUnit(static_cast<int64_t>(blockWidthUnits) + 1);
-    for (const CPolyline& pl : polylines) pl.ClipToRect(rect, out);
+    const Rect<float> region = BlockRegion(strip, block, blockLengthUnits, blockWidthUnits);
+    for (const CPolyline& pl : polylines) pl.ClipToRect(region, out);
 }

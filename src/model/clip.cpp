@@ -3,6 +3,20 @@
 #include "model/polyline.h"
 #include "model/units.h"
 
+Rect<float> ClipRegion(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(static_cast<int64_t>(x) + width),
+            static_cast<float>(static_cast<int64_t>(y) + height)};
+}
+
+Rect<float> BlockRegion(int strip, int block, int32_t blockLengthUnits, int32_t blockWidthUnits)
+{
+    return ClipRegion(vellum::SaturateToUnit(static_cast<int64_t>(block) * blockLengthUnits),
+                      vellum::SaturateToUnit(static_cast<int64_t>(strip) * blockWidthUnits),
+                      vellum::SaturateToUnit(static_cast<int64_t>(blockLengthUnits) + 1),
+                      vellum::SaturateToUnit(static_cast<int64_t>(blockWidthUnits) + 1));
+}
+
 int OutCode(float x, float y, float xmin, float xmax, float ymin, float ymax)
 {
     int code = 0;
@@ -53,13 +67,13 @@ bool ClipSegment(float x1, float y1, float x2, float y2, float xmin, float xmax,
     return true;
 }
 
-void CPolyline::ClipToRect(const ClipRect& rect, CPolylineArray& out) const
+void CPolyline::ClipToRect(const Rect<float>& region, CPolylineArray& out) const
 {
     if (points.size() < 2) return;
-    const float xmin = static_cast<float>(rect.x);
-    const float xmax = static_cast<float>(static_cast<int64_t>(rect.x) + rect.width);
-    const float ymin = static_cast<float>(rect.y);
-    const float ymax = static_cast<float>(static_cast<int64_t>(rect.y) + rect.height);
+    const float xmin = region.minX;
+    const float xmax = region.maxX;
+    const float ymin = region.minY;
+    const float ymax = region.maxY;
 
     CPolyline piece;
     float px = static_cast<float>(points[0].x);

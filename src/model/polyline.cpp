@@ -197,15 +197,12 @@ size_t WideBounds(const PlotPoint* p, size_t n, int32_t b[4])
 
 } // namespace
 
-void CPolyline::GetBounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const
+UnitRect CPolyline::Bounds() const
 {
     const size_t n = points.count;
-    if (n == 0) {
-        minX = minY = maxX = maxY = 0;
-        return;
-    }
-    // Worked out in locals and stored once: results written through the references as the loop
-    // goes would be stored and loaded again on every point, as they might alias the points.
+    if (n == 0) return UnitRect{};
+    // Worked out in locals: a result held in memory as the loop goes would be stored and loaded
+    // again on every point, as it might alias the points.
     const PlotPoint* p = points.first;
     int32_t b[4] = {p[0].x, p[0].y, p[0].x, p[0].y};
     // Short polylines (text strokes, DXF lines) would only pay for setting up the wide loop.
@@ -216,10 +213,7 @@ void CPolyline::GetBounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& 
         b[2] = std::max(b[2], p[i].x);
         b[3] = std::max(b[3], p[i].y);
     }
-    minX = b[0];
-    minY = b[1];
-    maxX = b[2];
-    maxY = b[3];
+    return UnitRect{b[0], b[1], b[2], b[3]};
 }
 
 namespace {
@@ -469,23 +463,12 @@ bool CPolylineArray::GetPolyline(int index, CPolyline& polyline) const
     return true;
 }
 
-void CPolylineArray::GetBounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const
+UnitRect CPolylineArray::Bounds() const
 {
-    minX = minY = maxX = maxY = 0;
-    bool first = true;
-    for (const CPolyline& pl : polylines) {
-        int32_t x0, y0, x1, y1;
-        pl.GetBounds(x0, y0, x1, y1);
-        if (first) {
-            minX = x0, minY = y0, maxX = x1, maxY = y1;
-            first = false;
-            continue;
-        }
-        minX = std::min(minX, x0);
-        minY = std::min(minY, y0);
-        maxX = std::max(maxX, x1);
-        maxY = std::max(maxY, y1);
-    }
+    if (polylines.empty()) return UnitRect{};
+    UnitRect bounds = polylines.front().Bounds();
+    for (size_t i = 1; i < polylines.size(); ++i) bounds = Union(bounds, polylines[i].Bounds());
+    return bounds;
 }
 
 void CPolylineArray::Translate(int32_t dx, int32_t dy)
@@ -502,8 +485,7 @@ void CPolylineArray::Rotate(float angle)
 void CPolylineArray::Mirror()
 {
     if (polylines.empty()) return;
-    int32_t minX, minY, maxX, maxY;
-    GetBounds(minX, minY, maxX, maxY);
+    const int32_t maxY = Bounds().maxY;
     for (CPolyline& pl : polylines) {
         for (int i = 0; i < pl.GetCount(); ++i) {
             int32_t x, y;
@@ -516,8 +498,7 @@ void CPolylineArray::Mirror()
 void CPolylineArray::MoveToOrigin()
 {
     if (polylines.empty()) return;
-    int32_t minX, minY, maxX, maxY;
-    GetBounds(minX, minY, maxX, maxY);
-    if (minX == 0 && minY == 0) return;
-    Translate(SaturateToUnit(-static_cast<int64_t>(minX)), SaturateToUnit(-static_cast<int64_t>(minY)));
+    const UnitRect bounds = Bounds();
+    if (bounds.minX == 0 && bounds.minY == 0) return;
+    Translate(SaturateToUnit(-static_cast<int64_t>(bounds.minX)), SaturateToUnit(-static_cast<int64_t>(bounds.minY)));
 }

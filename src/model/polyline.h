@@ -1,15 +1,13 @@
 #pragma once
 // Drawings: integer polylines in drawing units (1/resolution inch), X along the paper, Y across it.
+#include "model/rect.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
-class CPlotter;
 class CPolylineArray;
-struct ClipRect;
-struct ReadContext;
 
 struct PlotPoint {
     int32_t x = 0;
@@ -68,16 +66,12 @@ public:
     int GetCount() const { return static_cast<int>(points.count); }
     bool GetPoint(int index, int32_t& x, int32_t& y) const;
     bool SetPoint(int index, int32_t x, int32_t y);
-    void GetBounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const;
+    UnitRect Bounds() const;
     void Translate(int32_t dx, int32_t dy);
     // Turns every point by angle degrees (counter-clockwise) about (cx, cy).
     void Rotate(float angle, int32_t cx, int32_t cy);
-    // Appends to out the pieces of this polyline inside the closed rectangle.
-    void ClipToRect(const ClipRect& rect, CPolylineArray& out) const;
-    // Sends the first point as a move and the rest as draws (output layer).
-    void Plot(CPlotter& plotter) const;
-    // One OpenGL line strip; defined by the preview layer, which links OpenGL.
-    void Draw() const;
+    // Appends to out the pieces of this polyline inside the closed region (see clip.h).
+    void ClipToRect(const Rect<float>& region, CPolylineArray& out) const;
 
     void Reserve(size_t count);
     PointSpan Points() const { return PointSpan(points.first, points.count); }
@@ -159,20 +153,13 @@ public:
     int GetCount() const { return static_cast<int>(polylines.count); }
     // Empties polyline, then copies the one at index into it when index is in range.
     bool GetPolyline(int index, CPolyline& polyline) const;
-    void GetBounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const;
+    UnitRect Bounds() const;
     void Translate(int32_t dx, int32_t dy);
     // Turns the drawing by angle degrees about (0, 0).
     void Rotate(float angle);
     // Flips top to bottom: y becomes maxY - y.
     void Mirror();
     void MoveToOrigin();
-    void Draw() const;
-    void Plot(CPlotter& plotter) const;
-
-    // 0: no such file (or a folder), 1: a DXF file by its extension, 2: any other file.
-    static int GetFileKind(const std::string& path);
-    // Empties the drawing and reads the file with the reader its kind calls for.
-    bool Load(const std::string& path, const ReadContext& context);
 
     // Print blocks; each result place may be null. Returns strips x blocks per strip.
     int CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnits, int* stripCount,

@@ -1,8 +1,10 @@
 #include "output/plot_job.h"
 
 #include "model/block_cutter.h"
+#include "model/orientation.h"
 #include "model/units.h"
 #include "output/plotter.h"
+#include "output/polyline_plot.h"
 #include "readers/file_buffer.h"
 
 #include <algorithm>
@@ -10,10 +12,6 @@
 
 namespace vellum {
 namespace {
-
-struct Bounds {
-    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
 
 // Cuts the blocks of one drawing and moves them into paper position.
 class BlockPlacer {
@@ -25,7 +23,8 @@ public:
 
     // Block k of an entry whose first block is firstBlock and that starts at paperOffset: its
     // left edge lands at paperOffset + (k - firstBlock) block lengths, its strip's lower edge at 0.
-    void Place(int k, int firstBlock, int32_t paperOffset, CPolylineArray& block, Bounds& b) const
+    // Returns the bounds of the placed block.
+    UnitRect Place(int k, int firstBlock, int32_t paperOffset, CPolylineArray& block) const
     {
         cutter.ExtractBlock(k, block);
         const int strip = k < 0 ? 0 : k / blocksPerStrip;
@@ -33,7 +32,7 @@ public:
                            (static_cast<int64_t>(strip) * blocksPerStrip - firstBlock) * blockLength;
         const int64_t dy = -static_cast<int64_t>(strip) * blockWidth;
         block.Translate(SaturateToUnit(dx), SaturateToUnit(dy));
-        block.GetBounds(b.minX, b.minY, b.maxX, b.maxY);
+        return block.Bounds();
     }
 
 private:
@@ -58,9 +57,7 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineAr
         reason = SkipReason{SkipReason::kEmpty, 0};
         return false;
     }
-    if (item.rotate) drawing.Rotate(90.0f);
-    if (item.mirror) drawing.Mirror();
-    drawing.MoveToOrigin();
+    Orient(drawing, Orientation{item.rotate, item.mirror});
     int strips = 0;
     const int blocks = drawing.CountBlocks(blockWidth, blockLength, &strips, &blocksPerStrip, nullptr, nullptr);
     if (blocks <= 0) {
@@ -142,8 +139,7 @@ public:
 private:
     Stop SendBlock(const BlockPlacer& placer, int k, int firstBlock)
     {
-        Bounds b;
-        placer.Place(k, firstBlock, paperOffset, block, b);
+        const UnitRect b = placer.Place(k, firstBlock, paperOffset, block);
         if (settings.showBlock) {
             // Built with AddPoint, so a corner equal to the one before it is dropped.
             if (k == firstBlock) {
@@ -291,8 +287,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         }
         const BlockPlacer placer(drawing, blockLength, blockWidth, blocksPerStrip);
         for (int k = item.firstBlock; k <= item.lastBlock; ++k) {
-            Bounds b;
-            placer.Place(k, item.firstBlock, paperOffset, block, b);
+            const UnitRect b = placer.Place(k, item.firstBlock, paperOffset, block);
             if (settings.showBlock) {
                 // The frame goes straight out, before the content, repeated corners included.
                 if (k == item.firstBlock) {
@@ -304,7 +299,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
                 plotter.DrawTo(b.maxX, b.maxY);
                 plotter.DrawTo(b.minX, b.maxY);
             }
-            block.Plot(plotter);
+            PlotDrawing(block, plotter);
             plotter.Flush();
             block.Clear();
         }

@@ -7,7 +7,7 @@
 // Coordinates are millimetres, converted with the resolution of the read context. Lines are
 // taken in pieces of at most 255 characters; CR LF line ends read as LF.
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/read_context.h"
 
 #include <cstddef>
 #include <string>

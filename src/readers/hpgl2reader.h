@@ -13,7 +13,7 @@
 // Coordinates are taken unchanged as drawing units; no scaling command is applied. A file is
 // taken whole (mapped when it is large) and scanned once from start to end.
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/read_context.h"
 
 #include <string>
 

@@ -2,7 +2,6 @@
 
 #include "model/units.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -42,24 +41,18 @@ uint16_t ReadU16(const unsigned char* p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// The bounds of the polylines of out from index first on, as CPolylineArray::GetBounds gives
+// The bounds of the polylines of out from index first on, as CPolylineArray::Bounds gives
 // them for a drawing of those alone: all 0 when there are none.
 void GlyphBounds(const CPolylineArray& out, int first, int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY)
 {
-    minX = minY = maxX = maxY = 0;
     const CPolylineList& lines = out.Polylines();
-    for (size_t i = static_cast<size_t>(first); i < lines.size(); ++i) {
-        int32_t x0, y0, x1, y1;
-        lines[i].GetBounds(x0, y0, x1, y1);
-        if (i == static_cast<size_t>(first)) {
-            minX = x0, minY = y0, maxX = x1, maxY = y1;
-            continue;
-        }
-        minX = std::min(minX, x0);
-        minY = std::min(minY, y0);
-        maxX = std::max(maxX, x1);
-        maxY = std::max(maxY, y1);
-    }
+    UnitRect bounds;
+    for (size_t i = static_cast<size_t>(first); i < lines.size(); ++i)
+        bounds = i == static_cast<size_t>(first) ? lines[i].Bounds() : Union(bounds, lines[i].Bounds());
+    minX = bounds.minX;
+    minY = bounds.minY;
+    maxX = bounds.maxX;
+    maxY = bounds.maxY;
 }
 
 uint32_t ReadU32(const unsigned char* p)

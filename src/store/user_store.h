@@ -2,8 +2,8 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
-#include "model/read_context.h"
 #include "output/output_encoding.h"
+#include "readers/read_context.h"
 
 #include <memory>
 #include <string>

@@ -3,6 +3,8 @@
 #include "readers/extended/passed_over.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
+#include "readers/drawing_loader.h"
+#include "readers/extended/passed_over.h"
 #include "ui/help_tip.h"
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotsetdlg.h"
@@ -361,7 +363,7 @@ void CMainFrame::ShowReadingHint(const wxString& name)
     if (!name.empty() && uiContext.GetReading() == Reading::Classic) {
         const std::string path(PlotFolderPath(name).fn_str());
         const std::string over =
-            vellum::JoinNames(vellum::ClassicPassesOver(path, CPolylineArray::GetFileKind(path) == 1));
+            vellum::JoinNames(vellum::ClassicPassesOver(path, DrawingFileKind(path) == DrawingKind::kDxf));
         if (!over.empty())
             hint = wxString::Format(_("Passed over by the classic reading: %s. Tick \"Read drawings from other CAD "
                                       "programs\" in the plotter settings to draw it."),

@@ -1,6 +1,7 @@
 // The main window's "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter
 // with the progress dialog or into a plot file.
 #include "output/plot_job.h"
+#include "readers/drawing_loader.h"
 #include "output/plotter.h"
 #include "store/user_store.h"
 #include "ui/file_prompt.h"
@@ -21,7 +22,7 @@ namespace {
 vellum::DrawingLoader ContextDrawingLoader(const UiContext& context)
 {
     return [&context](const std::string& path, CPolylineArray& drawing) {
-        return drawing.Load(path, context.GetReadContext());
+        return ReadDrawing(path, context.GetReadContext(), drawing);
     };
 }
 

@@ -1,5 +1,6 @@
 #include "ui/plot_folder_drawing.h"
 
+#include "readers/drawing_loader.h"
 #include "ui/ui_context.h"
 
 #include <wx/filename.h>
@@ -12,8 +13,6 @@ wxString PlotFolderPath(const wxString& folder, const wxString& name)
 void LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
                      CPolylineArray& drawing)
 {
-    drawing.Load(std::string(PlotFolderPath(context.GetPlotFolder(), name).fn_str()), context.GetReadContext());
-    if (turned) drawing.Rotate(90.0f);
-    if (mirrored) drawing.Mirror();
-    drawing.MoveToOrigin();
+    LoadDrawing(std::string(PlotFolderPath(context.GetPlotFolder(), name).fn_str()), context.GetReadContext(),
+                Orientation{turned, mirrored}, drawing);
 }

@@ -2,9 +2,9 @@
 
 #include "model/block_cutter.h"
 #include "model/units.h"
-#include "model/view_detail.h"
-#include "ui/line_vertices.h"
+#include "preview/view_detail.h"
 #include "ui/plot_folder_drawing.h"
+#include "ui/polyline_draw.h"
 #include "ui/ui_context.h"
 
 #include <wx/dcclient.h>
@@ -105,16 +105,14 @@ bool CPlotterView::ScreenToWorld(int x, int y, double& wx, double& wy)
 {
     wx = wy = 0;
     if (!MakeCurrent()) return false;
+    // The scene drawn next relies on the projection and the view being in place.
     SetupProjection();
     ApplyView();
-    GLdouble modelView[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble wz = 0;
-    const int h = GetClientSize().y;
-    return gluUnProject(x, h - y, 0, modelView, projection, viewport, &wx, &wy, &wz) == GL_TRUE;
+    const wxSize size = GetClientSize();
+    const WorldPoint p = ::ScreenToWorld(view, PaperWidthUnits(uiContext.GetSettings()), size.x, size.y, x, y);
+    wx = p.x;
+    wy = p.y;
+    return true;
 }
 
 void CPlotterView::DrawScene()
@@ -158,7 +156,7 @@ void CPlotterView::DrawPicture(const std::vector<float>* coarse)
     if (coarse) {
         DrawLineVertices(*coarse);
     } else if (browserMode) {
-        drawing.Draw();
+        DrawLineStrips(drawing);
     } else {
         // Full detail: every block cut out and laid along the paper, a line strip a piece.
         const BlockGrid grid = CurrentBlockGrid();
@@ -169,7 +167,7 @@ void CPlotterView::DrawPicture(const std::vector<float>* coarse)
                 cutter.ExtractBlock(i * grid.blocksPerStrip + j, block);
                 block.Translate(vellum::SaturateToUnit(int64_t{i} * grid.blocksPerStrip * grid.blockLengthUnits),
                                 vellum::SaturateToUnit(-int64_t{i} * grid.blockWidthUnits));
-                block.Draw();
+                DrawLineStrips(block);
             }
         }
     }
@@ -304,9 +302,8 @@ void CPlotterView::FitToWindow()
     if (!MakeCurrent() || drawing.GetCount() == 0) return;
     WorldRect rect;
     if (browserMode) {
-        int32_t minX, minY, maxX, maxY;
-        drawing.GetBounds(minX, minY, maxX, maxY);
-        rect = {double(minX), double(minY), double(maxX), double(maxY)};
+        const UnitRect bounds = drawing.Bounds();
+        rect = {double(bounds.minX), double(bounds.minY), double(bounds.maxX), double(bounds.maxY)};
     } else {
         const PlotterSettings& settings = uiContext.GetSettings();
         rect.maxX = double(blocksPerStrip) * stripCount * BlockLengthUnits(settings);

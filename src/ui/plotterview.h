@@ -3,9 +3,10 @@
 // ignores the mouse; as the plot view it shows the drawing cut into print blocks laid end to end
 // along the paper, lets the operator zoom and pan, and reports the file it shows and the pointer
 // to whoever asked for them.
-#include "model/line_picture.h"
+#include "preview/line_picture.h"
 #include "model/polyline.h"
-#include "model/view_transform.h"
+#include "preview/line_picture.h"
+#include "preview/view_transform.h"
 
 #include <wx/glcanvas.h>
 

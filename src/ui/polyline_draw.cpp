@@ -1,23 +1,19 @@
-// Drawing into the current OpenGL context, fed from the points as they lie in memory.
-#include "model/polyline.h"
-#include "ui/line_vertices.h"
+#include "ui/polyline_draw.h"
 
 #include <GL/gl.h>
 
 static_assert(sizeof(PlotPoint) == 2 * sizeof(GLint), "points are fed to OpenGL as GLint pairs");
 
-void CPolyline::Draw() const
+void DrawLineStrips(const CPolylineArray& drawing)
 {
-    if (points.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_INT, 0, points.data());
-    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(points.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void CPolylineArray::Draw() const
-{
-    for (const CPolyline& polyline : polylines) polyline.Draw();
+    for (const CPolyline& polyline : drawing.Polylines()) {
+        const PointSpan points = polyline.Points();
+        if (points.empty()) continue;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_INT, 0, points.data());
+        glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(points.size()));
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
 }
 
 void DrawLineVertices(const std::vector<float>& vertices)

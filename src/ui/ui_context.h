@@ -3,7 +3,7 @@
 // how drawings are read, the interface font and the language. A window receives it when it is
 // created; none looks the program up by itself.
 #include "model/plotter_settings.h"
-#include "model/read_context.h"
+#include "readers/read_context.h"
 
 #include <wx/font.h>
 #include <wx/string.h>

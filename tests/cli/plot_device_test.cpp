@@ -1,8 +1,8 @@
 // vellum-plot plot to a serial device: the virtual plotter on a pseudo-terminal stands in for
 // the plotter and holds the line with XON/XOFF.
 #include "core/output/output_fakes.h"
-#include "model/read_context.h"
 #include "output/plot_job.h"
+#include "readers/drawing_loader.h"
 #include "plot_support.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ std::string DeviceStream(const std::string& path, bool showBlock)
     settings.showBlock = showBlock;
     settings.flowControl = 0;
     FakeSerialPlotter memory;
-    const auto load = [](const std::string& p, CPolylineArray& d) { return d.Load(p, ReadContext{}); };
+    const auto load = [](const std::string& p, CPolylineArray& d) { return ReadDrawing(p, ReadContext{}, d); };
     vellum::PlotToDevice(settings, {PlotItem{path, 0, 0}}, memory.plotter, progress, load, nullptr);
     return memory.line->written;
 }

@@ -106,10 +106,9 @@ TEST_F(PlotFileBrowserTest, SelectingARowPreviewsItsFileUnchanged)
     SelectRow(frame->GetPlotFileList(), frame->GetPlotFileList()->FindItem(-1, "Alpha.plt"));
     CPlotterView* view = frame->GetBrowserView();
     EXPECT_EQ(view->GetFileName(), "Alpha.plt");
-    int32_t minX, minY, maxX, maxY;
-    view->GetDrawing().GetBounds(minX, minY, maxX, maxY);
-    EXPECT_EQ(maxX - minX, 2000);
-    EXPECT_EQ(maxY - minY, 500);
+    const UnitRect bounds = view->GetDrawing().Bounds();
+    EXPECT_EQ(bounds.maxX - bounds.minX, 2000);
+    EXPECT_EQ(bounds.maxY - bounds.minY, 500);
     EXPECT_EQ(frame->GetTitle(), _("CMainFrame")); // the browser preview never sets the caption
 }
 

@@ -5,6 +5,7 @@
 #include <wx/statusbr.h>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cmath>
 #include <vector>
@@ -205,6 +206,43 @@ TEST_F(PlotViewTest, UnreadableFileShowsOnlyThePaperWithTheCaption)
     view->SetFile("", false, false);
     EXPECT_EQ(frame->GetTitle(), _("CMainFrame"));
     EXPECT_EQ(view->GetFileName(), "");
+}
+
+// The pointer's world position is exactly the point OpenGL un-projects from the matrices the
+// picture is drawn with, fitted, zoomed and panned: the status bar shows it to four decimals of a
+// millimetre, where a rounding of its own would change every other figure.
+TEST_F(PlotViewTest, PointerPositionIsThePointOpenGLUnprojects)
+{
+    view->SetFile("marker.plt", false, false);
+    const char* const steps[] = {"fitted", "zoomed", "panned"};
+    for (const char* step : steps) {
+        if (step == steps[1])
+            for (int i = 0; i < 7; ++i) Send(wxEVT_MOUSEWHEEL, 130, 70, false, false, 120);
+        if (step == steps[2]) {
+            Send(wxEVT_RIGHT_DOWN, 200, 100, false, true);
+            Send(wxEVT_MOTION, 150, 130, false, true);
+        }
+        int differing = 0;
+        for (int x = -3; x < Width() + 3; x += 7) {
+            for (int y = -3; y < Height() + 3; y += 5) {
+                double wx, wy;
+                ASSERT_TRUE(view->ScreenToWorld(x, y, wx, wy));
+                GLdouble modelView[16], projection[16], gx, gy, gz;
+                GLint viewport[4];
+                glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+                glGetDoublev(GL_PROJECTION_MATRIX, projection);
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                ASSERT_EQ(gluUnProject(x, Height() - y, 0, modelView, projection, viewport, &gx, &gy, &gz), GL_TRUE);
+                if (wx != gx || wy != gy) {
+                    if (differing == 0)
+                        ADD_FAILURE() << step << " at " << x << "," << y << ": " << wx << "," << wy << " against " << gx
+                                      << "," << gy;
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << step;
+    }
 }
 
 } // namespace

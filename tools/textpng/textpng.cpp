@@ -79,8 +79,7 @@ int main(int argc, char** argv)
     font.StrokeText(0.0f, 0.0f, text, strokes, height, angle);
 
     // The frame always holds the origin and one text height, so an empty or thin text still shows.
-    int32_t minX, minY, maxX, maxY;
-    strokes.GetBounds(minX, minY, maxX, maxY);
+    const auto [minX, minY, maxX, maxY] = strokes.Bounds();
     const double left = std::min<double>(minX, 0), bottom = std::min<double>(minY, 0);
     const double right = std::max<double>(maxX, 0), top = std::max<double>(maxY, height);
     const int margin = static_cast<int>(height / 4) + 2;

@@ -7,6 +7,7 @@
 #include "gen/marker_files.h"
 #include "output/plot_job.h"
 #include "output/plotter.h"
+#include "readers/drawing_loader.h"
 #include "ui/mainframe.h"
 
 #include <wx/config.h>
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
         CPlotter device(channels);
         vellum::NoProgress progress;
         const auto load = [&app](const std::string& path, CPolylineArray& d) {
-            return d.Load(path, app.GetReadContext());
+            return ReadDrawing(path, app.GetReadContext(), d);
         };
         const auto start = std::chrono::steady_clock::now();
         const auto result = vellum::PlotToDevice(settings, items, device, progress, load, nullptr);

@@ -5,6 +5,7 @@
 // Run under a display (xvfb-run -a -s "-screen 0 1600x1200x24" bin/preview_bench [MB]).
 #include "app/plotterapp.h"
 #include "gen/marker_files.h"
+#include "readers/drawing_loader.h"
 #include "ui/mainframe.h"
 #include "ui/plotterview.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
 
     CPolylineArray drawing;
     const std::string path = (folder / "marker.plt").string();
-    const Figures read = Repeat(7, [&] { drawing.Load(path, app.GetReadContext()); });
+    const Figures read = Repeat(7, [&] { ReadDrawing(path, app.GetReadContext(), drawing); });
     long points = 0;
     for (const CPolyline& polyline : drawing.Polylines()) points += polyline.GetCount();
 

@@ -15,7 +15,7 @@
 // Entities whose extrusion is not (0, 0, 1) are placed by the arbitrary-axis rule. A binary DXF
 // is refused.
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/read_context.h"
 
 #include <string>
 

@@ -134,7 +134,7 @@ private:
     int scCount = 0;
     int rotation = 0; // RO: 0, 90, 180 or 270
     bool window = false;
-    ClipRect windowRect;
+    Rect<float> windowRect;
 
     // Chords: by angle in degrees, or (CT1) by the largest deviation in current units.
     bool chordByDeviation = false;
@@ -513,10 +513,8 @@ void Interpreter::InputWindow()
     ToPlotter(v[0], v[1], x1, y1);
     ToPlotter(v[2], v[3], x2, y2);
     const int32_t left = Round(std::min(x1, x2)), bottom = Round(std::min(y1, y2));
-    windowRect.x = left;
-    windowRect.y = bottom;
-    windowRect.width = vellum::SaturateToUnit(static_cast<int64_t>(Round(std::max(x1, x2))) - left);
-    windowRect.height = vellum::SaturateToUnit(static_cast<int64_t>(Round(std::max(y1, y2))) - bottom);
+    windowRect = ClipRegion(left, bottom, vellum::SaturateToUnit(static_cast<int64_t>(Round(std::max(x1, x2))) - left),
+                            vellum::SaturateToUnit(static_cast<int64_t>(Round(std::max(y1, y2))) - bottom));
 }
 
 void Interpreter::PageSize()

@@ -15,7 +15,7 @@
 // ends; a list ends at ";" or at the next mnemonic. Everything else is passed over with its
 // parameters (quoted strings included); PCL and device-control escapes are stepped over.
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/read_context.h"
 
 #include <cstddef>
 #include <string>

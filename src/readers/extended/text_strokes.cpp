@@ -27,9 +27,8 @@ double TextAdvance(const CSHX& font, const std::string& text, float height)
             continue;
         }
         if (!font.StrokeGlyph(0.0f, 0.0f, height, code, glyph)) continue;
-        int32_t minX, minY, maxX, maxY;
-        glyph.GetBounds(minX, minY, maxX, maxY);
-        const float width = glyph.GetCount() > 0 ? static_cast<float>(maxX - minX) : 0.0f;
+        const UnitRect bounds = glyph.Bounds();
+        const float width = glyph.GetCount() > 0 ? static_cast<float>(bounds.maxX - bounds.minX) : 0.0f;
         x += width + 0.125f * height;
     }
     return x;

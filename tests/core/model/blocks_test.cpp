@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct CountCase {
@@ -101,19 +103,19 @@ TEST(CPolyline, ClipToRectStartsNewPieceWhereVisiblePartJumps)
 {
     const CPolyline pl = MakePolyline({{10, 10}, {150, 10}, {150, 40}, {10, 40}});
     CPolylineArray out;
-    pl.ClipToRect(ClipRect{0, 0, 101, 51}, out);
+    pl.ClipToRect(ClipRegion(0, 0, 101, 51), out);
     EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{10, 10}, {101, 10}}, {{101, 40}, {10, 40}}}));
 }
 
 TEST(CPolyline, ClipToRectAppendsAndKeepsWhatOutHeld)
 {
     CPolylineArray out = MakeDrawing({{{7, 7}, {8, 8}}});
-    MakePolyline({{500, 500}, {600, 600}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
-    MakePolyline({{50, 50}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    MakePolyline({{500, 500}, {600, 600}}).ClipToRect(ClipRegion(0, 0, 100, 100), out);
+    MakePolyline({{50, 50}}).ClipToRect(ClipRegion(0, 0, 100, 100), out);
     EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{7, 7}, {8, 8}}}));
     // A path that leaves and re-enters keeps its inner runs as separate pieces.
     MakePolyline({{10, 10}, {20, 10}, {200, 10}, {200, 20}, {20, 20}, {10, 20}})
-        .ClipToRect(ClipRect{0, 0, 100, 100}, out);
+        .ClipToRect(ClipRegion(0, 0, 100, 100), out);
     EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{7, 7}, {8, 8}}, {{10, 10}, {20, 10}, {100, 10}},
                                                     {{100, 20}, {20, 20}, {10, 20}}}));
 }
@@ -121,10 +123,10 @@ TEST(CPolyline, ClipToRectAppendsAndKeepsWhatOutHeld)
 TEST(CPolyline, ClipToRectKeepsDiagonalCrossingsRounded)
 {
     CPolylineArray out;
-    MakePolyline({{-50, -50}, {150, 150}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    MakePolyline({{-50, -50}, {150, 150}}).ClipToRect(ClipRegion(0, 0, 100, 100), out);
     EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{0, 0}, {100, 100}}}));
     out.Clear();
-    MakePolyline({{-10, 0}, {20, 15}}).ClipToRect(ClipRect{0, 0, 100, 100}, out);
+    MakePolyline({{-10, 0}, {20, 15}}).ClipToRect(ClipRegion(0, 0, 100, 100), out);
     EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{0, 5}, {20, 15}}}));
 }
 
@@ -147,6 +149,17 @@ TEST(Clipping, ClipSegmentKeepsDirection)
     EXPECT_EQ((std::vector<float>{x1, y1, x2, y2}), (std::vector<float>{10, 5, 0, 5}));
     EXPECT_FALSE(ClipSegment(-5, -5, -1, 20, 0, 10, 0, 10, x1, y1, x2, y2));
     EXPECT_FALSE(ClipSegment(-5, 8, 8, 25, 0, 10, 0, 10, x1, y1, x2, y2)); // passes the corner outside
+}
+
+TEST(Clipping, BlockRegionIsOneUnitLargerAndReachesPastTheCoordinateRange)
+{
+    EXPECT_EQ(BlockRegion(1, 2, 100, 50), (Rect<float>{200, 50, 301, 101}));
+    // The start saturates; the far edge is that start plus the size, not clamped a second time.
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    const Rect<float> far = BlockRegion(0, 3, 1000000000, 1000);
+    EXPECT_EQ(far.minX, static_cast<float>(kMax));
+    EXPECT_EQ(far.maxX, static_cast<float>(int64_t{kMax} + 1000000001));
+    EXPECT_EQ(ClipRegion(-10, 5, 20, 0), (Rect<float>{-10, 5, 10, 5}));
 }
 
 } // namespace

@@ -119,16 +119,12 @@ TEST(CPolylineStorage, BoundsOfLongPolylinesMatchAPointByPointScan)
             shifted[static_cast<size_t>(extreme)] = PlotPoint{INT_MIN, INT_MAX};
             CPolylineArray d;
             d.AddPoints(PointSpan(shifted));
-            int32_t x0, y0, x1, y1;
-            d.Polylines()[0].GetBounds(x0, y0, x1, y1);
+            const UnitRect bounds = d.Polylines()[0].Bounds();
             const auto [minX, maxX] = std::minmax_element(shifted.begin(), shifted.end(),
                                                           [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
             const auto [minY, maxY] = std::minmax_element(shifted.begin(), shifted.end(),
                                                           [](const PlotPoint& a, const PlotPoint& b) { return a.y < b.y; });
-            EXPECT_EQ(x0, minX->x) << n;
-            EXPECT_EQ(x1, maxX->x) << n;
-            EXPECT_EQ(y0, minY->y) << n;
-            EXPECT_EQ(y1, maxY->y) << n;
+            EXPECT_EQ(bounds, (UnitRect{minX->x, minY->y, maxX->x, maxY->y})) << n;
         }
     }
 }

@@ -76,15 +76,11 @@ TEST(CPolylineArray, MirrorFlipsTopToBottom)
 TEST(CPolylineArray, EmptyPolylineWidensBoundsToZero)
 {
     CPolylineArray d = MakeDrawing({{{100, 100}, {200, 200}}, {}});
-    int32_t x0, y0, x1, y1;
-    d.GetBounds(x0, y0, x1, y1);
-    EXPECT_EQ((std::vector<int32_t>{x0, y0, x1, y1}), (std::vector<int32_t>{0, 0, 200, 200}));
+    EXPECT_EQ(d.Bounds(), (UnitRect{0, 0, 200, 200}));
     d.MoveToOrigin();
     EXPECT_EQ(LinesOf(d)[0], (PointList{{100, 100}, {200, 200}}));
 
-    CPolylineArray none;
-    none.GetBounds(x0, y0, x1, y1);
-    EXPECT_EQ((std::vector<int32_t>{x0, y0, x1, y1}), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(CPolylineArray().Bounds(), (UnitRect{0, 0, 0, 0}));
 }
 
 TEST(CPolylineArray, MoveToOriginShiftsByMinimum)
@@ -107,9 +103,8 @@ TEST(CPolylineArray, TransformsSaturateInsteadOfOverflowing)
     EXPECT_EQ(LinesOf(far)[0], (PointList{{kMin, kMax}, {kMax, 0}}));
     far.MoveToOrigin();
     far.Rotate(45.0f);
-    int32_t x0, y0, x1, y1;
-    far.GetBounds(x0, y0, x1, y1);
-    EXPECT_LE(x0, x1);
+    const UnitRect bounds = far.Bounds();
+    EXPECT_LE(bounds.minX, bounds.maxX);
 }
 
 struct AngleCase {

@@ -1,7 +1,7 @@
 // The compact and the HP-GL/2 encoded streams move the pen exactly as the classic one does.
-#include "model/read_context.h"
 #include "output/output_encoding.h"
 #include "output/plot_job.h"
+#include "readers/drawing_loader.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
 #include "pen_path.h"
@@ -234,7 +234,7 @@ TEST(OutputEncoding, PlotFilesInEveryEncodingReadBackToTheSameDrawing)
         CPolylineArray back;
         ReadContext context;
         context.reading = Reading::Extended;
-        ASSERT_TRUE(back.Load(path, context)) << path;
+        ASSERT_TRUE(ReadDrawing(path, context, back)) << path;
         read.push_back(LinesOf(back));
         std::remove(path.c_str());
     }

@@ -1,4 +1,5 @@
 #include "output/plotter.h"
+#include "output/polyline_plot.h"
 #include "sim_port_bus.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
@@ -436,7 +437,7 @@ TEST(CPolyline, PlotMovesToFirstPointAndDrawsTheRest)
     for (const auto& [lines, text] : cases) {
         FakeSerialPlotter f;
         ASSERT_TRUE(f.plotter.Open(SerialSettings()));
-        MakeDrawing(lines).Plot(f.plotter);
+        PlotDrawing(MakeDrawing(lines), f.plotter);
         EXPECT_EQ(f.line->written, text);
     }
 }

@@ -1,8 +1,9 @@
 // Drawings read from the fixtures, written out as vellum-plot dump writes them, against the dumps
 // recorded from an earlier build (tests/fixtures/dumps): the readers and the drawing's storage
 // may change how they work, never what they give.
+#include "model/orientation.h"
 #include "model/polyline.h"
-#include "model/read_context.h"
+#include "readers/drawing_loader.h"
 #include "readers/shx.h"
 
 #include <gtest/gtest.h>
@@ -55,12 +56,10 @@ TEST_P(RecordedDumps, DrawingIsTheOneRecorded)
     ASSERT_FALSE(plain.empty()) << name;
 
     CPolylineArray drawing;
-    ASSERT_TRUE(drawing.Load(path, ReadContext{&font, 1000}));
+    ASSERT_TRUE(ReadDrawing(path, ReadContext{&font, 1000}, drawing));
     EXPECT_EQ(Dump(drawing), plain);
     // Turned, mirrored and moved to the origin, as the plot list and the plot job take it.
-    drawing.Rotate(90.0f);
-    drawing.Mirror();
-    drawing.MoveToOrigin();
+    Orient(drawing, Orientation{true, true});
     EXPECT_EQ(Dump(drawing), turned);
 }
 

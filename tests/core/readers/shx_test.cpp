@@ -339,14 +339,13 @@ TEST(CSHXShippedFont, LatinAndHanziHaveStrokesInTheirBox)
         CPolylineArray out;
         ASSERT_TRUE(font.StrokeGlyph(1000, 2000, 127, code, out)) << std::hex << code;
         EXPECT_GE(out.GetCount(), code == 0xA3C1 ? 3 : 4);
-        int32_t minX, minY, maxX, maxY;
-        out.GetBounds(minX, minY, maxX, maxY);
-        EXPECT_EQ(minX, 1000);
-        EXPECT_GT(maxX - minX, 40);
-        EXPECT_LE(maxX, 1000 + 127);
-        EXPECT_GE(minY, 2000);
-        EXPECT_LE(maxY, 2000 + 127);
-        EXPECT_GT(maxY - minY, 60);
+        const UnitRect b = out.Bounds();
+        EXPECT_EQ(b.minX, 1000);
+        EXPECT_GT(b.maxX - b.minX, 40);
+        EXPECT_LE(b.maxX, 1000 + 127);
+        EXPECT_GE(b.minY, 2000);
+        EXPECT_LE(b.maxY, 2000 + 127);
+        EXPECT_GT(b.maxY - b.minY, 60);
     }
 }
 

@@ -122,9 +122,7 @@ TEST_F(CDXFExtendedTest, LightweightPolylineWithBulgeAndClosedFlag)
     const std::vector<PlotPoint>& pts = d.Polylines()[0].Points();
     EXPECT_EQ(pts.front(), (PlotPoint{0, 0}));
     EXPECT_EQ(pts.back(), (PlotPoint{0, 0})); // closed
-    int32_t minX, minY, maxX, maxY;
-    d.GetBounds(minX, minY, maxX, maxY);
-    EXPECT_NEAR(minY, -5 * kUnitsPerMm, 1);
+    EXPECT_NEAR(d.Bounds().minY, -5 * kUnitsPerMm, 1);
     CPolyline arc;
     for (const PlotPoint& p : pts)
         if (p.y < 0) arc.AddPoint(p.x, p.y);
@@ -142,11 +140,10 @@ TEST_F(CDXFExtendedTest, OldPolylineWithBulgeClosedByBitOne)
     ASSERT_EQ(d.GetCount(), 1);
     const CPolyline& line = d.Polylines()[0];
     EXPECT_EQ(line.Points().front(), line.Points().back());
-    int32_t minX, minY, maxX, maxY;
-    d.GetBounds(minX, minY, maxX, maxY);
+    const UnitRect bounds = d.Bounds();
     // Bulge 1 from (0,0) to (20,0): a half circle counter-clockwise, below the chord.
-    EXPECT_NEAR(minY, -100, 1);
-    EXPECT_EQ(maxY, 0);
+    EXPECT_NEAR(bounds.minY, -100, 1);
+    EXPECT_EQ(bounds.maxY, 0);
 }
 
 TEST_F(CDXFExtendedTest, ArcsAndCirclesStayWithinATenthOfAMillimetre)

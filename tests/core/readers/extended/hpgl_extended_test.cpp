@@ -221,11 +221,10 @@ TEST_F(CHPGL2ExtendedLabels, WidthStretchesTheGlyphs)
 {
     const CPolylineArray narrow = ReadExtended("SI0.19,0.27;PU0,0;LBW\x03", &font);
     const CPolylineArray wide = ReadExtended("SI0.38,0.27;PU0,0;LBW\x03", &font);
-    int32_t x0, y0, x1, y1, X0, Y0, X1, Y1;
-    narrow.GetBounds(x0, y0, x1, y1);
-    wide.GetBounds(X0, Y0, X1, Y1);
-    EXPECT_NEAR(X1 - X0, 2.0 * (x1 - x0), 2.0);
-    EXPECT_EQ(Y1 - Y0, y1 - y0);
+    const UnitRect n = narrow.Bounds();
+    const UnitRect w = wide.Bounds();
+    EXPECT_NEAR(w.maxX - w.minX, 2.0 * (n.maxX - n.minX), 2.0);
+    EXPECT_EQ(w.maxY - w.minY, n.maxY - n.minY);
 }
 
 TEST_F(CHPGL2ExtendedLabels, PenStandsAfterTheLabel)

@@ -1,4 +1,4 @@
-#include "model/view_transform.h"
+#include "preview/view_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,39 @@ TEST(PaperWidthUnits, IsTheBlockWidthInPlotterUnitsUnrounded)
     settings.resolution = 1016;
     settings.blockWidth = 1.0f;
     EXPECT_NEAR(PaperWidthUnits(settings), 40000.0, 0.01);
+}
+
+TEST(ScreenToWorld, PixelsFromTheTopLeftToWorldUnderPanAndZoom)
+{
+    // 6000 units of paper over 600 pixels: 10 units a pixel, y counted up from the lower edge.
+    const struct {
+        ViewTransform view;
+        int x, y;
+        double wx, wy;
+    } cases[] = {
+        {{0, 0, 1}, 0, 600, 0, 0},
+        {{0, 0, 1}, 0, 0, 0, 6000},
+        {{0, 0, 1}, 900, 250, 9000, 3500},
+        {{-1000, 500, 2.5f}, 120, 450, 880, 400},
+        {{-1000, 500, 2.5f}, 0, 600, 400, -200},
+    };
+    for (const auto& c : cases) {
+        // Single precision factors: a few thousandths of a unit off the exact figures.
+        const WorldPoint p = ScreenToWorld(c.view, 6000, 1000, 600, c.x, c.y);
+        EXPECT_NEAR(p.x, c.wx, 0.005) << c.x << "," << c.y << " at zoom " << c.view.zoom;
+        EXPECT_NEAR(p.y, c.wy, 0.005) << c.x << "," << c.y << " at zoom " << c.view.zoom;
+    }
+}
+
+TEST(ScreenToWorld, WheelKeepsTheWorldPointUnderThePointer)
+{
+    const double paper = 47244.094;
+    ViewTransform view{-2500, 300, 0.8f};
+    const WorldPoint before = ScreenToWorld(view, paper, 1024, 713, 321, 457);
+    WheelZoom(view, 120, before.x, before.y);
+    const WorldPoint after = ScreenToWorld(view, paper, 1024, 713, 321, 457);
+    EXPECT_NEAR(after.x, before.x, 0.01);
+    EXPECT_NEAR(after.y, before.y, 0.01);
 }
 
 TEST(FitRect, CentresTheRectAndFitsTheTighterDirection)

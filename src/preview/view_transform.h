@@ -2,6 +2,7 @@
 // The preview's view transform, free of any drawing API: a world point p (plotter units) is shown
 // at pan + zoom * p in projection space, where at zoom 1 the paper width fills the window height.
 #include "model/plotter_settings.h"
+#include "model/rect.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,15 +13,20 @@ struct ViewTransform {
     float zoom = 1;
 };
 
-struct WorldRect {
-    double minX = 0;
-    double minY = 0;
-    double maxX = 0;
-    double maxY = 0;
+using WorldRect = Rect<double>;
+
+struct WorldPoint {
+    double x = 0;
+    double y = 0;
 };
 
 // The paper width in plotter units (not rounded): the height of the projection.
 double PaperWidthUnits(const PlotterSettings& settings);
+
+// The world point under window pixel (x, y), counted from the top left corner of a window of
+// width x height pixels, when the projection is paperUnits high (y up, from the window's lower
+// edge) and as wide as the window's shape makes it.
+WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int width, int height, int x, int y);
 
 // Zoom and pan so that rect sits in the middle of a window whose world size at zoom 1 is
 // (viewWidth, viewHeight). With clampLeft a rect narrower than the window starts at its left edge.

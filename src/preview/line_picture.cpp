@@ -1,7 +1,7 @@
-#include "model/line_picture.h"
+#include "preview/line_picture.h"
 
 #include "model/clip.h"
-#include "model/view_detail.h"
+#include "preview/view_detail.h"
 
 #include <algorithm>
 #include <cmath>

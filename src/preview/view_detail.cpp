@@ -1,4 +1,4 @@
-#include "model/view_detail.h"
+#include "preview/view_detail.h"
 
 #include <cmath>
 

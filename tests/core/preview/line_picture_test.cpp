@@ -1,4 +1,4 @@
-#include "model/line_picture.h"
+#include "preview/line_picture.h"
 
 #include "../../support/drawing_builders.h"
 

@@ -1,0 +1,8 @@
+#include "model/orientation.h"
+
+void Orient(CPolylineArray& drawing, const Orientation& orientation)
+{
+    if (orientation.turn) drawing.Rotate(90.0f);
+    if (orientation.mirror) drawing.Mirror();
+    if (orientation.toOrigin) drawing.MoveToOrigin();
+}
