@@ -2,6 +2,7 @@
 // command with its choice dialog and restart question, and the catalog titles of the windows.
 #include "app/plotterapp.h"
 #include "support/expect_modal.h"
+#include "support/scratch_dir.h"
 #include "support/ui_wait.h"
 #include "ui/aboutdlg.h"
 #include "ui/blocksetdlg.h"
@@ -110,20 +111,11 @@ private:
 // An empty LOCPATH folder hides the system's compiled locales, as on a system without them.
 class WithoutSystemLocales {
 public:
-    WithoutSystemLocales() : folder(wxFileName::CreateTempFileName("vellum-locales"))
-    {
-        wxRemoveFile(folder);
-        wxMkdir(folder);
-        setenv("LOCPATH", folder.utf8_str(), 1);
-    }
-    ~WithoutSystemLocales()
-    {
-        unsetenv("LOCPATH");
-        wxRmdir(folder);
-    }
+    WithoutSystemLocales() { setenv("LOCPATH", folder.Path().c_str(), 1); }
+    ~WithoutSystemLocales() { unsetenv("LOCPATH"); }
 
 private:
-    wxString folder;
+    const ScratchDir folder;
 };
 
 TEST_F(LanguageTest, MissingSystemLocaleStillShowsCatalogTextsWithoutWarnings)
@@ -265,8 +257,8 @@ TEST_F(LanguageTest, CancelledChoiceChangesNothing)
 TEST_F(LanguageTest, RestartLeavesTheEventLoopAndStartsTheSameExecutable)
 {
     RestartWith(std::nullopt);
-    const wxString probe = wxFileName::CreateTempFileName("vellum-restart");
-    wxRemoveFile(probe);
+    const ScratchDir scratch;
+    const wxString probe = (scratch.Path() / "restarted").string();
     setenv("VELLUM_RESTART_PROBE", probe.utf8_str(), 1);
 
     SeenDialogs seen;
@@ -292,7 +284,6 @@ TEST_F(LanguageTest, RestartLeavesTheEventLoopAndStartsTheSameExecutable)
     wxString started;
     file.ReadAll(&started);
     EXPECT_EQ(started, wxStandardPaths::Get().GetExecutablePath());
-    wxRemoveFile(probe);
 }
 
 // Captions are class names in the program; the catalogs give the titles shown.
