@@ -1,6 +1,7 @@
 // The "Plot" and "Save" tools end to end from the window: the plot list into a plot file through
 // the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
 // progress dialog shown and answered as the operator would.
+#include "support/answer_message.h"
 #include "support/cancelled_plot.h"
 #include "support/expect_modal.h"
 #include "support/main_frame_fixture.h"
@@ -50,24 +51,6 @@ long SecondsShown(const wxString& text)
     long seconds = -1;
     return digits.ToLong(&seconds) ? seconds : -1;
 }
-
-// Answers a message box with OK and keeps its text and caption.
-class AnswerMessage : public wxExpectModalBase<wxMessageDialog, AnswerMessage> {
-public:
-    AnswerMessage(wxString& textOut, wxString& captionOut) : text(&textOut), caption(&captionOut) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        *text = dialog->GetMessage();
-        *caption = dialog->GetTitle();
-        return wxID_OK;
-    }
-
-private:
-    wxString* text;
-    wxString* caption;
-};
 
 // Answers the plot file prompt with path and keeps what it was asked, for as long as it lives.
 class AnswerFilePrompt {
