@@ -120,6 +120,20 @@ TEST_F(VirtualPlotterFaults, VanishedLineFailsTheSenderAndKeepsWhatArrivedBefore
     EXPECT_EQ(Stop(), sent.substr(0, 500));
 }
 
+// Tests wait on the figures instead of sleeping, so they must tell the truth before the stop.
+TEST_F(VirtualPlotterFaults, FiguresAreKeptUpToDateWhileItRuns)
+{
+    Start({"--hold-at", "500", "--hold-for", "forever"});
+    ASSERT_EQ(Send(800), 0);
+    EXPECT_EQ(plotter->NextEvent(5000), "receiving");
+    ASSERT_EQ(plotter->NextEvent(5000), "held");
+    EXPECT_TRUE(plotter->WaitForFigure("held_seconds", 0.2, 5000)) << "a hold still going is not counted";
+    EXPECT_EQ(plotter->Figure("received"), 500);
+    EXPECT_EQ(plotter->Figure("xoff"), 1);
+
+    EXPECT_EQ(Stop(), sent);
+}
+
 TEST_F(VirtualPlotterFaults, IncompleteOrMalformedFaultOptionsAreRefused)
 {
     const std::vector<std::vector<std::string>> cases = {
