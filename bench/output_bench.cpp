@@ -7,26 +7,15 @@
 #include "output/plot_job.h"
 #include "output/plotter.h"
 #include "readers/drawing_loader.h"
+#include "support/virtual_plotter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <poll.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -99,55 +88,13 @@ void BM_FileFormAgainstReading(benchmark::State& state)
 }
 BENCHMARK(BM_FileFormAgainstReading)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
-// One figure of the virtual plotter's stats line ("received=... line_busy=...%"); -1 when missing.
-double StatsField(const fs::path& stats, const std::string& name)
+// A folder of its own for the virtual plotter's record and figures.
+fs::path PlotterFolder(const char* name)
 {
-    std::ifstream in(stats);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string figures = " " + text.str();
-    const size_t at = figures.find(" " + name + "=");
-    return at == std::string::npos ? -1 : std::atof(figures.c_str() + at + name.size() + 2);
+    const fs::path folder = BenchFolder() / name;
+    fs::create_directories(folder);
+    return folder;
 }
-
-// The virtual plotter as a child, with its device path read from its first line.
-class VirtualPlotter {
-public:
-    VirtualPlotter(long baud, const fs::path& stats, const std::vector<std::string>& more = {})
-    {
-        const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "virtualplotter").string();
-        std::vector<std::string> args = {exe, "--baud", std::to_string(baud), "--stats", stats.string()};
-        args.insert(args.end(), more.begin(), more.end());
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (::poll(&p, 1, 5000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') device += c;
-        ::close(out[0]);
-    }
-    ~VirtualPlotter()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    const std::string& Device() const { return device; }
-
-private:
-    pid_t pid = -1;
-    std::string device;
-};
 
 void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
 {
@@ -163,15 +110,16 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
     int perStrip = 0;
     const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip,
                                           nullptr, nullptr);
-    const fs::path stats = BenchFolder() / "virtualplotter.stats";
+    const fs::path folder = PlotterFolder("virtualplotter");
     double busy = 0, jobSeconds = 0, holds = 0;
     for (auto _ : state) {
         {
             // A 512-byte plotter that draws a little slower than the line brings data, so it holds
             // the sender with XOFF again and again; the line counts as busy only while it may carry.
-            VirtualPlotter plotter(baud, stats, {"--buffer", "512", "--plot-rate", std::to_string(baud * 9 / 100)});
+            VirtualPlotter plotter(folder, {"--baud", std::to_string(baud), "--buffer", "512", "--plot-rate",
+                                            std::to_string(baud * 9 / 100)});
             vellum::PlotterChannels channels;
-            channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
+            channels.deviceForPort = [&plotter](int) { return plotter.device; };
             CPlotter device(channels);
             vellum::NoProgress progress;
             const auto load = [&marker](const std::string&, CPolylineArray& d) {
@@ -187,9 +135,10 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
                 state.SkipWithError("the device form failed");
                 return;
             }
-        } // the plotter stops here and writes its figures
-        busy += StatsField(stats, "line_busy");
-        holds += StatsField(stats, "xoff");
+            plotter.Stop(); // its figures are whole once it has stopped
+            busy += plotter.Figure("line_busy");
+            holds += plotter.Figure("xoff");
+        }
     }
     const double n = double(state.iterations());
     state.counters["line_busy_pct"] = busy / n;
@@ -213,13 +162,13 @@ void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
     int perStrip = 0;
     const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip,
                                           nullptr, nullptr);
-    const fs::path stats = BenchFolder() / "virtualplotter-tcp.stats";
+    const fs::path folder = PlotterFolder("virtualplotter-tcp");
     double busy = 0, jobSeconds = 0, bytes = 0;
     for (auto _ : state) {
         {
-            VirtualPlotter plotter(baud, stats, {"--tcp", "0", "--buffer", "65536"});
+            VirtualPlotter plotter(folder, {"--baud", std::to_string(baud), "--tcp", "0", "--buffer", "65536"});
             vellum::PlotterChannels channels;
-            channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
+            channels.deviceForPort = [&plotter](int) { return plotter.device; };
             CPlotter device(channels);
             vellum::NoProgress progress;
             const auto load = [&marker](const std::string&, CPolylineArray& d) {
@@ -236,8 +185,9 @@ void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
                 state.SkipWithError("the network plot failed");
                 return;
             }
+            plotter.Stop();
+            bytes += plotter.Figure("received");
         }
-        bytes += StatsField(stats, "received");
     }
     const double n = double(state.iterations());
     // Busy over the whole job: the bytes the plotter took against what 1 MB/s carries meanwhile.
@@ -310,13 +260,13 @@ void BM_EncodingIntoVirtualPlotter(benchmark::State& state)
     settings.baudRate = static_cast<int>(baud);
     const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
                                           nullptr, nullptr);
-    const fs::path stats = BenchFolder() / "virtualplotter-encoding.stats";
+    const fs::path folder = PlotterFolder("virtualplotter-encoding");
     double busy = 0, jobSeconds = 0, bytes = 0;
     for (auto _ : state) {
         {
-            VirtualPlotter plotter(baud, stats, {"--buffer", "4096"});
+            VirtualPlotter plotter(folder, {"--baud", std::to_string(baud), "--buffer", "4096"});
             vellum::PlotterChannels channels;
-            channels.deviceForPort = [&plotter](int) { return plotter.Device(); };
+            channels.deviceForPort = [&plotter](int) { return plotter.device; };
             CPlotter device(channels);
             device.SetEncoding(choice);
             vellum::NoProgress progress;
@@ -333,9 +283,10 @@ void BM_EncodingIntoVirtualPlotter(benchmark::State& state)
                 state.SkipWithError("the device form failed");
                 return;
             }
+            plotter.Stop();
+            busy += plotter.Figure("line_busy");
+            bytes += plotter.Figure("received");
         }
-        busy += StatsField(stats, "line_busy");
-        bytes += StatsField(stats, "received");
     }
     const double n = double(state.iterations());
     state.counters["line_busy_pct"] = busy / n;

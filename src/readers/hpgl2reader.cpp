@@ -125,8 +125,6 @@ bool ScanFloat(const char*& pos, float& value)
     return true;
 }
 
-inline int32_t Round(float v) { return vellum::RoundToUnit(static_cast<double>(v)); }
-
 } // namespace
 
 CHPGL2::CHPGL2(CPolylineArray* targetDrawing, const ReadContext& readContext)

@@ -1,4 +1,6 @@
 // End-to-end runs of vellum-plot info and dump on small drawings.
+#include "support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -30,16 +32,6 @@ std::string Quote(const std::string& s)
 
 class VellumPlot : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // One folder per test: ctest runs the tests of this suite side by side.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        home = fs::path(::testing::TempDir()) / ("vellum_cli_" + std::string(info->name()));
-        fs::remove_all(home);
-        fs::create_directories(home);
-    }
-    void TearDown() override { fs::remove_all(home); }
-
     // Runs the program with a home of its own, so the user's real settings play no part.
     Outcome Plot(const std::vector<std::string>& args)
     {
@@ -64,7 +56,9 @@ protected:
 
     static std::string Fixture(const std::string& name) { return std::string(VELLUM_FIXTURES) + "/drawings/" + name; }
 
-    fs::path home;
+    // One folder per test: ctest runs the tests of this suite side by side.
+    ScratchDir scratch;
+    const fs::path home = scratch.Path();
 };
 
 TEST_F(VellumPlot, InfoPrintsWhatThePlotListComputes)

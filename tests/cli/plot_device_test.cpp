@@ -4,9 +4,13 @@
 #include "output/plot_job.h"
 #include "readers/drawing_loader.h"
 #include "plot_support.h"
+#include "support/cancelled_plot.h"
+#include "support/virtual_plotter.h"
+#include "support/worked_streams.h"
+#include "support/zigzag.h"
 
-#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -19,41 +23,46 @@ protected:
     // Starts the virtual plotter with its line options; false when it gives no device.
     bool StartPlotter(const std::vector<std::string>& lineOptions)
     {
-        std::vector<std::string> args = {Program("virtualplotter"), "--record", (dir / "received").string(), "--stats",
-                                         (dir / "stats").string()};
-        args.insert(args.end(), lineOptions.begin(), lineOptions.end());
-        plotter = std::make_unique<Child>(args, dir / "plotter.err", true);
-        device = plotter->ReadLine(10000);
-        return device.rfind("/dev/", 0) == 0 || device.rfind("127.0.0.1:", 0) == 0;
+        plotter = std::make_unique<VirtualPlotter>(dir, lineOptions);
+        device = plotter->device;
+        return plotter->Started();
     }
     // Stops it and returns everything it received.
     std::string StopPlotter()
     {
-        plotter->Signal(SIGTERM);
-        EXPECT_EQ(plotter->Wait(), 0);
-        return ReadAll(dir / "received");
+        EXPECT_EQ(plotter->Stop(), 0);
+        return plotter->Received();
     }
-    long HoldsSent() const
-    {
-        const std::string stats = ReadAll(dir / "stats");
-        const size_t at = stats.find("xoff=");
-        return at == std::string::npos ? -1 : std::atol(stats.c_str() + at + 5);
-    }
+    long HoldsSent() const { return long(plotter->Figure("xoff")); }
 
-    // A single block of one zigzag polyline of n points, as an HP-GL file.
+    // The zigzag of n points as an HP-GL file.
     std::string WriteZigzag(int n)
     {
-        std::string text = "IN;PU0,0;PD";
-        for (int i = 1; i < n; ++i) {
-            text += std::to_string(i * 3) + "," + std::to_string((i % 2) * 1000 + (i * 7) % 300);
-            text += i + 1 < n ? "," : ";PU;";
-        }
         const fs::path path = dir / "zigzag.plt";
-        std::ofstream(path) << text;
+        std::ofstream(path) << ZigzagPlt(n);
         return path.string();
     }
 
-    std::unique_ptr<Child> plotter;
+    // vellum-plot started by the test itself, to be signalled while it plots.
+    std::unique_ptr<ChildProcess> StartSender(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args = {ProgramBeside("vellum-plot"), "plot"};
+        args.insert(args.end(), options.begin(), options.end());
+        return std::make_unique<ChildProcess>(args, dir / "plot.err", false);
+    }
+    // Waits until the sender has said text on its standard error; false after a deadline that
+    // only a broken sender reaches.
+    bool SenderSays(const std::string& text) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadAll(dir / "plot.err").find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    std::unique_ptr<VirtualPlotter> plotter;
     std::string device;
 };
 
@@ -69,12 +78,6 @@ std::string DeviceStream(const std::string& path, bool showBlock)
     vellum::PlotToDevice(settings, {PlotItem{path, 0, 0}}, memory.plotter, progress, load, nullptr);
     return memory.line->written;
 }
-
-const char* const kWorkedDeviceStream =
-    "IN;PU0,0;"
-    "PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;"
-    "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
-    "PU20000,0;PU;PG;";
 
 } // namespace
 
@@ -111,13 +114,13 @@ TEST_F(PlotToDeviceCommand, CtrlCCancelsAndStillEndsThePlot)
     const std::string full = DeviceStream(drawing, false);
     // At 9600 baud the whole plot would take about a minute.
     ASSERT_TRUE(StartPlotter({"--baud", "9600", "--buffer", "1024"}));
-    std::vector<std::string> args = {Program("vellum-plot"), "plot", "--set", "flowControl=5", "--set",
-                                     "showBlock=0", "--device", device, drawing};
-    Child sender(args, dir / "plot.err", false);
-    ASSERT_EQ(plotter->ReadLine(20000), "receiving");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sender.Signal(SIGINT);
-    EXPECT_EQ(sender.Wait(), 4) << ReadAll(dir / "plot.err");
+    const auto sender =
+        StartSender({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, drawing});
+    ASSERT_EQ(plotter->NextEvent(20000), "receiving");
+    // Some way into the plot: a few hundred bytes, a fraction of a second on this line.
+    ASSERT_TRUE(plotter->WaitForFigure("received", 300, 30000));
+    sender->Signal(SIGINT);
+    EXPECT_EQ(sender->Wait(), 4) << ReadAll(dir / "plot.err");
     const std::string received = StopPlotter();
 
     ExpectCancelledPlot(received, full);
@@ -173,16 +176,15 @@ TEST_F(PlotToDeviceCommand, VanishedDeviceEndsTheJobWithItsReason)
 TEST_F(PlotToDeviceCommand, SecondCtrlCAbandonsTheEndCommandsAndSaysSo)
 {
     ASSERT_TRUE(StartPlotter({"--baud", "115200", "--hold-at", "3000", "--hold-for", "forever"}));
-    std::vector<std::string> args = {Program("vellum-plot"), "plot", "--set", "flowControl=5", "--set",
-                                     "showBlock=0", "--device", device, WriteZigzag(8000)};
-    Child sender(args, dir / "plot.err", false);
-    ASSERT_EQ(plotter->ReadLine(20000), "receiving");
-    ASSERT_EQ(plotter->ReadLine(20000), "held");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sender.Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    sender.Signal(SIGINT);
-    EXPECT_EQ(sender.Wait(), 3);
+    const auto sender =
+        StartSender({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, WriteZigzag(8000)});
+    ASSERT_EQ(plotter->NextEvent(20000), "receiving");
+    ASSERT_EQ(plotter->NextEvent(20000), "held");
+    sender->Signal(SIGINT);
+    // The second press once the sender shows that it waits for the end commands.
+    ASSERT_TRUE(SenderSays("to take the end commands")) << ReadAll(dir / "plot.err");
+    sender->Signal(SIGINT);
+    EXPECT_EQ(sender->Wait(), 3);
     const std::string err = ReadAll(dir / "plot.err");
     EXPECT_NE(err.find("end commands not delivered"), std::string::npos) << err;
     EXPECT_NE(err.find("pen down"), std::string::npos) << err;
@@ -229,16 +231,15 @@ TEST_F(PlotToDeviceCommand, NetworkPlotterThatRefusesOrResetsFailsWithTheReason)
 TEST_F(PlotToDeviceCommand, NetworkPlotterThatStopsReadingIsWaitedForAndCancellable)
 {
     ASSERT_TRUE(StartPlotter({"--tcp", "0", "--baud", "115200", "--hold-at", "3000", "--hold-for", "forever"}));
-    std::vector<std::string> args = {Program("vellum-plot"), "plot", "--set", "showBlock=0", "--device", device,
-                                     WriteZigzag(8000)};
-    Child sender(args, dir / "plot.err", false);
-    ASSERT_EQ(plotter->ReadLine(20000), "receiving");
-    ASSERT_EQ(plotter->ReadLine(20000), "held");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    sender.Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sender.Signal(SIGINT);
-    EXPECT_EQ(sender.Wait(), 3);
+    const auto sender = StartSender({"--set", "showBlock=0", "--device", device, WriteZigzag(8000)});
+    ASSERT_EQ(plotter->NextEvent(20000), "receiving");
+    ASSERT_EQ(plotter->NextEvent(20000), "held");
+    // The network holds much more than a serial line: the sender fills it before it is held.
+    ASSERT_TRUE(SenderSays("waiting for the plotter (")) << ReadAll(dir / "plot.err");
+    sender->Signal(SIGINT);
+    ASSERT_TRUE(SenderSays("to take the end commands")) << ReadAll(dir / "plot.err");
+    sender->Signal(SIGINT);
+    EXPECT_EQ(sender->Wait(), 3);
     const std::string err = ReadAll(dir / "plot.err");
     EXPECT_NE(err.find("cancelled at block"), std::string::npos) << err;
     EXPECT_NE(err.find("end commands not delivered"), std::string::npos) << err;

@@ -1,17 +1,12 @@
 // vellum-plot plot into a plot file: the stream, the items and the exit statuses.
 #include "plot_support.h"
+#include "support/worked_streams.h"
 
 using namespace plottest;
 
 namespace {
 
 class PlotToFileCommand : public PlotTest {};
-
-const char* const kWorkedFileStream =
-    "IN;PU0,0;"
-    "PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;"
-    "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
-    "PU;PG;";
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // End-to-end runs of vellum-plot's reading choice: --reading on every command, the user's stored
 // choice without it, and the hint of what the classic reading passed over.
+#include "support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -30,15 +32,6 @@ std::string Quote(const std::string& s)
 
 class VellumPlotReading : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        home = fs::path(::testing::TempDir()) / ("vellum_reading_" + std::string(info->name()));
-        fs::remove_all(home);
-        fs::create_directories(home);
-    }
-    void TearDown() override { fs::remove_all(home); }
-
     // Runs the program with a home of its own, whose store holds what the test put there.
     Outcome Run(const std::vector<std::string>& args)
     {
@@ -68,7 +61,9 @@ protected:
         return std::string(VELLUM_FIXTURES) + "/drawings/extended/" + name;
     }
 
-    fs::path home;
+    // One folder per test: ctest runs the tests of this suite side by side.
+    ScratchDir scratch;
+    const fs::path home = scratch.Path();
 };
 
 TEST_F(VellumPlotReading, InfoReadsAsChosenAndNamesWhatTheClassicReadingPassedOver)

@@ -1,6 +1,7 @@
 // The virtual plotter's line faults. End-to-end tests of the sender trust them to misbehave on
 // cue, so a fault that quietly fails to happen would let those tests pass for nothing.
 #include "plot_support.h"
+#include "support/virtual_plotter.h"
 
 #include <cerrno>
 #include <termios.h>
@@ -14,18 +15,16 @@ protected:
     void TearDown() override
     {
         if (line >= 0) ::close(line);
-        PlotTest::TearDown();
     }
 
     // Starts the plotter and opens its line the way a sender does, without blocking. The line is
     // fast, so bytes taken off it when they should not be show at once.
     void Start(const std::vector<std::string>& faults)
     {
-        std::vector<std::string> args = {Program("virtualplotter"), "--baud", "1000000", "--record",
-                                         (dir / "received").string(), "--stats", (dir / "stats").string()};
-        args.insert(args.end(), faults.begin(), faults.end());
-        plotter = std::make_unique<Child>(args, dir / "plotter.err", true);
-        const std::string device = plotter->ReadLine(10000);
+        std::vector<std::string> options = {"--baud", "1000000"};
+        options.insert(options.end(), faults.begin(), faults.end());
+        plotter = std::make_unique<VirtualPlotter>(dir, options);
+        const std::string device = plotter->device;
         ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
         line = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(line, 0);
@@ -57,21 +56,15 @@ protected:
         return ::poll(&p, 1, timeoutMs) == 1 && ::read(line, &c, 1) == 1 ? c : -1;
     }
 
-    double HeldSeconds()
-    {
-        const std::string stats = ReadAll(dir / "stats");
-        const size_t at = stats.find("held_seconds=");
-        return at == std::string::npos ? -1 : std::atof(stats.c_str() + at + 13);
-    }
+    double HeldSeconds() const { return plotter->Figure("held_seconds"); }
 
     std::string Stop()
     {
-        plotter->Signal(SIGTERM);
-        EXPECT_EQ(plotter->Wait(), 0);
-        return ReadAll(dir / "received");
+        EXPECT_EQ(plotter->Stop(), 0);
+        return plotter->Received();
     }
 
-    std::unique_ptr<Child> plotter;
+    std::unique_ptr<VirtualPlotter> plotter;
     int line = -1;
     std::string sent;
 };
@@ -80,8 +73,8 @@ TEST_F(VirtualPlotterFaults, HoldStopsTheLineForItsTimeThenTakesEverythingInOrde
 {
     Start({"--hold-at", "1000", "--hold-for", "1"});
     ASSERT_EQ(Send(1000), 0);
-    EXPECT_EQ(plotter->ReadLine(5000), "receiving");
-    ASSERT_EQ(plotter->ReadLine(5000), "held");
+    EXPECT_EQ(plotter->NextEvent(5000), "receiving");
+    ASSERT_EQ(plotter->NextEvent(5000), "held");
     EXPECT_EQ(FlowByte(1000), 0x13);
     // Nothing is taken off the line while held, so a sender that goes on writing fills it for
     // good. The kernel passes some of it along in steps, so it counts as full once it stays so.
@@ -92,7 +85,7 @@ TEST_F(VirtualPlotterFaults, HoldStopsTheLineForItsTimeThenTakesEverythingInOrde
         ::usleep(50000);
     }
     EXPECT_EQ(sent.size(), before) << "the plotter took bytes while holding";
-    EXPECT_EQ(plotter->ReadLine(5000), "released");
+    EXPECT_EQ(plotter->NextEvent(5000), "released");
     EXPECT_EQ(FlowByte(1000), 0x11);
 
     const std::string received = Stop();
@@ -104,10 +97,10 @@ TEST_F(VirtualPlotterFaults, HoldStopsTheLineForItsTimeThenTakesEverythingInOrde
 TEST_F(VirtualPlotterFaults, HoldForeverLastsUntilStoppedAndStillWritesWhatWasSent)
 {
     Start({"--hold-at", "0", "--hold-for", "forever"});
-    ASSERT_EQ(plotter->ReadLine(5000), "held");
+    ASSERT_EQ(plotter->NextEvent(5000), "held");
     EXPECT_EQ(FlowByte(1000), 0x13);
     ASSERT_EQ(Send(300), 0);
-    EXPECT_EQ(plotter->ReadLine(300), "") << "the hold ended by itself";
+    EXPECT_EQ(plotter->NextEvent(300), "") << "the hold ended by itself";
 
     EXPECT_EQ(Stop(), sent);
     EXPECT_GT(HeldSeconds(), 0.29);
@@ -117,14 +110,28 @@ TEST_F(VirtualPlotterFaults, VanishedLineFailsTheSenderAndKeepsWhatArrivedBefore
 {
     Start({"--vanish-at", "500"});
     ASSERT_EQ(Send(800), 0);
-    EXPECT_EQ(plotter->ReadLine(5000), "receiving");
-    ASSERT_EQ(plotter->ReadLine(5000), "vanished");
+    EXPECT_EQ(plotter->NextEvent(5000), "receiving");
+    ASSERT_EQ(plotter->NextEvent(5000), "vanished");
     pollfd p{line, POLLOUT, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
     EXPECT_TRUE(p.revents & POLLHUP);
     EXPECT_EQ(Send(10), EIO);
 
     EXPECT_EQ(Stop(), sent.substr(0, 500));
+}
+
+// Tests wait on the figures instead of sleeping, so they must tell the truth before the stop.
+TEST_F(VirtualPlotterFaults, FiguresAreKeptUpToDateWhileItRuns)
+{
+    Start({"--hold-at", "500", "--hold-for", "forever"});
+    ASSERT_EQ(Send(800), 0);
+    EXPECT_EQ(plotter->NextEvent(5000), "receiving");
+    ASSERT_EQ(plotter->NextEvent(5000), "held");
+    EXPECT_TRUE(plotter->WaitForFigure("held_seconds", 0.2, 5000)) << "a hold still going is not counted";
+    EXPECT_EQ(plotter->Figure("received"), 500);
+    EXPECT_EQ(plotter->Figure("xoff"), 1);
+
+    EXPECT_EQ(Stop(), sent);
 }
 
 TEST_F(VirtualPlotterFaults, IncompleteOrMalformedFaultOptionsAreRefused)
@@ -134,11 +141,12 @@ TEST_F(VirtualPlotterFaults, IncompleteOrMalformedFaultOptionsAreRefused)
         {"--hold-for", "1"},
         {"--hold-at", "10", "--hold-for", "soon"},
         {"--hold-at", "10", "--hold-for", "2s"},
+        {"--stats-every", "20"}, // figures while running need a file to go to
     };
     for (const auto& options : cases) {
-        std::vector<std::string> args = {Program("virtualplotter")};
+        std::vector<std::string> args = {ProgramBeside("virtualplotter")};
         args.insert(args.end(), options.begin(), options.end());
-        Child child(args, dir / "plotter.err", false);
+        ChildProcess child(args, dir / "plotter.err", false);
         EXPECT_EQ(child.Wait(), 2) << options.back();
         EXPECT_NE(ReadAll(dir / "plotter.err").find("--hold-at BYTES"), std::string::npos);
     }

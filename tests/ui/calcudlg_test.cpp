@@ -54,6 +54,11 @@ struct FactorCase {
     bool okEnabled;
 };
 
+void PrintTo(const FactorCase& c, std::ostream* os)
+{
+    *os << "design \"" << c.design << "\" over real \"" << c.real << "\" shows \"" << c.shown << '"';
+}
+
 class CCalcuDlgFactor : public CCalcuDlgTest, public ::testing::WithParamInterface<FactorCase> {};
 
 // The real size is typed first, so both texts' change events take part in the result.

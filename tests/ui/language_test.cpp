@@ -2,6 +2,8 @@
 // command with its choice dialog and restart question, and the catalog titles of the windows.
 #include "app/plotterapp.h"
 #include "support/expect_modal.h"
+#include "support/language_names.h"
+#include "support/scratch_dir.h"
 #include "support/ui_wait.h"
 #include "ui/aboutdlg.h"
 #include "ui/blocksetdlg.h"
@@ -73,6 +75,8 @@ struct StartCase {
     const char* plotTool;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << LanguageCaseName(c.stored) << " stored"; }
+
 class LanguageAtStart : public LanguageTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(LanguageAtStart, StoredNumberPicksLocaleAndCatalog)
@@ -88,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, LanguageAtStart,
                                            StartCase{44, "zh_CN", "Vellum 绘图工作站", "绘图"},
                                            StartCase{45, "zh_TW", "Vellum 繪圖工作站", "繪圖"},
                                            StartCase{56, "en_GB", "Vellum Plot Station", "Plot"},
-                                           StartCase{12345, "zh_CN", "Vellum 绘图工作站", "绘图"}));
+                                           StartCase{12345, "zh_CN", "Vellum 绘图工作站", "绘图"}),
+                         [](const ::testing::TestParamInfo<StartCase>& c) { return LanguageCaseName(c.param.stored); });
 
 // Collects what reaches the toolkit's log while it is installed.
 class RecordingLog : public wxLog {
@@ -110,20 +115,11 @@ private:
 // An empty LOCPATH folder hides the system's compiled locales, as on a system without them.
 class WithoutSystemLocales {
 public:
-    WithoutSystemLocales() : folder(wxFileName::CreateTempFileName("vellum-locales"))
-    {
-        wxRemoveFile(folder);
-        wxMkdir(folder);
-        setenv("LOCPATH", folder.utf8_str(), 1);
-    }
-    ~WithoutSystemLocales()
-    {
-        unsetenv("LOCPATH");
-        wxRmdir(folder);
-    }
+    WithoutSystemLocales() { setenv("LOCPATH", folder.Path().c_str(), 1); }
+    ~WithoutSystemLocales() { unsetenv("LOCPATH"); }
 
 private:
-    wxString folder;
+    const ScratchDir folder;
 };
 
 TEST_F(LanguageTest, MissingSystemLocaleStillShowsCatalogTextsWithoutWarnings)
@@ -210,6 +206,11 @@ struct ChoiceCase {
     const char* question;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << "entry " << c.entry << ": " << LanguageCaseName(c.number);
+}
+
 class LanguageChoice : public LanguageTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(LanguageChoice, ChosenNumberIsStoredAtOnceAlsoWhenRestartIsDeclined)
@@ -232,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChoiceCase{0, 56, "en_GB", "Restart Application", "Would you restart the application now?"},
         ChoiceCase{1, 44, "zh_CN", "重新启动程序", "现在重新启动程序吗？"},
-        ChoiceCase{2, 45, "zh_TW", "重新啟動程式", "現在重新啟動程式嗎？"}));
+        ChoiceCase{2, 45, "zh_TW", "重新啟動程式", "現在重新啟動程式嗎？"}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& c) { return LanguageCaseName(c.param.number); });
 
 // The choice used to open on English whatever the language; it offers the one in use.
 class LanguageOffered : public LanguageTest, public ::testing::WithParamInterface<std::pair<long, int>> {};
@@ -247,7 +249,10 @@ TEST_P(LanguageOffered, ChoiceOpensOnTheLanguageInUse)
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageOffered,
                          ::testing::Values(std::make_pair(56L, 0), std::make_pair(44L, 1), std::make_pair(45L, 2),
-                                           std::make_pair(12345L, 1)));
+                                           std::make_pair(12345L, 1)),
+                         [](const ::testing::TestParamInfo<std::pair<long, int>>& c) {
+                             return LanguageCaseName(c.param.first);
+                         });
 
 TEST_F(LanguageTest, CancelledChoiceChangesNothing)
 {
@@ -265,8 +270,8 @@ TEST_F(LanguageTest, CancelledChoiceChangesNothing)
 TEST_F(LanguageTest, RestartLeavesTheEventLoopAndStartsTheSameExecutable)
 {
     RestartWith(std::nullopt);
-    const wxString probe = wxFileName::CreateTempFileName("vellum-restart");
-    wxRemoveFile(probe);
+    const ScratchDir scratch;
+    const wxString probe = (scratch.Path() / "restarted").string();
     setenv("VELLUM_RESTART_PROBE", probe.utf8_str(), 1);
 
     SeenDialogs seen;
@@ -292,7 +297,6 @@ TEST_F(LanguageTest, RestartLeavesTheEventLoopAndStartsTheSameExecutable)
     wxString started;
     file.ReadAll(&started);
     EXPECT_EQ(started, wxStandardPaths::Get().GetExecutablePath());
-    wxRemoveFile(probe);
 }
 
 // Captions are class names in the program; the catalogs give the titles shown.
@@ -304,6 +308,8 @@ struct TitleCase {
     const char* about;
     const char* progress;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << LanguageCaseName(c.language); }
 
 class CatalogTitles : public LanguageTest, public ::testing::WithParamInterface<TitleCase> {};
 
@@ -334,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{56, "Vellum Plot Station", "Block range", "Compensating factor calculator", "About Vellum",
                   "Plot progress"},
         TitleCase{44, "Vellum 绘图工作站", "分块范围", "补偿系数计算", "关于 Vellum", "绘图进度"},
-        TitleCase{45, "Vellum 繪圖工作站", "區塊範圍", "補償係數計算", "關於 Vellum", "繪圖進度"}));
+        TitleCase{45, "Vellum 繪圖工作站", "區塊範圍", "補償係數計算", "關於 Vellum", "繪圖進度"}),
+    [](const ::testing::TestParamInfo<TitleCase>& c) { return LanguageCaseName(c.param.language); });
 
 } // namespace

@@ -11,6 +11,8 @@ struct IntCase {
     int expected;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.text << "\" reads as " << c.expected; }
+
 class ParseLenientIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(ParseLenientIntTest, ReadsLongestPrefix)
@@ -31,6 +33,8 @@ struct FloatCase {
     const char* text;
     float expected;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << '"' << c.text << "\" reads as " << c.expected; }
 
 class ParseLenientFloatTest : public ::testing::TestWithParam<FloatCase> {};
 

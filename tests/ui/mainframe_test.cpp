@@ -1,18 +1,25 @@
+#include "support/answer_message.h"
 #include "support/expect_modal.h"
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
+#include "support/scratch_dir.h"
 #include "support/test_ui_context.h"
 #include "ui/aboutdlg.h"
 #include "ui/help_tip.h"
 #include "ui/interface_font.h"
+#include "ui/plotsetdlg.h"
 
+#include <wx/choicdlg.h>
+#include <wx/config.h>
 #include <wx/cshelp.h>
+#include <wx/filedlg.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,25 +51,85 @@ TEST_F(MainFrameTest, EveryControlHasItsWindowId)
     }
 }
 
-TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparators)
+// Cancels a modal dialog of kind T and keeps its title.
+template <class T>
+class CancelKeepingTitle : public wxExpectModalBase<T, CancelKeepingTitle<T>> {
+public:
+    explicit CancelKeepingTitle(wxString& titleOut) : title(&titleOut) {}
+
+protected:
+    int OnInvoked(T* dialog) const override
+    {
+        *title = dialog->GetTitle();
+        return wxID_CANCEL;
+    }
+
+private:
+    wxString* title;
+};
+
+// Each tool in its place with its texts, and the command of its id reaching what the tool is for.
+TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparatorsEachReachingItsCommand)
 {
+    // A plot goes to serial port 1, here a device that is not there, with one entry to plot.
+    const ScratchDir scratch;
+    const wxString device = (scratch.Path() / "ttyGone").string();
+    struct PortMapping {
+        explicit PortMapping(const wxString& to) { wxConfigBase::Get()->Write("/SerialPorts/1", to); }
+        ~PortMapping() { wxConfigBase::Get()->DeleteGroup("/SerialPorts"); }
+    } mapping(device);
+    wxGetApp().GetSettings().useSerialPort = true;
+    wxGetApp().GetSettings().portNumber = 1;
+    wxArrayString rows;
+    rows.Add("missing.plt");
+    frame->AddToPlotList(rows);
+
+    const auto press = [this](int id) {
+        wxCommandEvent click(wxEVT_TOOL, id);
+        click.SetEventObject(frame->GetToolBar());
+        frame->GetEventHandler()->ProcessEvent(click);
+    };
+    const auto opensDialogTitled = [&press](auto expectation, const wxString& title, wxString& seen) {
+        return [=, &seen](int id) {
+            wxTEST_DIALOG(press(id), expectation);
+            EXPECT_EQ(seen, title);
+        };
+    };
+    wxString setupTitle, languageTitle, aboutTitle;
     struct Tool {
         int id; // 0: separator
         const char* label;
         const char* help;
+        std::function<void(int id)> reaches;
     };
     const Tool expected[] = {
-        {10002, "Setup", "Plotter config"},
-        {0, "", ""},
-        {10012, "Language", "Select language"},
-        {0, "", ""},
-        {0, "", ""},
-        {10015, "Plot", "Begin plot selected files"},
-        {0, "", ""},
-        {10016, "Save", "Plot selected files into file"},
-        {0, "", ""},
-        {0, "", ""},
-        {10034, "About", "About Vellum"},
+        {10002, "Setup", "Plotter config",
+         opensDialogTitled(CancelKeepingTitle<CPlotSetDlg>(setupTitle), _("Plotter setting"), setupTitle)},
+        {0, "", "", nullptr},
+        {10012, "Language", "Select language",
+         opensDialogTitled(CancelKeepingTitle<wxSingleChoiceDialog>(languageTitle), _("Language"), languageTitle)},
+        {0, "", "", nullptr},
+        {0, "", "", nullptr},
+        {10015, "Plot", "Begin plot selected files",
+         [&](int id) {
+             // The plot opens the port first and says why it cannot.
+             wxString text, caption;
+             wxTEST_DIALOG(press(id), AnswerMessage(text, caption));
+             EXPECT_TRUE(text.StartsWith(_("Cannot open the plotter port.\n\n%s").BeforeFirst('\n'))) << text;
+             EXPECT_NE(text.Find(device), wxNOT_FOUND) << text;
+             EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+         }},
+        {0, "", "", nullptr},
+        {10016, "Save", "Plot selected files into file",
+         [&](int id) {
+             // The plot into a file asks for the file first, in the toolkit's file selector.
+             wxTEST_DIALOG(press(id), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+             EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 1);
+         }},
+        {0, "", "", nullptr},
+        {0, "", "", nullptr},
+        {10034, "About", "About Vellum",
+         opensDialogTitled(CancelKeepingTitle<CAboutDlg>(aboutTitle), _("CAboutDlg"), aboutTitle)},
     };
     wxToolBar* toolBar = frame->GetToolBar();
     ASSERT_EQ(toolBar->GetToolsCount(), std::size(expected));
@@ -77,6 +144,8 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparators)
         EXPECT_EQ(tool->GetShortHelp(), wxGetTranslation(expected[i].help));
         EXPECT_EQ(tool->GetLongHelp(), wxGetTranslation(expected[i].help));
         EXPECT_TRUE(tool->GetNormalBitmap().IsOk());
+        SCOPED_TRACE(expected[i].label);
+        expected[i].reaches(expected[i].id);
     }
 }
 
@@ -345,8 +414,20 @@ TEST_P(CAboutDlgTest, EndsModalShowing)
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
 }
 
+const char* Name(AboutExit how)
+{
+    switch (how) {
+    case AboutExit::CloseButton: return "CloseButton";
+    case AboutExit::CloseBox: return "CloseBox";
+    case AboutExit::Escape: return "Escape";
+    }
+    return "";
+}
+void PrintTo(AboutExit how, std::ostream* os) { *os << Name(how); }
+
 INSTANTIATE_TEST_SUITE_P(WaysOut, CAboutDlgTest,
-                         ::testing::Values(AboutExit::CloseButton, AboutExit::CloseBox, AboutExit::Escape));
+                         ::testing::Values(AboutExit::CloseButton, AboutExit::CloseBox, AboutExit::Escape),
+                         [](const ::testing::TestParamInfo<AboutExit>& how) { return std::string(Name(how.param)); });
 
 // The F1 tip does not stay on screen until a click: any key, or a few seconds, take it away.
 class HelpTipTest : public MainFrameTest {

@@ -1,11 +1,16 @@
 // The "Plot" and "Save" tools end to end from the window: the plot list into a plot file through
 // the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
 // progress dialog shown and answered as the operator would.
-#include "cli/plot_support.h"
+#include "support/answer_message.h"
+#include "support/cancelled_plot.h"
 #include "support/expect_modal.h"
 #include "support/main_frame_fixture.h"
 #include "support/no_dialog.h"
 #include "support/plot_folder.h"
+#include "support/read_all.h"
+#include "support/virtual_plotter.h"
+#include "support/worked_streams.h"
+#include "support/zigzag.h"
 #include "ui/file_prompt.h"
 #include "ui/plotprogressdlg.h"
 #include "ui/plotterview.h"
@@ -27,85 +32,25 @@
 namespace {
 
 namespace fs = std::filesystem;
-using plottest::Child;
-using plottest::ReadAll;
 
-// The worked example: one closed polyline over two blocks, framed, at the default block size.
-const char* const kWorkedFileStream =
-    "IN;PU0,0;"
-    "PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;"
-    "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
-    "PU;PG;";
-const char* const kWorkedDeviceStream =
-    "IN;PU0,0;"
-    "PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;"
-    "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
-    "PU20000,0;PU;PG;";
+std::string Fixture(const std::string& name) { return std::string(VELLUM_FIXTURES) + "/plot/" + name; }
 
-// One block of one zigzag polyline of n points; about 12 bytes a point on the line.
-std::string ZigzagPlt(int n)
+// Stops the plotter; everything it received.
+std::string Received(VirtualPlotter& plotter)
 {
-    std::string text = "IN;PU0,0;PD";
-    for (int i = 1; i < n; ++i) {
-        text += std::to_string(i * 3) + "," + std::to_string((i % 2) * 1000 + (i * 7) % 300);
-        text += i + 1 < n ? "," : ";PU;";
-    }
-    return text;
+    EXPECT_EQ(plotter.Stop(), 0);
+    return plotter.Received();
 }
 
-// The virtual plotter on its pseudo-terminal, recording what it receives.
-class VirtualPlotter {
-public:
-    VirtualPlotter(const fs::path& scratch, const std::vector<std::string>& lineOptions)
-        : record(scratch / "received"), stats(scratch / "stats")
-    {
-        std::vector<std::string> args = {plottest::Program("virtualplotter"), "--record", record.string(), "--stats",
-                                         stats.string()};
-        args.insert(args.end(), lineOptions.begin(), lineOptions.end());
-        child = std::make_unique<Child>(args, scratch / "plotter.err", true);
-        device = child->ReadLine(10000);
-    }
-    bool Started() const { return device.rfind("/dev/", 0) == 0; }
-    // Stops it; everything it received.
-    std::string Received()
-    {
-        child->Signal(SIGTERM);
-        EXPECT_EQ(child->Wait(), 0);
-        return ReadAll(record);
-    }
-    // How often it held the sender with XOFF; known once it has stopped.
-    long Holds() const
-    {
-        const std::string figures = ReadAll(stats);
-        const size_t at = figures.find("xoff=");
-        return at == std::string::npos ? -1 : std::atol(figures.c_str() + at + 5);
-    }
-
-    std::string device;
-
-private:
-    fs::path record;
-    fs::path stats;
-    std::unique_ptr<Child> child;
-};
-
-// Answers a message box with OK and keeps its text and caption.
-class AnswerMessage : public wxExpectModalBase<wxMessageDialog, AnswerMessage> {
-public:
-    AnswerMessage(wxString& textOut, wxString& captionOut) : text(&textOut), caption(&captionOut) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        *text = dialog->GetMessage();
-        *caption = dialog->GetTitle();
-        return wxID_OK;
-    }
-
-private:
-    wxString* text;
-    wxString* caption;
-};
+// The number in a text that shows one, as the seconds of a wait in any language; -1 without one.
+long SecondsShown(const wxString& text)
+{
+    wxString digits;
+    for (const wxUniChar c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    long seconds = -1;
+    return digits.ToLong(&seconds) ? seconds : -1;
+}
 
 // Answers the plot file prompt with path and keeps what it was asked, for as long as it lives.
 class AnswerFilePrompt {
@@ -136,7 +81,7 @@ wxString NotPlotted(const std::vector<std::pair<wxString, wxString>>& lines)
 
 class PlotJobTest : public MainFrameTest {
 protected:
-    PlotJobTest() { folder.Write("example.plt", ReadAll(plottest::Fixture("example.plt"))); }
+    PlotJobTest() { folder.Write("example.plt", ReadAll(Fixture("example.plt"))); }
     wxString PlotFolder() const override { return folder.path.string(); }
 
     void SetUp() override
@@ -337,7 +282,7 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
             for (const wxString& name : c.left) lines.emplace_back(name, _("the file is missing"));
             EXPECT_EQ(text, NotPlotted(lines));
         }
-        EXPECT_EQ(plotter.Received(), c.stream);
+        EXPECT_EQ(Received(plotter), c.stream);
         EXPECT_EQ(Rows(), c.left);
         ExpectProgressGone();
     }
@@ -357,7 +302,7 @@ TEST_F(PlotJobTest, AnsweringNoToQuitKeepsPlotting)
     });
     wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), wxExpectModal<wxMessageDialog>(wxNO));
     EXPECT_FALSE(frameEnabled);
-    EXPECT_EQ(plotter.Received(), kWorkedDeviceStream);
+    EXPECT_EQ(Received(plotter), kWorkedDeviceStream);
     EXPECT_TRUE(Rows().empty());
     ExpectProgressGone();
 }
@@ -379,19 +324,27 @@ TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinished
     ASSERT_GT(fullStream.size(), 50000u);
 
     // About 60 KB into a plotter that draws 8 KB a second out of a 1 KB buffer, slower than the
-    // line brings data: it holds the sender with XOFF, and the operator quits a second in. What
+    // line brings data: it holds the sender with XOFF, and the operator quits once it has. What
     // then waits in the line drains within the end sequence's wait even on a loaded machine.
     VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "1024", "--plot-rate", "8000"});
     ASSERT_TRUE(plotter.Started());
     MapPort(plotter.device);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool held = false;
     wxTimer quit;
-    quit.Bind(wxEVT_TIMER, [](wxTimerEvent&) { ClickQuit(); });
-    quit.StartOnce(1000);
+    quit.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        held = plotter.Figure("xoff") > 0;
+        if (held || std::chrono::steady_clock::now() > deadline) {
+            quit.Stop();
+            ClickQuit();
+        }
+    });
+    quit.Start(20);
     wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), wxExpectModal<wxMessageDialog>(wxYES));
-    const std::string received = plotter.Received();
-    EXPECT_GT(plotter.Holds(), 0);
+    const std::string received = Received(plotter);
+    EXPECT_TRUE(held) << "the plotter never held the line";
 
-    plottest::ExpectCancelledPlot(received, fullStream);
+    ExpectCancelledPlot(received, fullStream);
 
     EXPECT_EQ(Rows(), (std::vector<wxString>{"zigzag.plt", "example.plt"}));
     ExpectProgressGone();
@@ -410,10 +363,12 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     ASSERT_TRUE(plotter.Started());
     MapPort(plotter.device);
 
-    // A ticking timer shows whether the event loop runs; it quits a second in, and abandons the
-    // end commands once the dialog says it waits for them.
+    // A ticking timer shows whether the event loop runs. It quits once the plotter holds the line,
+    // and abandons the end commands once the dialog has waited two seconds for them, long enough
+    // for a frozen window to miss many ticks. The deadline only ends a run that went wrong.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int ticks = 0;
-    bool quitClicked = false, abandonClicked = false;
+    bool held = false, quitClicked = false, abandonClicked = false;
     wxString waitingLabel;
     bool waitingFits = false;
     auto last = std::chrono::steady_clock::now();
@@ -423,14 +378,16 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
         const auto now = std::chrono::steady_clock::now();
         if (ticks++ > 0) longestGap = std::max(longestGap, now - last);
         last = now;
+        for (std::string event; !held && !(event = plotter.NextEvent(0)).empty();) held = event == "held";
         CPlotProgressDlg* dialog = Progress();
         if (!dialog) return;
-        if (!quitClicked && ticks >= 20) {
+        const bool late = now > deadline;
+        auto* label = wxDynamicCast(dialog->FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText);
+        if (!quitClicked && (held || late)) {
             quitClicked = true;
             ClickQuit();
         } else if (quitClicked && !abandonClicked && dialog->FindWindow(wxID_EXIT)->GetLabel() == _("&Abandon") &&
-                   ticks >= 60) {
-            auto* label = wxDynamicCast(dialog->FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText);
+                   (SecondsShown(label->GetLabel()) >= 2 || late)) {
             waitingLabel = label->GetLabel();
             waitingFits = label->GetSize().x >= label->GetTextExtent(waitingLabel).x;
             abandonClicked = true;
@@ -442,8 +399,9 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), wxExpectModal<wxMessageDialog>(wxYES),
                   wxExpectModal<wxMessageDialog>(wxYES), AnswerMessage(text, caption));
     tick.Stop();
-    plotter.Received();
+    Received(plotter);
 
+    EXPECT_TRUE(held) << "the plotter never held the line";
     EXPECT_TRUE(abandonClicked);
     EXPECT_TRUE(waitingLabel.StartsWith(_("Waiting for the plotter to take the end commands (%d s)").BeforeFirst('%')))
         << waitingLabel;

@@ -6,6 +6,7 @@
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
 #include "support/stderr_capture.h"
+#include "support/language_names.h"
 #include "support/test_ui_context.h"
 #include "ui/blocksetdlg.h"
 #include "ui/calcudlg.h"
@@ -138,9 +139,7 @@ TEST_P(ReadableTest, BlockRangeAndCalculatorBoxesShowTheirNumbersWhole)
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReadableTest, ::testing::Values(kEnglish, kSimplifiedChinese, kTraditionalChinese),
                          [](const ::testing::TestParamInfo<long>& language) {
-                             return language.param == kEnglish ? "English"
-                                    : language.param == kSimplifiedChinese ? "SimplifiedChinese"
-                                                                       : "TraditionalChinese";
+                             return LanguageCaseName(language.param);
                          });
 
 // GTK warned "Negative content width" when the find box was squeezed to a few pixels.

@@ -1,6 +1,7 @@
 // GUI tests: a real CPlotterApp under a display (Xvfb in scripts/test), with a private HOME so the
 // operator's own configuration store is never touched.
 #include "app/plotterapp.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,9 @@ int main(int argc, char** argv)
     // Listing the tests (ctest's discovery) needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-    char home[] = "/tmp/vellum-ui-test-XXXXXX";
-    if (!mkdtemp(home)) return 1;
-    setenv("HOME", home, 1);
+    const ScratchDir home;
+    if (home.Path().empty()) return 1;
+    setenv("HOME", home.Path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     // The program finds Hztxt.shx and Language/ in its working folder.
     std::filesystem::current_path(VELLUM_BIN_DIR);
@@ -37,6 +38,5 @@ int main(int argc, char** argv)
     wxGetApp().StartUp();
     const int result = RUN_ALL_TESTS();
     wxEntryCleanup();
-    std::filesystem::remove_all(home);
     return result;
 }

@@ -10,6 +10,8 @@
 // (printing "vanished"); after vanishing it waits for the stop and still writes what it got.
 // With --tcp it is a network plotter on 127.0.0.1 instead, printing HOST:PORT: it holds by not
 // reading, and vanishes with a reset.
+// With --stats-every it also rewrites its figures while it runs, so a test can wait for a number
+// of bytes or a hold to have happened instead of guessing how long that takes.
 #include "plot_render.h"
 
 #include <algorithm>
@@ -42,6 +44,7 @@ struct Options {
     long plotRate = 0;    // bytes per second it plots out of the buffer; 0: as fast as they come
     std::string record;   // every byte received
     std::string stats;    // the figures, else standard error
+    long statsEveryMs = 0; // also while running, this often; 0: only at the stop
     std::string png;
     int pngWidth = 1600, pngHeight = 600;
     long holdAt = -1;     // bytes received before the line is held on purpose; -1: never
@@ -52,7 +55,7 @@ struct Options {
 
 const char* const kUsage =
     "Usage: virtualplotter [--baud N] [--buffer BYTES] [--plot-rate BYTES_PER_S] [--record FILE]\n"
-    "                      [--stats FILE] [--png FILE [--png-size WxH]]\n"
+    "                      [--stats FILE [--stats-every MS]] [--png FILE [--png-size WxH]]\n"
     "                      [--hold-at BYTES --hold-for SECONDS|forever] [--vanish-at BYTES]\n"
     "                      [--tcp PORT]\n";
 
@@ -67,6 +70,7 @@ bool ParseOptions(int argc, char** argv, Options& o)
         else if (a == "--plot-rate" && hasValue) o.plotRate = std::atol(argv[++i]);
         else if (a == "--record" && hasValue) o.record = argv[++i];
         else if (a == "--stats" && hasValue) o.stats = argv[++i];
+        else if (a == "--stats-every" && hasValue) o.statsEveryMs = std::atol(argv[++i]);
         else if (a == "--png" && hasValue) o.png = argv[++i];
         else if (a == "--hold-at" && hasValue) o.holdAt = std::atol(argv[++i]);
         else if (a == "--vanish-at" && hasValue) o.vanishAt = std::atol(argv[++i]);
@@ -82,7 +86,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
         } else return false;
     }
     // A hold needs both where it begins and how long it lasts.
-    return o.baud > 0 && o.buffer > 0 && o.plotRate >= 0 && (o.holdAt >= 0) == holdForGiven;
+    return o.baud > 0 && o.buffer > 0 && o.plotRate >= 0 && (o.holdAt >= 0) == holdForGiven &&
+           o.statsEveryMs >= 0 && (o.statsEveryMs == 0 || !o.stats.empty());
 }
 
 double Seconds()
@@ -144,6 +149,7 @@ public:
     {
         double last = Seconds();
         double credit = 0;
+        double figuresDue = last;
         while (!stopRequested) {
             const double now = Seconds();
             const double dt = now - last;
@@ -166,9 +172,14 @@ public:
             }
             Faults(now);
             Flow(now);
+            if (options.statsEveryMs > 0 && now >= figuresDue) {
+                WriteFigures(Figures(received.size(), received.size(), lastByte, now));
+                figuresDue = now + double(options.statsEveryMs) / 1000.0;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (holding) holds.emplace_back(holdStart, Seconds());
+        holding = false;
         // The figures are those of the line while it ran at its rate, without the rest taken below.
         measuredBytes = received.size();
         measuredLast = lastByte;
@@ -188,32 +199,56 @@ public:
             out.write(received.data(), std::streamsize(received.size()));
             ok = bool(out) && ok;
         }
-        // Busy: the share of the time from the first byte to the stop in which the line carried data,
-        // out of the time it was not held, since a held line idles for the plotter, not the sender.
-        const double span = measuredBytes > 0 ? measuredLast - firstByte : 0.0;
-        double held = 0, heldInSpan = 0;
-        for (const auto& [from, to] : holds) {
-            held += to - from;
-            heldInSpan += std::max(0.0, std::min(to, measuredLast) - std::max(from, firstByte));
-        }
-        const double open = span - heldInSpan;
-        const double busy = open > 0 ? 100.0 * double(measuredBytes) / (byteRate * open) : 0.0;
-        char line[256];
-        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%%\n",
-                      received.size(), xoffs, span, held, std::min(busy, 100.0));
-        if (options.stats.empty()) {
-            std::fputs(line, stderr);
-        } else {
-            std::ofstream out(options.stats);
-            out << line;
-            ok = bool(out) && ok;
-        }
+        const std::string figures = Figures(received.size(), measuredBytes, measuredLast, Seconds());
+        if (options.stats.empty())
+            std::fputs(figures.c_str(), stderr);
+        else
+            ok = WriteFigures(figures) && ok;
         if (!options.png.empty())
             ok = RenderStrokes(ParsePenStrokes(received), options.pngWidth, options.pngHeight, options.png) && ok;
         return ok;
     }
 
 private:
+    // The figures line, of total bytes received. Busy: the share of the time from the first byte to
+    // last in which the line carried the measured bytes, out of the time it was not held, since a
+    // held line idles for the plotter, not the sender. A hold still going counts up to now.
+    std::string Figures(size_t total, size_t measured, double last, double now) const
+    {
+        const double span = measured > 0 ? last - firstByte : 0.0;
+        double held = 0, heldInSpan = 0;
+        auto count = [&](double from, double to) {
+            held += to - from;
+            heldInSpan += std::max(0.0, std::min(to, last) - std::max(from, firstByte));
+        };
+        for (const auto& [from, to] : holds) count(from, to);
+        if (holding) count(holdStart, now);
+        const double open = span - heldInSpan;
+        const double busy = open > 0 ? 100.0 * double(measured) / (byteRate * open) : 0.0;
+        char line[256];
+        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%%\n",
+                      total, xoffs, span, held, std::min(busy, 100.0));
+        return line;
+    }
+
+    // Written whole and then renamed over the stats file while it runs, so a reader never sees
+    // half a line.
+    bool WriteFigures(const std::string& figures) const
+    {
+        if (options.statsEveryMs == 0) {
+            std::ofstream out(options.stats);
+            out << figures;
+            return bool(out);
+        }
+        const std::string part = options.stats + ".part";
+        {
+            std::ofstream out(part);
+            out << figures;
+            if (!out) return false;
+        }
+        return std::rename(part.c_str(), options.stats.c_str()) == 0;
+    }
+
     long Take(long want)
     {
         char chunk[65536];

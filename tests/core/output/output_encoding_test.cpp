@@ -4,6 +4,7 @@
 #include "readers/drawing_loader.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
+#include "support/scratch_dir.h"
 #include "pen_path.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,8 @@ TEST(OutputEncoding, PlotFilesInEveryEncodingReadBackToTheSameDrawing)
     const CPolylineArray drawing = RandomDrawing(13, 50, 8000);
     PlotterSettings s = Settings(1.0f, 1.0f);
     s.showBlock = false;
-    const std::string dir = ::testing::TempDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Path().string();
     std::vector<std::vector<PointList>> read;
     for (const EncodingChoice& e : kEncodings) {
         const std::string path =
@@ -236,7 +238,6 @@ TEST(OutputEncoding, PlotFilesInEveryEncodingReadBackToTheSameDrawing)
         context.reading = Reading::Extended;
         ASSERT_TRUE(ReadDrawing(path, context, back)) << path;
         read.push_back(LinesOf(back));
-        std::remove(path.c_str());
     }
     ASSERT_FALSE(read[0].empty());
     for (size_t i = 1; i < read.size(); ++i)

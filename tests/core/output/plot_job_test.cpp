@@ -2,14 +2,14 @@
 #include "memory_channel.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
+#include "support/read_all.h"
+#include "support/scratch_dir.h"
+#include "support/worked_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using vellum::PlotOutcome;
@@ -99,27 +99,20 @@ struct DeviceRun {
 };
 
 struct FileRun {
-    fs::path dir = fs::temp_directory_path() / ("vellum_job_" + std::to_string(::getpid()));
+    ScratchDir scratch;
+    fs::path dir = scratch.Path();
     fs::path target = dir / "Plotter.plt";
     Drawings drawings;
     std::vector<std::string> finished;
     vellum::PlotJobResult result;
 
-    FileRun() { fs::create_directories(dir); }
-    ~FileRun() { fs::remove_all(dir); }
     void Run(const PlotterSettings& s, const std::vector<PlotItem>& items)
     {
         CPlotter plotter;
         result = vellum::PlotToFile(s, target.string(), items, plotter, drawings.Loader(),
                                     [this](const PlotItem& item) { finished.push_back(item.path); });
     }
-    std::string Stream() const
-    {
-        std::ifstream in(target, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Stream() const { return ReadAll(target); }
 };
 
 PlotItem Item(const std::string& path, int first, int last, bool rotate = false, bool mirror = false)
@@ -134,10 +127,7 @@ TEST(PlotToDevice, WorkedExampleWithBlockFrames)
     DeviceRun run;
     run.drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
     run.Run(Settings(true), {Item("a.plt", 0, 1)});
-    EXPECT_EQ(run.Stream(), "IN;PU0,0;"
-                            "PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;"
-                            "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
-                            "PU20000,0;PU;PG;");
+    EXPECT_EQ(run.Stream(), kWorkedDeviceStream);
     EXPECT_EQ(run.result.outcome, PlotOutcome::kDone);
     EXPECT_EQ(run.finished, std::vector<std::string>{"a.plt"});
 }
@@ -147,10 +137,7 @@ TEST(PlotToFile, WorkedExampleWritesFramesFirstAndNoClosingMove)
     FileRun run;
     run.drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
     run.Run(Settings(true), {Item("a.plt", 0, 1)});
-    EXPECT_EQ(run.Stream(), "IN;PU0,0;"
-                            "PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;"
-                            "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
-                            "PU;PG;");
+    EXPECT_EQ(run.Stream(), kWorkedFileStream);
     EXPECT_EQ(run.finished, std::vector<std::string>{"a.plt"});
 }
 
@@ -473,11 +460,7 @@ TEST(PlotToDevice, RunsOnAnyChannel)
         const auto result =
             vellum::PlotToDevice(Settings(true), {Item("a.plt", 0, 1)}, plotter, progress, drawings.Loader(),
                                  [&](const PlotItem&) { received = memory->Bytes(); });
-        const std::string worked =
-            "IN;PU0,0;"
-            "PU0,0;PD15749,0;PU15749,1000;PD0,1000;PD0,0;PU0,0;PD0,1000;PU0,0;PD15749,0;PD15749,1000;PD0,1000;"
-            "PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;PU15748,0;PD20000,0;PD20000,1000;PD15748,1000;"
-            "PU20000,0;PU;PG;";
+        const std::string worked = kWorkedDeviceStream;
         if (failAfter == std::numeric_limits<size_t>::max()) {
             EXPECT_EQ(result.outcome, PlotOutcome::kDone);
             EXPECT_EQ(result.end, vellum::EndOutcome::kDelivered);

@@ -3,6 +3,8 @@
 #include "sim_port_bus.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
+#include "support/read_all.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,20 +27,6 @@ PlotterSettings SerialSettings(int language = 1)
     s.flowControl = 0;
     return s;
 }
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("vellum_plotter_" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 // A plotter on a simulated parallel port at 0x378 with a receiver that answers answerLimit halves.
 struct ParallelPlotter {
@@ -376,8 +363,8 @@ TEST(CPlotter, ParallelPortThatStopsAnsweringRegistersFails)
 
 TEST(CPlotter, PlotFileIsOneLineAndReplacesTheOldOneOnlyWhenComplete)
 {
-    TempDir dir;
-    const fs::path target = dir.path / "Plotter.plt";
+    ScratchDir dir;
+    const fs::path target = dir.Path() / "Plotter.plt";
     std::ofstream(target) << "old plot";
     CPlotter plotter;
     ASSERT_TRUE(plotter.Open(SerialSettings(), target.string()));
@@ -386,17 +373,17 @@ TEST(CPlotter, PlotFileIsOneLineAndReplacesTheOldOneOnlyWhenComplete)
     plotter.MoveTo(0, 0);
     plotter.DrawTo(10, 5);
     plotter.SendEnd();
-    EXPECT_EQ(ReadFile(target), "old plot"); // still there while the new one is written
+    EXPECT_EQ(ReadAll(target), "old plot"); // still there while the new one is written
     EXPECT_TRUE(plotter.Close());
-    EXPECT_EQ(ReadFile(target), "IN;PU0,0;PU0,0;PD10,5;PU;PG;");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadAll(target), "IN;PU0,0;PU0,0;PD10,5;PU;PG;");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(CPlotter, PlotFileInMissingFolderFailsToOpen)
 {
-    TempDir dir;
+    ScratchDir dir;
     CPlotter plotter;
-    EXPECT_FALSE(plotter.Open(SerialSettings(), (dir.path / "no" / "Plotter.plt").string()));
+    EXPECT_FALSE(plotter.Open(SerialSettings(), (dir.Path() / "no" / "Plotter.plt").string()));
     EXPECT_FALSE(plotter.SendInit());
 }
 
@@ -404,8 +391,8 @@ TEST(CPlotter, PlotFileInMissingFolderFailsToOpen)
 // leave a truncated plot file behind as if it had worked.
 TEST(CPlotter, FailedPlotFileWriteIsReportedAndKeepsTheOldFile)
 {
-    TempDir dir;
-    const fs::path target = dir.path / "Plotter.plt";
+    ScratchDir dir;
+    const fs::path target = dir.Path() / "Plotter.plt";
     std::ofstream(target) << "old plot";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -422,8 +409,8 @@ TEST(CPlotter, FailedPlotFileWriteIsReportedAndKeepsTheOldFile)
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(ReadFile(target), "old plot");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadAll(target), "old plot");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(CPolyline, PlotMovesToFirstPointAndDrawsTheRest)

@@ -60,6 +60,8 @@ struct DxfCase {
 };
 
 // Each case is read with LF and with CR LF line ends, which must give the same drawing.
+void PrintTo(const DxfCase& c, std::ostream* os) { *os << c.name; }
+
 class CDXFGeometry : public ::testing::TestWithParam<std::tuple<DxfCase, const char*>> {};
 
 TEST_P(CDXFGeometry, ReadsPolylines)

@@ -41,6 +41,8 @@ struct SizeCase {
     bool mapped;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class FileBufferSizes : public FileBufferTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(FileBufferSizes, HoldsTheFileFollowedByAZeroByte)

@@ -28,6 +28,8 @@ struct HpglCase {
     std::vector<PointList> lines;
 };
 
+void PrintTo(const HpglCase& c, std::ostream* os) { *os << c.name; }
+
 class CHPGL2Geometry : public ::testing::TestWithParam<HpglCase> {};
 
 TEST_P(CHPGL2Geometry, ReadsPolylines)

@@ -1,21 +1,20 @@
 #pragma once
-// A plot folder of small files made for one test, removed afterwards.
+// A plot folder of small files made for one test, inside a scratch folder of its own, removed
+// afterwards.
+#include "support/scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 class TempPlotFolder {
+    ScratchDir scratch; // made first: root and path lie in it
+
 public:
-    explicit TempPlotFolder(const std::string& leaf = "plots")
+    explicit TempPlotFolder(const std::string& leaf = "plots") : root(scratch.Path()), path(root / leaf)
     {
-        char base[] = "/tmp/vellum-plots-XXXXXX";
-        root = mkdtemp(base);
-        path = root / leaf;
         std::filesystem::create_directories(path);
     }
-    ~TempPlotFolder() { std::filesystem::remove_all(root); }
-    TempPlotFolder(const TempPlotFolder&) = delete;
-    TempPlotFolder& operator=(const TempPlotFolder&) = delete;
 
     void Write(const std::string& name, const std::string& content) const
     {
@@ -23,8 +22,8 @@ public:
         std::ofstream(path / name, std::ios::binary) << content;
     }
 
-    std::filesystem::path root;
-    std::filesystem::path path;
+    const std::filesystem::path root;
+    const std::filesystem::path path;
 };
 
 // HP-GL of a closed rectangle from (0, 0) to (x, y) with its diagonal; coordinates are drawing units.

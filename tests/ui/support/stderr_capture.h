@@ -1,9 +1,10 @@
 #pragma once
 // What the process writes to standard error while an object of this kind lives: GTK reports its
 // warnings there, past the toolkit's log.
+#include "support/read_all.h"
+#include "support/scratch_dir.h"
+
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -13,19 +14,13 @@ class StderrCapture {
 public:
     StderrCapture()
     {
-        char name[] = "/tmp/vellum-stderr-XXXXXX";
-        const int fd = mkstemp(name);
-        path = name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::fflush(stderr);
         saved = dup(STDERR_FILENO);
         dup2(fd, STDERR_FILENO);
         close(fd);
     }
-    ~StderrCapture()
-    {
-        Stop();
-        unlink(path.c_str());
-    }
+    ~StderrCapture() { Stop(); }
     // Gives standard error back; what was written meanwhile.
     std::string Stop()
     {
@@ -34,16 +29,14 @@ public:
             dup2(saved, STDERR_FILENO);
             close(saved);
             saved = -1;
-            std::ifstream in(path);
-            std::ostringstream text;
-            text << in.rdbuf();
-            captured = text.str();
+            captured = ReadAll(path);
         }
         return captured;
     }
 
 private:
-    std::string path;
+    ScratchDir scratch;
+    const std::filesystem::path path = scratch.Path() / "stderr";
     std::string captured;
     int saved = -1;
 };

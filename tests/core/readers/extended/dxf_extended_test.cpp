@@ -220,6 +220,8 @@ struct InsertCase {
     std::vector<PointList> lines;
 };
 
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
+
 class CDXFExtendedInsert : public CDXFExtendedTest, public ::testing::WithParamInterface<InsertCase> {};
 
 TEST_P(CDXFExtendedInsert, PlacesTheBlock)

@@ -67,6 +67,8 @@ struct Case {
     std::vector<PointList> lines;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class CHPGL2ExtendedGeometry : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CHPGL2ExtendedGeometry, ReadsPolylines)

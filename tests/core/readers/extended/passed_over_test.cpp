@@ -16,6 +16,8 @@ struct Case {
     std::vector<std::string> over;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ClassicPassesOver : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ClassicPassesOver, NamesWhatOnlyTheExtendedReadingDraws)
