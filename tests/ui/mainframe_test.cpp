@@ -9,7 +9,6 @@
 #include "ui/interface_font.h"
 #include "ui/plotsetdlg.h"
 
-#include <wx/choicdlg.h>
 #include <wx/config.h>
 #include <wx/cshelp.h>
 #include <wx/filedlg.h>
@@ -78,8 +77,8 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparatorsEachReachingItsCommand
         explicit PortMapping(const wxString& to) { wxConfigBase::Get()->Write("/SerialPorts/1", to); }
         ~PortMapping() { wxConfigBase::Get()->DeleteGroup("/SerialPorts"); }
     } mapping(device);
-    wxGetApp().GetSettings().useSerialPort = true;
-    wxGetApp().GetSettings().portNumber = 1;
+    context.settings.useSerialPort = true;
+    context.settings.portNumber = 1;
     wxArrayString rows;
     rows.Add("missing.plt");
     frame->AddToPlotList(rows);
@@ -95,7 +94,7 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparatorsEachReachingItsCommand
             EXPECT_EQ(seen, title);
         };
     };
-    wxString setupTitle, languageTitle, aboutTitle;
+    wxString setupTitle, aboutTitle;
     struct Tool {
         int id; // 0: separator
         const char* label;
@@ -107,7 +106,11 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparatorsEachReachingItsCommand
          opensDialogTitled(CancelKeepingTitle<CPlotSetDlg>(setupTitle), _("Plotter setting"), setupTitle)},
         {0, "", "", nullptr},
         {10012, "Language", "Select language",
-         opensDialogTitled(CancelKeepingTitle<wxSingleChoiceDialog>(languageTitle), _("Language"), languageTitle)},
+         [&](int id) {
+             // The language is the program's to ask for: the window passes the request on.
+             press(id);
+             EXPECT_EQ(context.languageRequests, 1);
+         }},
         {0, "", "", nullptr},
         {0, "", "", nullptr},
         {10015, "Plot", "Begin plot selected files",
@@ -201,7 +204,7 @@ TEST_F(MainFrameTest, SplittersAndStatusBarAreLaidOutAsDesigned)
 
 TEST_F(MainFrameTest, CursorPositionIsShownInMillimetresWithTheZoom)
 {
-    wxGetApp().GetSettings().resolution = 1016;
+    context.settings.resolution = 1016;
     frame->ShowCursorPosition(1016, -508, 1.25f);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "25.4000");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2), "-12.7000");
@@ -369,17 +372,23 @@ TEST_F(MainFrameTest, EnteringAPictureButtonShowsItsHelpInTheStatusBar)
 TEST_F(MainFrameTest, AboutToolOpensTheAboutBoxModally)
 {
     class ExpectAbout : public wxExpectModalBase<CAboutDlg, ExpectAbout> {
+    public:
+        explicit ExpectAbout(wxWindow* mainWindow) : parent(mainWindow) {}
+
     protected:
         int OnInvoked(CAboutDlg* dialog) const override
         {
             EXPECT_EQ(dialog->GetId(), 10035);
             EXPECT_EQ(dialog->GetTitle(), _("CAboutDlg"));
-            EXPECT_EQ(dialog->GetParent(), wxGetApp().GetTopWindow());
+            EXPECT_EQ(dialog->GetParent(), parent);
             return wxID_CANCEL;
         }
+
+    private:
+        wxWindow* parent;
     };
     wxCommandEvent click(wxEVT_TOOL, CMainFrame::ID_TOOL_ABOUT);
-    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(click), ExpectAbout());
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(click), ExpectAbout(frame));
 }
 
 // The about box ends its modal showing from its Close button, the close box and Escape alike.

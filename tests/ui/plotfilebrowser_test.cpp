@@ -171,7 +171,7 @@ TEST_F(PlotFileBrowserTest, FolderSpeltInOtherCaseIsAnotherFolder)
     frame->AddToPlotList(wxArrayString(1, "b.plt"));
     frame->ChangePlotFolder((folder.root / "PLOTS").string());
     EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 0);
-    EXPECT_EQ(wxGetApp().GetPlotFolder(), (folder.root / "PLOTS").string());
+    EXPECT_EQ(context.plotFolder, (folder.root / "PLOTS").string());
 }
 
 TEST_F(PlotFileBrowserTest, MissingFolderIsReportedInTheToolkitsWords)
@@ -211,12 +211,12 @@ TEST_F(PlotFileBrowserTest, CancellingTheFolderChooserChangesNothing)
     wxCommandEvent click(wxEVT_BUTTON, CMainFrame::ID_PLOT_FOLDER);
     wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(click), wxExpectDismissableModal<wxDirDialog>(wxID_CANCEL));
     EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), rows);
-    EXPECT_EQ(wxGetApp().GetPlotFolder(), PlotFolder());
+    EXPECT_EQ(context.plotFolder, PlotFolder());
 }
 
 TEST_F(PlotFileBrowserTest, EmptyFolderPathListsTheWorkingFolder)
 {
-    wxGetApp().SetPlotFolder("");
+    context.plotFolder = "";
     frame->ListPlotFolder();
     // The tests run in the build's bin folder, which holds the test program itself.
     EXPECT_GE(frame->GetPlotFileList()->FindItem(-1, "vellum_ui_tests"), 0);

@@ -88,8 +88,7 @@ protected:
     {
         MainFrameTest::SetUp();
         // The worked example's settings, to serial port 1 with XON/XOFF.
-        PlotterSettings& settings = wxGetApp().GetSettings();
-        settings = PlotterSettings();
+        PlotterSettings& settings = context.settings;
         settings.useSerialPort = true;
         settings.portNumber = 1;
         settings.baudRate = 115200;
@@ -194,7 +193,7 @@ TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frame->GetPlotList()->RemoveAllRows();
-        wxGetApp().GetSettings().blockLength = c.blockLength;
+        context.settings.blockLength = c.blockLength;
         Add(c.rows);
         AnswerFilePrompt prompt(folder.root / "out.plt");
         wxString text, caption;
@@ -309,7 +308,7 @@ TEST_F(PlotJobTest, AnsweringNoToQuitKeepsPlotting)
 
 TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinishedRows)
 {
-    wxGetApp().GetSettings().showBlock = false;
+    context.settings.showBlock = false;
     folder.Write("zigzag.plt", ZigzagPlt(5000));
     Add({"zigzag.plt", "example.plt"});
     // The whole zigzag in a plot file: what the plotter would receive but the closing move.
@@ -356,7 +355,7 @@ TEST_F(PlotJobTest, QuitWhileThePlotterHoldsTheLineEndsThePlotAndKeepsUnfinished
 // the operator is told that the pen may still be down.
 TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsTheAbandonedEnd)
 {
-    wxGetApp().GetSettings().showBlock = false;
+    context.settings.showBlock = false;
     folder.Write("zigzag.plt", ZigzagPlt(5000));
     Add({"zigzag.plt"});
     VirtualPlotter plotter(folder.root, {"--baud", "115200", "--hold-at", "3000", "--hold-for", "forever"});

@@ -330,17 +330,21 @@ TEST_F(PlotListTest, EnterEditsTheBlockRangeOfTheSelectedRow)
 // The settings dialog stores its record on OK; here the answer stands in for the operator.
 class ExpectSettings : public wxExpectModalBase<CPlotSetDlg, ExpectSettings> {
 public:
-    ExpectSettings(int answerGiven, float newBlockLength) : answer(answerGiven), blockLength(newBlockLength) {}
+    ExpectSettings(PlotterSettings& record, int answerGiven, float newBlockLength)
+        : settings(&record), answer(answerGiven), blockLength(newBlockLength)
+    {
+    }
 
 protected:
     int OnInvoked(CPlotSetDlg* dialog) const override
     {
         EXPECT_EQ(dialog->GetId(), 10122);
-        if (answer == wxID_OK) wxGetApp().GetSettings().blockLength = blockLength;
+        if (answer == wxID_OK) settings->blockLength = blockLength;
         return answer;
     }
 
 private:
+    PlotterSettings* settings;
     int answer;
     float blockLength;
 };
@@ -353,11 +357,11 @@ TEST_F(PlotListTest, NewSettingsRecomputeEveryRowAndThePreview)
     ASSERT_TRUE(frame->GetPlotList()->SetBlockRange(0, 2, 6));
     wxCommandEvent setup(wxEVT_TOOL, CMainFrame::ID_TOOL_SETUP);
 
-    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(wxID_CANCEL, 0));
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(context.settings, wxID_CANCEL, 0));
     EXPECT_EQ(frame->GetPlotList()->GetItemText(0, 2), "2");
 
     // Blocks of 0.8 m: the marker is two blocks along the paper, four in all.
-    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(wxID_OK, 0.8f));
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(context.settings, wxID_OK, 0.8f));
     EXPECT_EQ(Row(0), Texts("marker.plt", "4", "1", "4", false, false, "800 x 1200"));
     EXPECT_EQ(frame->GetPlotView()->GetFileName(), "marker.plt");
     EXPECT_EQ(frame->GetPlotView()->GetBlocksPerStrip(), 2);

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return view->IsShownOnScreen() && view->GetClientSize().y > 100; }));
     }
 
-    double Paper() const { return PaperWidthUnits(wxGetApp().GetSettings()); }
+    double Paper() const { return PaperWidthUnits(context.settings); }
     // Window pixel column and row (from the bottom) where a world point is shown.
     double PixelX(double x) const { return (view->GetView().panX + view->GetView().zoom * x) * Height() / Paper(); }
     double PixelY(double y) const { return (view->GetView().panY + view->GetView().zoom * y) * Height() / Paper(); }

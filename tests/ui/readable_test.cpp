@@ -82,8 +82,6 @@ protected:
     }
 
     TempPlotFolder folder;
-    // The settings dialog edits a record of its own.
-    TestUiContext dialogContext;
 };
 
 TEST_P(ReadableTest, FindBoxHasRoomToReadInTheDefaultLayout)
@@ -109,7 +107,7 @@ TEST_P(ReadableTest, ListHeadingsAndCellsFitTheirColumns)
 
 TEST_P(ReadableTest, SettingsBoxesShowCalibratedFactorsAndBlockSizesWhole)
 {
-    CPlotSetDlg dialog(dialogContext, frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
+    CPlotSetDlg dialog(context, frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
                        wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     ExpectBoxShows(&dialog, CPlotSetDlg::ID_HORZ_FACTOR, "1.002004");
     ExpectBoxShows(&dialog, CPlotSetDlg::ID_VERT_FACTOR, "0.998765");
@@ -120,8 +118,8 @@ TEST_P(ReadableTest, SettingsBoxesShowCalibratedFactorsAndBlockSizesWhole)
 
 TEST_P(ReadableTest, StoredFactorLongerThanDesignedStillShowsWhole)
 {
-    dialogContext.settings.horzCompensation = 123.456787f;
-    CPlotSetDlg dialog(dialogContext, frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
+    context.settings.horzCompensation = 123.456787f;
+    CPlotSetDlg dialog(context, frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
                        wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     auto* horz = wxDynamicCast(dialog.FindWindow(CPlotSetDlg::ID_HORZ_FACTOR), wxTextCtrl);
     EXPECT_GE(horz->GetSize().x, horz->GetSizeFromText(horz->GetValue()).x) << horz->GetValue();

@@ -2,6 +2,7 @@
 // the store under its own key on OK, and handed to every reader through the read context.
 #include "ui/plotsetdlg.h"
 
+#include "app/plotterapp.h"
 #include "store/user_store.h"
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
@@ -90,7 +91,8 @@ TEST_F(ReadingChoice, ClosingWithoutOkLeavesTheReading)
 }
 
 // A plot folder with a DXF whose outline is an LWPOLYLINE, which only the extended reading draws,
-// and a plain HP-GL file that both readings draw alike.
+// and a plain HP-GL file that both readings draw alike. The window is built on the application:
+// its reading reaches the readers through its read context. Its folder and reading are put back.
 class ReadingHint : public MainFrameTest {
 protected:
     ReadingHint()
@@ -101,6 +103,7 @@ protected:
     }
     void SetUp() override
     {
+        savedFolder = wxGetApp().GetPlotFolder();
         savedReading = wxGetApp().GetReading();
         wxGetApp().SetReading(Reading::Classic);
         MainFrameTest::SetUp();
@@ -111,7 +114,9 @@ protected:
     {
         MainFrameTest::TearDown();
         wxGetApp().SetReading(savedReading);
+        wxGetApp().SetPlotFolder(savedFolder);
     }
+    UiContext& Context() override { return wxGetApp(); }
     wxString PlotFolder() const override { return folder.path.string(); }
 
     wxListCtrl* Browser() const { return dynamic_cast<wxListCtrl*>(frame->FindWindow(CMainFrame::ID_PLOT_FILE_LIST)); }
@@ -124,6 +129,7 @@ protected:
     wxString Hint() const { return frame->GetStatusBar()->GetStatusText(0); }
 
     TempPlotFolder folder;
+    wxString savedFolder;
     Reading savedReading = Reading::Classic;
 };
 

@@ -1,40 +1,39 @@
 #pragma once
-// A real main window over a plot folder of the test's choosing, on the application as its
-// context and made its top window as at start-up, and destroyed after the test. The application's
-// folder and settings are put back afterwards.
-#include "app/plotterapp.h"
+// A real main window over a plot folder of the test's choosing, on a context of the test's own
+// and made the top window as at start-up, and destroyed after the test.
+#include "test_ui_context.h"
 #include "ui_wait.h"
 #include "ui/mainframe.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/listctrl.h>
 
 class MainFrameTest : public ::testing::Test {
 protected:
     // The folder the window lists; the build's own bin folder unless a test says otherwise.
     virtual wxString PlotFolder() const { return VELLUM_BIN_DIR; }
+    // What the window is built on: the test's own context, unless the test is about the application.
+    virtual UiContext& Context() { return context; }
 
     void SetUp() override
     {
-        savedFolder = wxGetApp().GetPlotFolder();
-        savedSettings = wxGetApp().GetSettings();
-        wxGetApp().SetPlotFolder(PlotFolder());
-        frame = new CMainFrame(wxGetApp(), nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
+        Context().SetPlotFolder(PlotFolder());
+        frame = new CMainFrame(Context(), nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
                                wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
         frame->Show(true);
-        wxGetApp().SetTopWindow(frame);
+        // Dialogs without a parent and the minimised progress dialog turn to the top window.
+        wxTheApp->SetTopWindow(frame);
         ASSERT_TRUE(WaitFor([this] { return frame->IsShownOnScreen(); }));
         FlushEvents();
     }
 
     void TearDown() override
     {
-        wxGetApp().SetTopWindow(nullptr);
+        wxTheApp->SetTopWindow(nullptr);
         frame->Destroy();
         FlushEvents();
-        wxGetApp().SetPlotFolder(savedFolder);
-        wxGetApp().GetSettings() = savedSettings;
     }
 
     // Runs the idle-time enabling queries, then says whether the control is enabled.
@@ -50,7 +49,6 @@ protected:
         FlushEvents();
     }
 
+    TestUiContext context;
     CMainFrame* frame = nullptr;
-    wxString savedFolder;
-    PlotterSettings savedSettings;
 };
