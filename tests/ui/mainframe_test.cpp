@@ -173,6 +173,9 @@ TEST_F(MainFrameTest, ListColumnsHaveTheirHeadingsAndAtLeastTheirWidths)
             EXPECT_EQ(item.GetText(), wxGetTranslation(columns[i].heading));
             EXPECT_EQ(item.GetAlign(), wxLIST_FORMAT_LEFT);
             EXPECT_GE(list->GetColumnWidth(static_cast<int>(i)), columns[i].width) << columns[i].heading;
+            // What the width is for: the heading reads whole.
+            EXPECT_GT(list->GetColumnWidth(static_cast<int>(i)), list->GetTextExtent(item.GetText()).x)
+                << columns[i].heading;
         }
     };
     check(frame->GetPlotFileList(), files);
