@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace cli {
+namespace vellum::cli {
 
 namespace {
 
@@ -65,4 +65,4 @@ int RunDump(const CommandArgsList& args)
     return 0;
 }
 
-} // namespace cli
+} // namespace vellum::cli

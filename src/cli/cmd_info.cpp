@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vellum::cli {
 
 namespace {
 
@@ -79,4 +79,4 @@ int RunInfo(const CommandArgsList& args)
     return status;
 }
 
-} // namespace cli
+} // namespace vellum::cli

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vellum::cli {
 
 namespace {
 
@@ -382,4 +382,4 @@ int RunPlot(const CommandArgsList& args)
     return status;
 }
 
-} // namespace cli
+} // namespace vellum::cli

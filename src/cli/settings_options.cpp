@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace cli {
+namespace vellum::cli {
 
 const char* const kSettingsOptionsUsage =
     "  --settings FILE     plotter settings in their fourteen-line text form\n"
@@ -146,4 +146,4 @@ bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
     return true;
 }
 
-} // namespace cli
+} // namespace vellum::cli

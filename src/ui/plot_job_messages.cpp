@@ -97,6 +97,8 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
 
 } // namespace
 
+namespace vellum {
+
 wxString DevicePlotMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items)
 {
     return JoinParts({PlotFailureMessage(result), SkippedMessage(result, items)});
@@ -109,3 +111,5 @@ wxString FilePlotMessage(const vellum::PlotJobResult& result, const std::vector<
         return _("Write file error! The plot file was not replaced.") + "\n\n" + Why(result.failure);
     return SkippedMessage(result, items);
 }
+
+} // namespace vellum

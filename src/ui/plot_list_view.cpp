@@ -21,6 +21,8 @@ bool Confirmed(const wxString& question, wxWindow* parent)
 
 } // namespace
 
+namespace vellum {
+
 CPlotListView::CPlotListView(wxWindow* parent, wxWindowID id, const PlotterSettings& settingsRecord,
                              vellum::ListedDrawingLoader loader, vellum::PlotFolderPathOf pathInFolder)
     : wxListCtrl(parent, id, wxDefaultPosition, wxSize(100, 100),
@@ -194,3 +196,5 @@ void CPlotListView::MirrorSelected()
     // Mirroring changes neither the extents nor the blocks: the preview loads the file again.
     ShowInPreview(row);
 }
+
+} // namespace vellum

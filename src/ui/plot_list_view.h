@@ -10,6 +10,8 @@
 
 class CPlotterView;
 
+namespace vellum {
+
 class CPlotListView : public wxListCtrl {
 public:
     // The block counts and sizes follow settings as it is at each command; load and pathOf
@@ -66,3 +68,5 @@ private:
     wxString yesWord;
     wxString noWord;
 };
+
+} // namespace vellum

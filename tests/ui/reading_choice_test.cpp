@@ -18,6 +18,9 @@
 
 #include <memory>
 
+using vellum::FormatSettings;
+using vellum::Reading;
+
 namespace {
 
 class ReadingChoice : public ::testing::Test {
