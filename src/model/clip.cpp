@@ -15,10 +15,10 @@ Rect<float> ClipRegion(int32_t x, int32_t y, int32_t width, int32_t height)
 
 Rect<float> BlockRegion(int strip, int block, int32_t blockLengthUnits, int32_t blockWidthUnits)
 {
-    return ClipRegion(vellum::SaturateToUnit(static_cast<int64_t>(block) * blockLengthUnits),
-                      vellum::SaturateToUnit(static_cast<int64_t>(strip) * blockWidthUnits),
-                      vellum::SaturateToUnit(static_cast<int64_t>(blockLengthUnits) + 1),
-                      vellum::SaturateToUnit(static_cast<int64_t>(blockWidthUnits) + 1));
+    return ClipRegion(SaturateToUnit(static_cast<int64_t>(block) * blockLengthUnits),
+                      SaturateToUnit(static_cast<int64_t>(strip) * blockWidthUnits),
+                      SaturateToUnit(static_cast<int64_t>(blockLengthUnits) + 1),
+                      SaturateToUnit(static_cast<int64_t>(blockWidthUnits) + 1));
 }
 
 } // namespace vellum

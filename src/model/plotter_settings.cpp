@@ -47,7 +47,7 @@ namespace vellum {
 int32_t BlockUnits(float metres, int resolution)
 {
     const float inchesPerMetre = 39.37008f;
-    return vellum::RoundToUnit(static_cast<double>(metres * inchesPerMetre * static_cast<float>(resolution)));
+    return RoundToUnit(static_cast<double>(metres * inchesPerMetre * static_cast<float>(resolution)));
 }
 
 } // namespace vellum

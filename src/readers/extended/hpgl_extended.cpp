@@ -1102,7 +1102,7 @@ CHPGL2Extended::CHPGL2Extended(CPolylineArray* targetDrawing, const ReadContext&
 
 bool CHPGL2Extended::Read(const std::string& path)
 {
-    vellum::FileBuffer file;
+    FileBuffer file;
     if (!file.Read(path)) return false;
     ReadText(file.Data(), file.Size());
     return true;
