@@ -5,6 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+using vellum::BlockCutter;
+using vellum::BlockLengthUnits;
+using vellum::BlockWidthUnits;
+
 namespace {
 
 const CPolylineArray& Marker()

@@ -9,6 +9,9 @@
 
 #include <chrono>
 
+using vellum::ReadDrawing;
+using vellum::Reading;
+
 namespace {
 
 double LoadSeconds(const std::string& path, const ReadContext& context, bool& ok)

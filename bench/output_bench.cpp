@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+using vellum::BlockLengthUnits;
+using vellum::BlockWidthUnits;
+using vellum::ReadDrawing;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+using vellum::BlockGrid;
+using vellum::BlockLengthUnits;
+using vellum::BlockWidthUnits;
+using vellum::DetailLevel;
+using vellum::DetailTolerance;
+using vellum::LaidOutPicture;
+using vellum::ReadDrawing;
+
 namespace {
 
 void BM_LaidOutPicture(benchmark::State& state)

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using vellum::ReadDrawing;
+
 extern char** environ;
 
 namespace {

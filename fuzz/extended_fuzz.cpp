@@ -10,6 +10,10 @@
 #include <string>
 #include <unistd.h>
 
+using vellum::CDXFExtended;
+using vellum::CHPGL2Extended;
+using vellum::Reading;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const ReadContext context{ShippedFont(), 1000, Reading::Extended};

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+using vellum::PointSpan;
+
 namespace {
 
 // Files from this size on are mapped rather than read.

@@ -10,6 +10,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+using vellum::VersionedToolkitCatalog;
+
 namespace {
 
 // Stored language numbers keep the numbering older versions wrote into "/Language".

@@ -11,6 +11,10 @@
 #include <wx/image.h>
 #include <wx/stdpaths.h>
 
+using vellum::CHelpTipProvider;
+using vellum::FormatSettings;
+using vellum::InterfaceFont;
+
 namespace {
 
 // Window id of the main window; the ids of its controls follow from 10001.

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class CPlotterApp : public wxApp, public UiContext {
+class CPlotterApp : public wxApp, public vellum::UiContext {
 public:
     CPlotterApp();
 
@@ -31,8 +31,8 @@ public:
     // The application's big font, resolution and reading.
     ReadContext GetReadContext() const override { return ReadContext{&shxFont, settings.resolution, reading}; }
     // Kept under "/Reading" in the store.
-    Reading GetReading() const override { return reading; }
-    void SetReading(Reading chosen) override { reading = chosen; }
+    vellum::Reading GetReading() const override { return reading; }
+    void SetReading(vellum::Reading chosen) override { reading = chosen; }
     const wxFont& GetInterfaceFont() const override { return interfaceFont; }
     void ChooseLanguage() override;
 
@@ -45,7 +45,7 @@ private:
     wxFont interfaceFont;
     wxString plotFolder;
     PlotterSettings settings;
-    Reading reading = Reading::Classic;
+    vellum::Reading reading = vellum::Reading::Classic;
 };
 
 wxDECLARE_APP(CPlotterApp);

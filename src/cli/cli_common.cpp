@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace cli {
+namespace vellum::cli {
 
 bool CommandArgs::Has(const std::string& flag) const
 {
@@ -63,7 +63,7 @@ bool LoadDrawing(const std::string& path, const Session& session, bool rotate, b
 {
     ReadContext context = session.Context();
     context.passedOver = passedOver;
-    return ::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
+    return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
 }
 
 std::string BaseName(const std::string& path)
@@ -71,4 +71,4 @@ std::string BaseName(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-} // namespace cli
+} // namespace vellum::cli

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vellum::cli {
 
 // The options a command takes besides the settings options, --rotate, --mirror and --help.
 struct CommandSpec {
@@ -60,4 +60,4 @@ bool LoadDrawing(const std::string& path, const Session& session, bool rotate, b
 // The file name without its folder.
 std::string BaseName(const std::string& path);
 
-} // namespace cli
+} // namespace vellum::cli

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace cli {
+namespace vellum::cli {
 
 namespace {
 
@@ -56,7 +56,7 @@ int RunDump(const CommandArgsList& args)
 
     CPolylineArray drawing;
     if (!LoadDrawing(options.files[0], session, options.rotate, options.mirror, options.Has("--origin"), drawing)) {
-        const int openError = vellum::OpenError(options.files[0]);
+        const int openError = OpenError(options.files[0]);
         std::fprintf(stderr, "vellum-plot: %s: cannot read: %s\n", options.files[0].c_str(),
                      openError != 0 ? std::strerror(openError) : "not a drawing it can read");
         return 1;
@@ -65,4 +65,4 @@ int RunDump(const CommandArgsList& args)
     return 0;
 }
 
-} // namespace cli
+} // namespace vellum::cli

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vellum::cli {
 
 namespace {
 
@@ -51,12 +51,12 @@ int RunInfo(const CommandArgsList& args)
         const bool classic = session.Context().reading == Reading::Classic;
         const bool dxf = DrawingFileKind(path) == DrawingKind::kDxf;
         std::vector<std::string> passedOver;
-        if (classic && dxf) passedOver = vellum::ClassicPassesOver(path, true);
+        if (classic && dxf) passedOver = ClassicPassesOver(path, true);
         CPolylineArray drawing;
         if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
                          classic && !dxf ? &passedOver : nullptr)) {
             std::printf("%s\terror=cannot read\n", name.c_str());
-            const int openError = vellum::OpenError(path);
+            const int openError = OpenError(path);
             std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
                          openError != 0 ? std::strerror(openError) : "not a drawing it can read");
             status = 1;
@@ -70,13 +70,13 @@ int RunInfo(const CommandArgsList& args)
         for (const CPolyline& line : drawing.Polylines()) points += line.GetCount();
         std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld",
                     name.c_str(), blocks, strips, perStrip,
-                    static_cast<int>(vellum::UnitsToMillimetres(extentX, settings.resolution)),
-                    static_cast<int>(vellum::UnitsToMillimetres(extentY, settings.resolution)),
+                    static_cast<int>(UnitsToMillimetres(extentX, settings.resolution)),
+                    static_cast<int>(UnitsToMillimetres(extentY, settings.resolution)),
                     drawing.GetCount(), points);
-        if (!passedOver.empty()) std::printf("\tpassed_over=%s", vellum::JoinNames(passedOver).c_str());
+        if (!passedOver.empty()) std::printf("\tpassed_over=%s", JoinNames(passedOver).c_str());
         std::putchar('\n');
     }
     return status;
 }
 
-} // namespace cli
+} // namespace vellum::cli

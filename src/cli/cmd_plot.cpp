@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vellum::cli {
 
 namespace {
 
@@ -94,8 +94,8 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
             out.waitLimitSeconds = seconds;
         } else if (arg == "--encoding" || arg == "--pe-base") {
             const std::string value = hasValue ? args[++i] : std::string();
-            vellum::OutputEncoding encoding;
-            if (arg == "--encoding" && vellum::EncodingChoice::Parse(value, encoding)) {
+            OutputEncoding encoding;
+            if (arg == "--encoding" && EncodingChoice::Parse(value, encoding)) {
                 out.encoding = value;
             } else if (arg == "--pe-base" && (value == "64" || value == "32")) {
                 out.peBase = value == "32" ? 32 : 64;
@@ -181,7 +181,7 @@ void OnInterrupt(int)
 
 // Files, blocks and points on one line of standard error; Ctrl-C makes every operation answer false.
 // A plotter that holds the line for more than two seconds is shown with the seconds it has held.
-class TerminalProgress final : public vellum::PlotProgress {
+class TerminalProgress final : public PlotProgress {
 public:
     explicit TerminalProgress(double waitLimitSeconds) : waitLimitMs(waitLimitSeconds * 1000.0) {}
 
@@ -256,19 +256,19 @@ private:
 };
 
 // Why the job passed over an entry.
-std::string SkipText(const vellum::SkipReason& reason)
+std::string SkipText(const SkipReason& reason)
 {
     switch (reason.why) {
-    case vellum::SkipReason::kEmpty: return "the file holds no drawing";
-    case vellum::SkipReason::kNoBlock: return "the drawing has no print block at this block size";
-    case vellum::SkipReason::kUnreadable: break;
+    case SkipReason::kEmpty: return "the file holds no drawing";
+    case SkipReason::kNoBlock: return "the drawing has no print block at this block size";
+    case SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return "cannot read it as a drawing";
     return std::string("cannot read it: ") + std::strerror(reason.error);
 }
 
 // "device: reason", with the group to join when the system refused access.
-std::string Why(const vellum::ChannelFailure& failure)
+std::string Why(const ChannelFailure& failure)
 {
     std::string text = failure.device + ": " + failure.Reason();
     if (failure.AccessDenied()) {
@@ -279,7 +279,7 @@ std::string Why(const vellum::ChannelFailure& failure)
     return text;
 }
 
-std::string WhereItStopped(const vellum::PlotJobResult& result)
+std::string WhereItStopped(const PlotJobResult& result)
 {
     if (result.stoppedPath.empty()) return std::string();
     std::string text = " at ";
@@ -309,26 +309,26 @@ int RunPlot(const CommandArgsList& args)
     // silent end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     PlotterSettings settings = session.Settings();
-    const vellum::DrawingLoader load = [&session](const std::string& path, CPolylineArray& drawing) {
+    const DrawingLoader load = [&session](const std::string& path, CPolylineArray& drawing) {
         return ReadDrawing(path, session.Context(), drawing);
     };
-    vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*vellum::OpenUserStore());
-    if (!options.encoding.empty()) vellum::EncodingChoice::Parse(options.encoding, encoding.encoding);
+    EncodingChoice encoding = ReadEncodingChoice(*OpenUserStore());
+    if (!options.encoding.empty()) EncodingChoice::Parse(options.encoding, encoding.encoding);
     if (options.peBase != 0) encoding.peBase = options.peBase;
-    vellum::PlotJobResult result;
+    PlotJobResult result;
     bool limitReached = false;
     if (!options.output.empty()) {
         CPlotter plotter;
         plotter.SetEncoding(encoding);
-        result = vellum::PlotToFile(settings, options.output, items, plotter, load, nullptr);
+        result = PlotToFile(settings, options.output, items, plotter, load, nullptr);
     } else {
-        vellum::PlotterChannels channels;
+        PlotterChannels channels;
         if (!options.device.empty()) {
             settings.useSerialPort = true;
             channels.deviceForPort = [device = options.device](int) { return device; };
         } else {
             channels.deviceForPort = [](int port) {
-                return vellum::SerialDeviceForPort(*vellum::OpenUserStore(), port);
+                return SerialDeviceForPort(*OpenUserStore(), port);
             };
         }
         struct sigaction sa {};
@@ -337,7 +337,7 @@ int RunPlot(const CommandArgsList& args)
         CPlotter plotter(channels);
         plotter.SetEncoding(encoding);
         TerminalProgress progress(options.waitLimitSeconds);
-        result = vellum::PlotToDevice(settings, items, plotter, progress, load, nullptr);
+        result = PlotToDevice(settings, items, plotter, progress, load, nullptr);
         progress.End();
         limitReached = progress.LimitReached();
     }
@@ -347,33 +347,33 @@ int RunPlot(const CommandArgsList& args)
                      SkipText(result.skipReasons[i]).c_str());
     int status = result.skipped.empty() ? 0 : 1;
     switch (result.outcome) {
-    case vellum::PlotOutcome::kOpenFailed:
+    case PlotOutcome::kOpenFailed:
         std::fprintf(stderr, "vellum-plot: cannot open %s\n", Why(result.failure).c_str());
         return 3;
-    case vellum::PlotOutcome::kInitFailed:
+    case PlotOutcome::kInitFailed:
         std::fprintf(stderr, "vellum-plot: the plotter on %s does not take commands\n", result.failure.device.c_str());
         status = 3;
         break;
-    case vellum::PlotOutcome::kWriteFailed:
+    case PlotOutcome::kWriteFailed:
         std::fprintf(stderr, "vellum-plot: cannot write %s; nothing was replaced\n", Why(result.failure).c_str());
         return 3;
-    case vellum::PlotOutcome::kChannelFailed:
+    case PlotOutcome::kChannelFailed:
         std::fprintf(stderr, "vellum-plot: the plotter line failed: %s; the plot stopped%s\n",
                      Why(result.failure).c_str(), WhereItStopped(result).c_str());
         return 3;
-    case vellum::PlotOutcome::kGaveUp:
+    case PlotOutcome::kGaveUp:
         std::fprintf(stderr, "vellum-plot: gave up: the plotter took nothing for %g s%s\n", options.waitLimitSeconds,
                      WhereItStopped(result).c_str());
         status = 3;
         break;
-    case vellum::PlotOutcome::kCancelled:
+    case PlotOutcome::kCancelled:
         std::fprintf(stderr, "vellum-plot: cancelled%s\n", WhereItStopped(result).c_str());
         status = 4;
         break;
-    case vellum::PlotOutcome::kDone:
+    case PlotOutcome::kDone:
         break;
     }
-    if (result.end == vellum::EndOutcome::kAbandoned || result.end == vellum::EndOutcome::kFailed) {
+    if (result.end == EndOutcome::kAbandoned || result.end == EndOutcome::kFailed) {
         std::fprintf(stderr, "vellum-plot: end commands not delivered%s%s; the plotter may still have its pen down\n",
                      limitReached ? " (the wait limit was reached)" : "",
                      result.failure.Failed() ? (": " + Why(result.failure)).c_str() : "");
@@ -382,4 +382,4 @@ int RunPlot(const CommandArgsList& args)
     return status;
 }
 
-} // namespace cli
+} // namespace vellum::cli

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vellum::cli {
 
 using CommandArgsList = std::vector<std::string>;
 
@@ -12,4 +12,4 @@ int RunInfo(const CommandArgsList& args);
 int RunDump(const CommandArgsList& args);
 int RunPlot(const CommandArgsList& args);
 
-} // namespace cli
+} // namespace vellum::cli

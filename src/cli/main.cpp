@@ -12,14 +12,14 @@ namespace {
 
 struct Command {
     const char* name;
-    int (*run)(const cli::CommandArgsList& args);
+    int (*run)(const vellum::cli::CommandArgsList& args);
     const char* summary;
 };
 
 const Command kCommands[] = {
-    {"info", cli::RunInfo, "block counts and sizes of drawings, as the plot list shows them"},
-    {"dump", cli::RunDump, "the polylines of a drawing, one line each"},
-    {"plot", cli::RunPlot, "plot drawings into a plot file or to the plotter"},
+    {"info", vellum::cli::RunInfo, "block counts and sizes of drawings, as the plot list shows them"},
+    {"dump", vellum::cli::RunDump, "the polylines of a drawing, one line each"},
+    {"plot", vellum::cli::RunPlot, "plot drawings into a plot file or to the plotter"},
 };
 
 void PrintUsage(FILE* out)
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(cli::CommandArgsList(argv + 2, argv + argc));
+        if (std::strcmp(argv[1], c.name) == 0) return c.run(vellum::cli::CommandArgsList(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "vellum-plot: unknown command %s\n", argv[1]);
     PrintUsage(stderr);

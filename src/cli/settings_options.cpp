@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace cli {
+namespace vellum::cli {
 
 const char* const kSettingsOptionsUsage =
     "  --settings FILE     plotter settings in their fourteen-line text form\n"
@@ -108,7 +108,7 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
         }
         ParseSettings(text.str(), settings);
     } else {
-        settings = vellum::ReadStoredSettings(*vellum::OpenUserStore());
+        settings = ReadStoredSettings(*OpenUserStore());
     }
     for (const std::string& assignment : options.assignments) {
         const size_t eq = assignment.find('=');
@@ -124,7 +124,7 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
 bool ResolveReading(const SettingsOptions& options, Reading& reading, std::string& error)
 {
     if (options.reading.empty()) {
-        reading = vellum::ReadStoredReading(*vellum::OpenUserStore());
+        reading = ReadStoredReading(*OpenUserStore());
         return true;
     }
     if (ParseReading(options.reading, reading)) return true;
@@ -141,9 +141,9 @@ bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
     }
     const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
     const std::string found =
-        vellum::FindDataFile(vellum::FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
+        FindDataFile(FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
     if (!found.empty()) font.Load(found);
     return true;
 }
 
-} // namespace cli
+} // namespace vellum::cli

@@ -9,7 +9,7 @@
 
 class CSHX;
 
-namespace cli {
+namespace vellum::cli {
 
 struct SettingsOptions {
     std::string settingsFile;             // --settings FILE: the fourteen-line text form
@@ -41,4 +41,4 @@ bool SetSettingsField(PlotterSettings& settings, const std::string& name, const 
 // stays undrawn.
 bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error);
 
-} // namespace cli
+} // namespace vellum::cli

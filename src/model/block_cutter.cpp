@@ -2,6 +2,8 @@
 
 #include "model/clip.h"
 
+namespace vellum {
+
 BlockCutter::BlockCutter(const CPolylineArray& drawing_, int32_t blockLengthUnits_, int32_t blockWidthUnits_,
                          int blocksPerStrip_)
     : drawing(drawing_), blockLengthUnits(blockLengthUnits_), blockWidthUnits(blockWidthUnits_),
@@ -29,3 +31,5 @@ void BlockCutter::ExtractBlock(int k, CPolylineArray& out) const
         polylines[i].ClipToRect(region, out);
     }
 }
+
+} // namespace vellum

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace vellum {
+
 class BlockCutter {
 public:
     BlockCutter(const CPolylineArray& drawing, int32_t blockLengthUnits, int32_t blockWidthUnits,
@@ -21,3 +23,5 @@ private:
     // Each polyline's bounds in single precision.
     std::vector<Rect<float>> boxes;
 };
+
+} // namespace vellum

@@ -2,6 +2,10 @@
 #include "model/polyline.h"
 #include "model/units.h"
 
+using vellum::BlockRegion;
+using vellum::Rect;
+using vellum::UnitRect;
+
 namespace {
 
 // A remainder of more than this many units along an axis opens one more block.

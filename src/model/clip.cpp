@@ -3,6 +3,10 @@
 #include "model/polyline.h"
 #include "model/units.h"
 
+using vellum::Rect;
+
+namespace vellum {
+
 Rect<float> ClipRegion(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(static_cast<int64_t>(x) + width),
@@ -11,11 +15,13 @@ Rect<float> ClipRegion(int32_t x, int32_t y, int32_t width, int32_t height)
 
 Rect<float> BlockRegion(int strip, int block, int32_t blockLengthUnits, int32_t blockWidthUnits)
 {
-    return ClipRegion(vellum::SaturateToUnit(static_cast<int64_t>(block) * blockLengthUnits),
-                      vellum::SaturateToUnit(static_cast<int64_t>(strip) * blockWidthUnits),
-                      vellum::SaturateToUnit(static_cast<int64_t>(blockLengthUnits) + 1),
-                      vellum::SaturateToUnit(static_cast<int64_t>(blockWidthUnits) + 1));
+    return ClipRegion(SaturateToUnit(static_cast<int64_t>(block) * blockLengthUnits),
+                      SaturateToUnit(static_cast<int64_t>(strip) * blockWidthUnits),
+                      SaturateToUnit(static_cast<int64_t>(blockLengthUnits) + 1),
+                      SaturateToUnit(static_cast<int64_t>(blockWidthUnits) + 1));
 }
+
+} // namespace vellum
 
 int OutCode(float x, float y, float xmin, float xmax, float ymin, float ymax)
 {

@@ -40,8 +40,10 @@ double DirectionAngle(float x1, float y1, float x2, float y2, bool inDegrees)
 
 void RotatePoint(float& x, float& y, float angle, float cx, float cy)
 {
-    RotatePointBy(x, y, std::cos(static_cast<double>(angle)), std::sin(static_cast<double>(angle)), cx, cy);
+    vellum::RotatePointBy(x, y, std::cos(static_cast<double>(angle)), std::sin(static_cast<double>(angle)), cx, cy);
 }
+
+namespace vellum {
 
 void RotatePointBy(float& x, float& y, double c, double s, float cx, float cy)
 {
@@ -50,3 +52,5 @@ void RotatePointBy(float& x, float& y, double c, double s, float cx, float cy)
     x = static_cast<float>(nx);
     y = static_cast<float>(ny);
 }
+
+} // namespace vellum

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace vellum {
+
 std::string FormatSettings(const PlotterSettings& r)
 {
     char buf[512];
@@ -14,6 +16,8 @@ std::string FormatSettings(const PlotterSettings& r)
                   r.flowControl, r.resolution, static_cast<double>(r.blockLength), r.showBlock ? 1 : 0);
     return buf;
 }
+
+} // namespace vellum
 
 int ParseSettings(const std::string& text, PlotterSettings& r)
 {
@@ -38,8 +42,12 @@ int ParseSettings(const std::string& text, PlotterSettings& r)
     return n;
 }
 
+namespace vellum {
+
 int32_t BlockUnits(float metres, int resolution)
 {
     const float inchesPerMetre = 39.37008f;
-    return vellum::RoundToUnit(static_cast<double>(metres * inchesPerMetre * static_cast<float>(resolution)));
+    return RoundToUnit(static_cast<double>(metres * inchesPerMetre * static_cast<float>(resolution)));
 }
+
+} // namespace vellum

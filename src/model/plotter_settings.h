@@ -20,12 +20,17 @@ struct PlotterSettings {
     bool showBlock = true;
 };
 
-std::string FormatSettings(const PlotterSettings& record);
 // Reads fields in order until one does not match; the rest keep what the record held.
 // Returns the number of fields read.
 int ParseSettings(const std::string& text, PlotterSettings& record);
+
+namespace vellum {
+
+std::string FormatSettings(const PlotterSettings& record);
 
 // Metres to drawing units: metres x 39.37008 x resolution, halves away from zero.
 int32_t BlockUnits(float metres, int resolution);
 inline int32_t BlockLengthUnits(const PlotterSettings& s) { return BlockUnits(s.blockLength, s.resolution); }
 inline int32_t BlockWidthUnits(const PlotterSettings& s) { return BlockUnits(s.blockWidth, s.resolution); }
+
+} // namespace vellum

@@ -11,8 +11,11 @@
 
 #include <sys/mman.h>
 
+using vellum::PointSpan;
+using vellum::RotatePointBy;
 using vellum::RoundToUnit;
 using vellum::SaturateToUnit;
+using vellum::UnitRect;
 
 namespace {
 

@@ -16,6 +16,8 @@ struct PlotPoint {
     bool operator!=(const PlotPoint& o) const { return !(*this == o); }
 };
 
+namespace vellum {
+
 // A read-only run of points lying one after the other in memory: how a polyline shows its points.
 class PointSpan {
 public:
@@ -40,6 +42,8 @@ private:
     const PlotPoint* first = nullptr;
     size_t count = 0;
 };
+
+} // namespace vellum
 
 // An ordered run of points in one contiguous array. A polyline on its own owns that array; one
 // in a drawing has its points in the drawing's point blocks (see CPolylineArray) until it grows.
@@ -66,15 +70,15 @@ public:
     int GetCount() const { return static_cast<int>(points.count); }
     bool GetPoint(int index, int32_t& x, int32_t& y) const;
     bool SetPoint(int index, int32_t x, int32_t y);
-    UnitRect Bounds() const;
+    vellum::UnitRect Bounds() const;
     void Translate(int32_t dx, int32_t dy);
     // Turns every point by angle degrees (counter-clockwise) about (cx, cy).
     void Rotate(float angle, int32_t cx, int32_t cy);
     // Appends to out the pieces of this polyline inside the closed region (see clip.h).
-    void ClipToRect(const Rect<float>& region, CPolylineArray& out) const;
+    void ClipToRect(const vellum::Rect<float>& region, CPolylineArray& out) const;
 
     void Reserve(size_t count);
-    PointSpan Points() const { return PointSpan(points.first, points.count); }
+    vellum::PointSpan Points() const { return vellum::PointSpan(points.first, points.count); }
 
 private:
     friend class CPolylineArray;
@@ -102,6 +106,8 @@ private:
     Store points;
 };
 
+namespace vellum {
+
 // The polylines of a drawing in order: counted, indexed and iterated like an array. Only the
 // drawing adds and removes them.
 class CPolylineList {
@@ -124,11 +130,13 @@ public:
     const CPolyline& back() const { return items[count - 1]; }
 
 private:
-    friend class CPolylineArray;
+    friend class ::CPolylineArray;
     CPolyline* items = nullptr;
     size_t count = 0;
     size_t room = 0;
 };
+
+} // namespace vellum
 
 // A drawing: an ordered list of polylines. Add stores copies. The points of the polylines it
 // stores lie in a few large blocks of its own, filled one after the other, so that a drawing of
@@ -146,14 +154,14 @@ public:
     // Takes over the polyline's own array instead of copying it.
     int Add(CPolyline&& polyline);
     // Appends a polyline of the given points, as they are (no repeats are dropped).
-    int AddPoints(PointSpan points);
+    int AddPoints(vellum::PointSpan points);
     // Moves every polyline of from to the end, in order, and leaves from empty.
     void Append(CPolylineArray&& from);
     void Clear();
     int GetCount() const { return static_cast<int>(polylines.count); }
     // Empties polyline, then copies the one at index into it when index is in range.
     bool GetPolyline(int index, CPolyline& polyline) const;
-    UnitRect Bounds() const;
+    vellum::UnitRect Bounds() const;
     void Translate(int32_t dx, int32_t dy);
     // Turns the drawing by angle degrees about (0, 0).
     void Rotate(float angle);
@@ -169,8 +177,8 @@ public:
     void ExtractBlockAt(int strip, int block, CPolylineArray& out, int32_t blockLengthUnits,
                         int32_t blockWidthUnits) const;
 
-    const CPolylineList& Polylines() const { return polylines; }
-    CPolylineList& Polylines() { return polylines; }
+    const vellum::CPolylineList& Polylines() const { return polylines; }
+    vellum::CPolylineList& Polylines() { return polylines; }
 
 private:
     // Point blocks: each new block twice the size of the one before, up to a limit; the large
@@ -207,7 +215,7 @@ private:
     CPolyline& Push();
     void Reserve(size_t count);
 
-    CPolylineList polylines;
+    vellum::CPolylineList polylines;
     PointBlocks blocks;
 };
 
@@ -216,5 +224,10 @@ float Distance(float x1, float y1, float x2, float y2);
 void UnitDirection(float x1, float y1, float x2, float y2, float& ux, float& uy);
 double DirectionAngle(float x1, float y1, float x2, float y2, bool inDegrees);
 void RotatePoint(float& x, float& y, float angle, float cx, float cy);
+
+namespace vellum {
+
 // The same with the cosine and sine of the angle worked out once, for turning many points.
 void RotatePointBy(float& x, float& y, double c, double s, float cx, float cy);
+
+} // namespace vellum

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace vellum {
+
 // The closed region from (minX, minY) to (maxX, maxY), edges included.
 template <typename T>
 struct Rect {
@@ -28,3 +30,5 @@ Rect<T> Union(const Rect<T>& a, const Rect<T>& b)
 
 // Bounds of drawing points: all 0 for no points at all.
 using UnitRect = Rect<int32_t>;
+
+} // namespace vellum

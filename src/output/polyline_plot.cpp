@@ -2,6 +2,8 @@
 
 #include "output/plotter.h"
 
+namespace vellum {
+
 void PlotDrawing(const CPolylineArray& drawing, CPlotter& plotter)
 {
     for (const CPolyline& polyline : drawing.Polylines()) {
@@ -14,3 +16,5 @@ void PlotDrawing(const CPolylineArray& drawing, CPlotter& plotter)
         }
     }
 }
+
+} // namespace vellum

@@ -46,6 +46,8 @@ private:
 
 } // namespace
 
+namespace vellum {
+
 LinePicture::LinePicture(int32_t grid_)
     : grid(std::max<int32_t>(grid_, 1)), cellsPerUnit(1.0 / grid), slots(size_t{1} << 12)
 {
@@ -140,3 +142,5 @@ LinePicture LaidOutPicture(const CPolylineArray& drawing, const BlockGrid& grid,
     }
     return picture;
 }
+
+} // namespace vellum

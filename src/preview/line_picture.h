@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace vellum {
+
 // How the plot view lays a drawing out: blocks of blocksPerStrip to a strip, strip after strip
 // along the paper, so block k lands at x from k times the block length, y from 0.
 struct BlockGrid {
@@ -56,3 +58,5 @@ LinePicture ThinnedPicture(const CPolylineArray& drawing, int32_t tolerance);
 // The drawing cut into the blocks of grid and laid out along the paper, thinned to tolerance.
 // Each block is the closed region of ExtractBlock (one unit wider and higher than the block).
 LinePicture LaidOutPicture(const CPolylineArray& drawing, const BlockGrid& grid, int32_t tolerance);
+
+} // namespace vellum

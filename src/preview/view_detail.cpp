@@ -6,6 +6,8 @@ namespace {
 constexpr int MAX_LEVEL = 30;
 }
 
+namespace vellum {
+
 int DetailLevel(double unitsPerPixel)
 {
     if (!(unitsPerPixel >= 2)) return 0;
@@ -43,3 +45,5 @@ void ThinPoints(PointSpan in, int32_t tolerance, std::vector<PlotPoint>& out)
     }
     if (last > 0 && in[last] != kept) out.push_back(in[last]);
 }
+
+} // namespace vellum

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vellum {
+
 // Level 0 is the full picture; level n thins with a tolerance of 2^n drawing units. The level
 // chosen keeps the tolerance within one pixel of unitsPerPixel.
 int DetailLevel(double unitsPerPixel);
@@ -16,3 +18,5 @@ int32_t DetailTolerance(int level);
 // out = the first point, every point at least tolerance (in x or y) from the last point kept,
 // and the last point. Every point left out lies within tolerance of a point kept before it.
 void ThinPoints(PointSpan in, int32_t tolerance, std::vector<PlotPoint>& out);
+
+} // namespace vellum

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+using vellum::ViewTransform;
+using vellum::WorldPoint;
+
+namespace vellum {
+
 double PaperWidthUnits(const PlotterSettings& settings)
 {
     return static_cast<double>(settings.blockWidth) * 100 * settings.resolution * 0.39370078740157477;
 }
+
+} // namespace vellum
 
 WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int width, int height, int x, int y)
 {
@@ -36,6 +43,8 @@ WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int width
     const double ndcY = static_cast<double>(height - y) / h * 2 - 1;
     return {(ndcX * invScaleX + invShiftX) / weight, (ndcY * invScaleY + invShiftY) / weight};
 }
+
+namespace vellum {
 
 ViewTransform FitRect(const WorldRect& rect, double viewWidth, double viewHeight, bool clampLeft)
 {
@@ -80,3 +89,5 @@ std::vector<int64_t> BlockBoundaries(int blockCount, int32_t blockLengthUnits)
     for (int k = 1; k <= blockCount; ++k) xs.push_back(static_cast<int64_t>(k) * blockLengthUnits);
     return xs;
 }
+
+} // namespace vellum

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vellum {
+
 struct ViewTransform {
     float panX = 0;
     float panY = 0;
@@ -23,10 +25,15 @@ struct WorldPoint {
 // The paper width in plotter units (not rounded): the height of the projection.
 double PaperWidthUnits(const PlotterSettings& settings);
 
+} // namespace vellum
+
 // The world point under window pixel (x, y), counted from the top left corner of a window of
 // width x height pixels, when the projection is paperUnits high (y up, from the window's lower
 // edge) and as wide as the window's shape makes it.
-WorldPoint ScreenToWorld(const ViewTransform& view, double paperUnits, int width, int height, int x, int y);
+vellum::WorldPoint ScreenToWorld(const vellum::ViewTransform& view, double paperUnits, int width, int height, int x,
+                                 int y);
+
+namespace vellum {
 
 // Zoom and pan so that rect sits in the middle of a window whose world size at zoom 1 is
 // (viewWidth, viewHeight). With clampLeft a rect narrower than the window starts at its left edge.
@@ -49,3 +56,5 @@ inline void ClampLeft(ViewTransform& view)
 // x of the dashed block boundaries when all blocks lie in one row along the paper: one at the end
 // of every block, none at x = 0.
 std::vector<int64_t> BlockBoundaries(int blockCount, int32_t blockLengthUnits);
+
+} // namespace vellum

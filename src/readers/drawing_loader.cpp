@@ -8,6 +8,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+namespace vellum {
+
 DrawingKind DrawingFileKind(const std::string& path)
 {
     if (path.empty()) return DrawingKind::kNone;
@@ -39,3 +41,5 @@ bool LoadDrawing(const std::string& path, const ReadContext& context, const Orie
     Orient(drawing, orientation);
     return read;
 }
+
+} // namespace vellum

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace vellum {
+
 enum class DrawingKind {
     kNone, // no such file, or a folder
     kDxf,  // the extension is .dxf, in any case
@@ -22,3 +24,5 @@ bool ReadDrawing(const std::string& path, const ReadContext& context, CPolylineA
 // cannot be read leaves an empty or partial drawing). Returns the reader's result.
 bool LoadDrawing(const std::string& path, const ReadContext& context, const Orientation& orientation,
                  CPolylineArray& drawing);
+
+} // namespace vellum

@@ -10,6 +10,8 @@
 #include <locale.h>
 #include <stdlib.h>
 
+using vellum::PointSpan;
+
 namespace {
 
 // The longest piece of a line taken at once; a longer line is read as several lines.

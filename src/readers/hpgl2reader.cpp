@@ -10,6 +10,8 @@
 #include <charconv>
 #include <limits>
 
+using vellum::PointSpan;
+
 namespace {
 
 constexpr int kSolid = 255;

@@ -6,19 +6,25 @@
 
 class CSHX;
 
+namespace vellum {
+
 // Classic: the small reading of the garment CAD programs' files, the default. Extended: also the
 // HP-GL/2 and DXF that other CAD programs and instruments write (scaling, encoded polylines, arcs,
 // blocks, splines ...), chosen by the operator.
 enum class Reading { Classic, Extended };
 
+} // namespace vellum
+
 struct ReadContext {
     const CSHX* font = nullptr; // no font: text yields no strokes
     int resolution = 1000;      // dots per inch; DXF millimetres are converted with it
-    Reading reading = Reading::Classic;
+    vellum::Reading reading = vellum::Reading::Classic;
     // When given, the classic HP-GL reading adds to it, in the order first met, the names of what
     // it passes over that the extended reading would draw ("PE", "SC", "PR", "arcs").
     std::vector<std::string>* passedOver = nullptr;
 };
+
+namespace vellum {
 
 // "classic" and "extended", as the user's store and vellum-plot spell them.
 inline const char* ReadingName(Reading reading) { return reading == Reading::Extended ? "extended" : "classic"; }
@@ -30,3 +36,5 @@ inline bool ParseReading(const std::string& text, Reading& reading)
     else return false;
     return true;
 }
+
+} // namespace vellum

@@ -7,6 +7,11 @@
 #include <fstream>
 #include <strings.h>
 
+using vellum::CPolylineList;
+using vellum::FullWidthCode;
+using vellum::Union;
+using vellum::UnitRect;
+
 // Stroke codes of a glyph definition (one byte each, then their arguments):
 //   0            nothing             1  pen down            2  pen up
 //   3, 4 + 1     scale (passed over) 5, 6  position stack (passed over)
@@ -297,6 +302,8 @@ void CSHX::AppendText(float x, float y, const std::string& text, CPolylineArray&
     }
 }
 
+namespace vellum {
+
 uint16_t FullWidthCode(unsigned char c)
 {
     if (c < 0x20 || c > 0x7E) return 0;
@@ -311,3 +318,5 @@ uint16_t FullWidthCode(unsigned char c)
     default: return static_cast<uint16_t>(0xA300 | (0x80 + c));
     }
 }
+
+} // namespace vellum

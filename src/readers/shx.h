@@ -56,6 +56,10 @@ private:
     float fontScale = 1.0f;
 };
 
+namespace vellum {
+
 // The big font's glyph code of a printable ASCII byte: its full-width GB2312 form, as labels are
 // drawn; 0 for a byte without one.
 uint16_t FullWidthCode(unsigned char c);
+
+} // namespace vellum

@@ -9,6 +9,8 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+using vellum::LoadProgramIcon;
+
 wxIMPLEMENT_CLASS(CAboutDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog)

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+using vellum::FitTextBox;
+using vellum::ParseLenientInt;
+
 wxIMPLEMENT_DYNAMIC_CLASS(CBlockSetDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CBlockSetDlg, wxDialog)

@@ -46,7 +46,11 @@ wxBitmap LoadButtonImage(const wxString& name)
     return wxNullBitmap;
 }
 
+namespace vellum {
+
 wxIcon LoadProgramIcon()
 {
     return wxIcon(plottericon_xpm);
 }
+
+} // namespace vellum

@@ -9,5 +9,9 @@
 // any other name.
 wxBitmap LoadButtonImage(const wxString& name);
 
+namespace vellum {
+
 // The program icon "PLOTTERICON" (32 x 32), set on the main window and the settings dialog.
 wxIcon LoadProgramIcon();
+
+} // namespace vellum

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+using vellum::FitTextBox;
+using vellum::ParseLenientFloat;
+
 wxIMPLEMENT_CLASS(CCalcuDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CCalcuDlg, wxDialog)

@@ -3,6 +3,8 @@
 #include <wx/timer.h>
 #include <wx/tipwin.h>
 
+namespace vellum {
+
 wxTipWindow* CHelpTipProvider::tip = nullptr;
 
 CHelpTipProvider::CHelpTipProvider(int shownFor) : showMs(shownFor), timer(new wxTimer)
@@ -41,3 +43,5 @@ bool CHelpTipProvider::IsTipShown()
 {
     return tip != nullptr;
 }
+
+} // namespace vellum

@@ -6,6 +6,8 @@
 class wxTimer;
 class wxTipWindow;
 
+namespace vellum {
+
 class CHelpTipProvider : public wxSimpleHelpProvider {
 public:
     explicit CHelpTipProvider(int showMs = 6000);
@@ -22,3 +24,5 @@ private:
     wxTimer* timer;
     static wxTipWindow* tip;
 };
+
+} // namespace vellum

@@ -3,4 +3,8 @@
 // whatever the desktop's own font.
 #include <wx/font.h>
 
+namespace vellum {
+
 wxFont InterfaceFont();
+
+} // namespace vellum

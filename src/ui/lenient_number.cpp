@@ -39,6 +39,8 @@ size_t SkipDigits(const std::string& text, size_t pos)
 
 } // namespace
 
+namespace vellum {
+
 int ParseLenientInt(const wxString& input)
 {
     const Scan s = StartScan(input);
@@ -85,3 +87,5 @@ float ParseLenientFloat(const wxString& input)
     if (magnitude > maxFloat) magnitude = maxFloat;
     return static_cast<float>(s.negative ? -magnitude : magnitude);
 }
+
+} // namespace vellum

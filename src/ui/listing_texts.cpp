@@ -1,5 +1,7 @@
 #include "ui/listing_texts.h"
 
+namespace vellum {
+
 wxString FormatFileSize(wxULongLong bytes)
 {
     const wxString digits = bytes.ToString();
@@ -20,3 +22,5 @@ wxString FormatFileDate(const wxDateTime& time)
 {
     return time.Format("%Y-%m-%d");
 }
+
+} // namespace vellum

@@ -4,8 +4,12 @@
 #include <wx/longlong.h>
 #include <wx/string.h>
 
+namespace vellum {
+
 // Decimal digits with a comma between groups of three from the right: 1234567 is "1,234,567".
 wxString FormatFileSize(wxULongLong bytes);
 
 // The local date as "%Y-%m-%d".
 wxString FormatFileDate(const wxDateTime& time);
+
+} // namespace vellum

@@ -24,6 +24,16 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+using vellum::CHelpTipProvider;
+using vellum::CPlotListView;
+using vellum::DrawingFileKind;
+using vellum::DrawingKind;
+using vellum::InsertReadableColumn;
+using vellum::LoadProgramIcon;
+using vellum::PlotFolderPath;
+using vellum::Reading;
+using vellum::UiContext;
+
 wxIMPLEMENT_CLASS(CMainFrame, wxFrame);
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)

@@ -10,9 +10,12 @@
 
 #include <vector>
 
+namespace vellum {
+class UiContext;
+}
+
 class CPlotterView;
 class CPolylineArray;
-class UiContext;
 class wxListCtrl;
 class wxBoxSizer;
 class wxListEvent;
@@ -58,8 +61,8 @@ public:
     };
 
     // The window and everything it opens work with context, which must outlive it.
-    CMainFrame(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-               const wxSize& size, long style);
+    CMainFrame(vellum::UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption,
+               const wxPoint& pos, const wxSize& size, long style);
     ~CMainFrame() override;
 
     bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -90,7 +93,7 @@ public:
     wxTextCtrl* GetFindBox() const { return findBox; }
     wxListCtrl* GetPlotFileList() const { return plotFileList; }
     CPlotterView* GetBrowserView() const { return browserView; }
-    CPlotListView* GetPlotList() const { return plotList; }
+    vellum::CPlotListView* GetPlotList() const { return plotList; }
     CPlotterView* GetPlotView() const { return plotView; }
 
 private:
@@ -137,11 +140,11 @@ private:
     void OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event);
     void OnUpdateNeedsFileSelection(wxUpdateUIEvent& event);
 
-    UiContext& uiContext;
+    vellum::UiContext& uiContext;
     wxTextCtrl* findBox;
     wxListCtrl* plotFileList;
     CPlotterView* browserView;
-    CPlotListView* plotList;
+    vellum::CPlotListView* plotList;
     CPlotterView* plotView;
     wxStatusBar* statusBar;
     bool readingHintShown = false;

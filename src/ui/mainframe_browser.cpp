@@ -16,6 +16,11 @@
 
 #include <sys/stat.h>
 
+using vellum::FormatFileDate;
+using vellum::FormatFileSize;
+using vellum::ToolkitTranslation;
+using vellum::WidenColumnFor;
+
 namespace {
 
 bool SameFolder(const wxString& a, const wxString& b)

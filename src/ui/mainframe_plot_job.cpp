@@ -16,6 +16,9 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+using vellum::ReadDrawing;
+using vellum::UiContext;
+
 namespace {
 
 // Drawings are read as the previews read them.

@@ -5,6 +5,8 @@
 
 #include <wx/filename.h>
 
+namespace vellum {
+
 wxString PlotFolderPath(const wxString& folder, const wxString& name)
 {
     return wxFileName(folder, name).GetFullPath();
@@ -16,3 +18,5 @@ void LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned
     LoadDrawing(std::string(PlotFolderPath(context.GetPlotFolder(), name).fn_str()), context.GetReadContext(),
                 Orientation{turned, mirrored}, drawing);
 }
+
+} // namespace vellum

@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+namespace vellum {
+
 class UiContext;
 
 // The full path of a file of the folder.
@@ -13,3 +15,5 @@ wxString PlotFolderPath(const wxString& folder, const wxString& name);
 // moved to the origin. A file that cannot be read counts as an empty drawing: no blocks, 0 x 0.
 void LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
                      CPolylineArray& drawing);
+
+} // namespace vellum

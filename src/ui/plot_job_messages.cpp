@@ -97,15 +97,19 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
 
 } // namespace
 
-wxString DevicePlotMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items)
+namespace vellum {
+
+wxString DevicePlotMessage(const PlotJobResult& result, const std::vector<PlotItem>& items)
 {
     return JoinParts({PlotFailureMessage(result), SkippedMessage(result, items)});
 }
 
-wxString FilePlotMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items)
+wxString FilePlotMessage(const PlotJobResult& result, const std::vector<PlotItem>& items)
 {
-    if (result.outcome == vellum::PlotOutcome::kOpenFailed) return _("Open file error!") + "\n\n" + Why(result.failure);
-    if (result.outcome == vellum::PlotOutcome::kWriteFailed)
+    if (result.outcome == PlotOutcome::kOpenFailed) return _("Open file error!") + "\n\n" + Why(result.failure);
+    if (result.outcome == PlotOutcome::kWriteFailed)
         return _("Write file error! The plot file was not replaced.") + "\n\n" + Why(result.failure);
     return SkippedMessage(result, items);
 }
+
+} // namespace vellum

@@ -7,9 +7,13 @@
 
 #include <vector>
 
+namespace vellum {
+
 // After a plot to the plotter: what went wrong on the line, then the entries passed over.
-wxString DevicePlotMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items);
+wxString DevicePlotMessage(const PlotJobResult& result, const std::vector<PlotItem>& items);
 
 // After a plot into a file: why the file could not be opened or written, else the entries passed
 // over.
-wxString FilePlotMessage(const vellum::PlotJobResult& result, const std::vector<PlotItem>& items);
+wxString FilePlotMessage(const PlotJobResult& result, const std::vector<PlotItem>& items);
+
+} // namespace vellum

@@ -21,8 +21,10 @@ bool Confirmed(const wxString& question, wxWindow* parent)
 
 } // namespace
 
+namespace vellum {
+
 CPlotListView::CPlotListView(wxWindow* parent, wxWindowID id, const PlotterSettings& settingsRecord,
-                             vellum::ListedDrawingLoader loader, vellum::PlotFolderPathOf pathInFolder)
+                             ListedDrawingLoader loader, PlotFolderPathOf pathInFolder)
     : wxListCtrl(parent, id, wxDefaultPosition, wxSize(100, 100),
                  wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxNO_BORDER, wxDefaultValidator,
                  "listCtrl"),
@@ -81,7 +83,7 @@ void CPlotListView::SetCell(long row, int column, const wxString& text)
 
 void CPlotListView::ShowRow(long row)
 {
-    const vellum::PlotListRow& shown = rows.Row(row);
+    const PlotListRow& shown = rows.Row(row);
     SetCell(row, TOTAL, wxString::Format("%d", shown.totalBlocks));
     SetCell(row, BEGIN, wxString::Format("%d", shown.beginBlock));
     SetCell(row, STOP, wxString::Format("%d", shown.stopBlock));
@@ -145,7 +147,7 @@ bool CPlotListView::SetBlockRange(long row, int begin, int stop)
 
 void CPlotListView::ShowInPreview(long row)
 {
-    const vellum::PlotListRow& shown = rows.Row(row);
+    const PlotListRow& shown = rows.Row(row);
     preview->SetFile(RowName(row), shown.turned, shown.mirrored);
 }
 
@@ -153,7 +155,7 @@ void CPlotListView::EditSelectedBlockRange()
 {
     const long row = SelectedRow();
     if (row < 0) return;
-    const vellum::PlotListRow& shown = rows.Row(row);
+    const PlotListRow& shown = rows.Row(row);
     if (shown.totalBlocks <= 0) return;
     CBlockSetDlg dialog(wxGetTopLevelParent(this), CBlockSetDlg::ID_CBLOCKSETDLG, _("CBlockSetDlg"),
                         wxDefaultPosition, wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
@@ -194,3 +196,5 @@ void CPlotListView::MirrorSelected()
     // Mirroring changes neither the extents nor the blocks: the preview loads the file again.
     ShowInPreview(row);
 }
+
+} // namespace vellum

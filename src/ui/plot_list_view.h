@@ -10,12 +10,14 @@
 
 class CPlotterView;
 
+namespace vellum {
+
 class CPlotListView : public wxListCtrl {
 public:
     // The block counts and sizes follow settings as it is at each command; load and pathOf
     // reach the files of the plot folder.
-    CPlotListView(wxWindow* parent, wxWindowID id, const PlotterSettings& settings, vellum::ListedDrawingLoader load,
-                  vellum::PlotFolderPathOf pathOf);
+    CPlotListView(wxWindow* parent, wxWindowID id, const PlotterSettings& settings, ListedDrawingLoader load,
+                  PlotFolderPathOf pathOf);
 
     // The plot preview: it shows the selected row and is emptied when rows leave. Needed before
     // the first command.
@@ -56,13 +58,15 @@ private:
     // The cell gets its text and the column the width to show it.
     void SetCell(long row, int column, const wxString& text);
 
-    vellum::PlotList rows;
+    PlotList rows;
     const PlotterSettings& settings;
-    vellum::ListedDrawingLoader load;
-    vellum::PlotFolderPathOf pathOf;
+    ListedDrawingLoader load;
+    PlotFolderPathOf pathOf;
     CPlotterView* preview = nullptr;
     // Like every other text of the window, "Yes" and "No" stay in the language it was built in
     // until the program restarts.
     wxString yesWord;
     wxString noWord;
 };
+
+} // namespace vellum

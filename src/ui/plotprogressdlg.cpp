@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 
+using vellum::LoadProgramIcon;
+
 wxIMPLEMENT_CLASS(CPlotProgressDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CPlotProgressDlg, wxDialog)

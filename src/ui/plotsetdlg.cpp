@@ -28,6 +28,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+using vellum::FitTextBox;
+using vellum::LoadProgramIcon;
+using vellum::ParseLenientFloat;
+using vellum::ParseLenientInt;
+using vellum::Reading;
+using vellum::UiContext;
+
 wxIMPLEMENT_CLASS(CPlotSetDlg, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CPlotSetDlg, wxDialog)

@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 
-class UiContext;
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
@@ -17,6 +16,10 @@ class wxSpinEvent;
 class wxStaticText;
 class wxTextCtrl;
 class wxUpdateUIEvent;
+
+namespace vellum {
+class UiContext;
+}
 
 class CPlotSetDlg : public wxDialog {
     wxDECLARE_CLASS(CPlotSetDlg);
@@ -52,8 +55,8 @@ public:
 
     // The dialog edits the context's settings record and reading; without a parent, Create
     // builds it later.
-    explicit CPlotSetDlg(UiContext& context);
-    CPlotSetDlg(UiContext& context, wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG,
+    explicit CPlotSetDlg(vellum::UiContext& context);
+    CPlotSetDlg(vellum::UiContext& context, wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG,
                 const wxString& caption = _("Plotter setting"), const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxSize(400, 300), long style = DEFAULT_STYLE);
 
@@ -85,7 +88,7 @@ private:
     void OnUpdateDestinationButton(wxUpdateUIEvent& event);
     void OnUpdateEncoding(wxUpdateUIEvent& event);
 
-    UiContext& uiContext;
+    vellum::UiContext& uiContext;
     wxRadioBox* portKindBox;
     wxSpinCtrl* portNumberSpin;
     wxRadioBox* languageBox;

@@ -13,6 +13,23 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+using vellum::BlockBoundaries;
+using vellum::BlockCutter;
+using vellum::BlockGrid;
+using vellum::BlockLengthUnits;
+using vellum::BlockWidthUnits;
+using vellum::DetailLevel;
+using vellum::DetailTolerance;
+using vellum::DrawLineStrips;
+using vellum::DrawLineVertices;
+using vellum::PaperWidthUnits;
+using vellum::ThinnedPicture;
+using vellum::UiContext;
+using vellum::UnitRect;
+using vellum::ViewTransform;
+using vellum::WorldPoint;
+using vellum::WorldRect;
+
 namespace {
 
 // A left-drag shorter than this zooms nothing; a right-drag moves in steps longer than the other.

@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+namespace vellum {
 class UiContext;
+}
 
 class CPlotterView : public wxGLCanvas {
     wxDECLARE_CLASS(CPlotterView);
@@ -25,7 +27,7 @@ class CPlotterView : public wxGLCanvas {
 public:
     // Files come from the plot folder of ui, read as it reads them, and are cut into blocks by
     // its settings; ui must outlive the view.
-    CPlotterView(UiContext& ui, wxWindow* parent);
+    CPlotterView(vellum::UiContext& ui, wxWindow* parent);
     ~CPlotterView() override;
 
     void SetBrowserMode(bool on) { browserMode = on; }
@@ -52,7 +54,7 @@ public:
     // Window pixels to world (plotter units); false while there is no OpenGL context.
     bool ScreenToWorld(int x, int y, double& wx, double& wy);
 
-    const ViewTransform& GetView() const { return view; }
+    const vellum::ViewTransform& GetView() const { return view; }
     int GetStripCount() const { return stripCount; }
     int GetBlocksPerStrip() const { return blocksPerStrip; }
 
@@ -63,7 +65,7 @@ private:
     void ApplyView();
     void DrawScene();
     int CurrentDetailLevel() const;
-    BlockGrid CurrentBlockGrid() const;
+    vellum::BlockGrid CurrentBlockGrid() const;
     // Draws the picture with the block boundaries: the segments of a coarse detail level
     // (view_detail.h), or with none given the full drawing.
     void DrawPicture(const std::vector<float>* coarse);
@@ -74,7 +76,7 @@ private:
     void ShowDrawing(const wxString& name, CPolylineArray shown);
     void Empty();
     void SetCaption(const wxString& name);
-    void FitBounds(const WorldRect& rect);
+    void FitBounds(const vellum::WorldRect& rect);
     void DrawRubberBand(const wxPoint& a, const wxPoint& b);
 
     void OnPaint(wxPaintEvent& event);
@@ -89,10 +91,10 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
 
-    UiContext& uiContext;
+    vellum::UiContext& uiContext;
     CaptionReport captionReport;
     PointerReport pointerReport;
-    ViewTransform view;
+    vellum::ViewTransform view;
     // The picture's display lists by detail level; all of them go when the picture changes.
     std::map<int, unsigned int> pictureLists;
     wxPoint dragStart;

@@ -4,6 +4,8 @@
 
 static_assert(sizeof(PlotPoint) == 2 * sizeof(GLint), "points are fed to OpenGL as GLint pairs");
 
+namespace vellum {
+
 void DrawLineStrips(const CPolylineArray& drawing)
 {
     for (const CPolyline& polyline : drawing.Polylines()) {
@@ -24,3 +26,5 @@ void DrawLineVertices(const std::vector<float>& vertices)
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size() / 2));
     glDisableClientState(GL_VERTEX_ARRAY);
 }
+
+} // namespace vellum

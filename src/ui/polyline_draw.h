@@ -4,7 +4,11 @@
 
 #include <vector>
 
+namespace vellum {
+
 // One line strip a polyline.
 void DrawLineStrips(const CPolylineArray& drawing);
 // Separate line segments from x, y float pairs (two vertices a segment), drawn in one call.
 void DrawLineVertices(const std::vector<float>& vertices);
+
+} // namespace vellum

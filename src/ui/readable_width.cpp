@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace vellum {
+
 int ColumnWidthFor(wxListCtrl* list, const wxString& text)
 {
     // The heading is drawn by the list's header window, which may keep a font of its own.
@@ -29,3 +31,5 @@ void FitTextBox(wxTextCtrl* box, int width, const wxString& sample)
     const int needed = box->GetSizeFromText(sample).x;
     box->SetInitialSize(wxSize(std::max(width, needed), -1));
 }
+
+} // namespace vellum

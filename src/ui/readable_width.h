@@ -7,6 +7,8 @@
 class wxListCtrl;
 class wxTextCtrl;
 
+namespace vellum {
+
 // What a list column needs beside its text: the header draws its label inside a margin on each
 // side, the rows theirs inside the column's padding.
 constexpr int kColumnTextMargin = 18;
@@ -22,3 +24,5 @@ void WidenColumnFor(wxListCtrl* list, int column, const wxString& text);
 
 // Makes the single-line box at least width wide and wide enough to show sample whole.
 void FitTextBox(wxTextCtrl* box, int width, const wxString& sample);
+
+} // namespace vellum

@@ -5,6 +5,8 @@
 #include <wx/translation.h>
 #include <wx/version.h>
 
+namespace vellum {
+
 inline wxString VersionedToolkitCatalog()
 {
     return wxString("wxstd-") + wxSTRINGIZE(wxMAJOR_VERSION) "." wxSTRINGIZE(wxMINOR_VERSION);
@@ -18,3 +20,5 @@ inline wxString ToolkitTranslation(const wxString& text)
             if (const wxString* translated = translations->GetTranslatedString(text, domain)) return *translated;
     return text;
 }
+
+} // namespace vellum

@@ -8,6 +8,8 @@
 #include <wx/font.h>
 #include <wx/string.h>
 
+namespace vellum {
+
 class UiContext {
 public:
     virtual ~UiContext() = default;
@@ -26,3 +28,5 @@ public:
     // Asks the operator for the interface language, keeps the choice and offers a restart.
     virtual void ChooseLanguage() = 0;
 };
+
+} // namespace vellum

@@ -65,7 +65,7 @@ check_symbols "the model" "model" "$above_model"
 check_symbols "the core" "$core_layers" "store ui app"
 check_symbols "the windows" "ui" "app"
 # Members of the model's classes are defined in the model, not by the layers that use them.
-model_classes=$(defined_by model | grep -oE '^[A-Z][A-Za-z0-9_]*::' | sort -u)
+model_classes=$(defined_by model | grep -oE '^(vellum::)?[A-Z][A-Za-z0-9_]*::' | sort -u)
 if [ -n "$model_classes" ]; then
   hits=$(defined_by $above_model |
     grep -F -f <(echo "$model_classes") | grep -E "^($(echo $model_classes | tr ' ' '|'))" | head -n 5 || true)

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+using vellum::ReadDrawing;
+
 using namespace plottest;
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+using vellum::InterfaceFont;
+
 namespace {
 
 class CCalcuDlgTest : public ::testing::Test {

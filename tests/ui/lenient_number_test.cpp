@@ -4,6 +4,9 @@
 
 #include <limits>
 
+using vellum::ParseLenientFloat;
+using vellum::ParseLenientInt;
+
 namespace {
 
 struct IntCase {

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+using vellum::CHelpTipProvider;
+using vellum::InterfaceFont;
+
 namespace {
 
 const int PICTURE_BUTTONS[] = {

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+using vellum::FormatFileSize;
+using vellum::ToolkitTranslation;
+using vellum::UnitRect;
+using vellum::ViewTransform;
+
 namespace {
 
 struct SizeCase {

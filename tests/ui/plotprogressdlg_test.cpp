@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using vellum::InterfaceFont;
+
 namespace {
 
 using Ids = CPlotProgressDlg;

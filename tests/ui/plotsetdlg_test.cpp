@@ -24,6 +24,8 @@
 #include <ostream>
 #include <string>
 
+using vellum::FormatSettings;
+
 namespace {
 
 using Ids = CPlotSetDlg;

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <vector>
 
+using vellum::PaperWidthUnits;
+using vellum::ViewTransform;
+
 namespace {
 
 // The plot preview of a real window, drawn by the system's OpenGL (a software renderer under Xvfb).

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <string>
 
+using vellum::InterfaceFont;
+
 namespace {
 
 // A list shows a text whole when its column leaves this much beside it: the rows keep 8 pixels

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+using vellum::FormatSettings;
+using vellum::Reading;
+
 namespace {
 
 class ReadingChoice : public ::testing::Test {

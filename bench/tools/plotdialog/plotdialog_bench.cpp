@@ -25,6 +25,8 @@
 #include <sstream>
 #include <string>
 
+using vellum::ReadDrawing;
+
 wxIMPLEMENT_APP_NO_MAIN(CPlotterApp);
 
 namespace {

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using vellum::ReadDrawing;
+
 wxIMPLEMENT_APP_NO_MAIN(CPlotterApp);
 
 namespace {

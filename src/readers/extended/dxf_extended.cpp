@@ -864,6 +864,8 @@ bool IsBinaryDxf(const std::string& path)
 
 } // namespace
 
+namespace vellum {
+
 CDXFExtended::CDXFExtended(CPolylineArray* targetDrawing, const ReadContext& readContext)
     : target(targetDrawing), context(readContext)
 {
@@ -888,3 +890,5 @@ bool CDXFExtended::Read(const std::string& path)
     Emitter(collected, context, *target).Run();
     return true;
 }
+
+} // namespace vellum

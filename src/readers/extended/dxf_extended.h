@@ -19,6 +19,8 @@
 
 #include <string>
 
+namespace vellum {
+
 class CDXFExtended {
 public:
     CDXFExtended(CPolylineArray* target, const ReadContext& context);
@@ -32,3 +34,5 @@ private:
     CPolylineArray* target;
     ReadContext context;
 };
+
+} // namespace vellum

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstring>
 
+using vellum::ClipRegion;
+using vellum::Rect;
+
 namespace {
 
 constexpr int kSolid = 255;
@@ -1090,6 +1093,8 @@ void Interpreter::Label()
 
 } // namespace
 
+namespace vellum {
+
 CHPGL2Extended::CHPGL2Extended(CPolylineArray* targetDrawing, const ReadContext& readContext)
     : target(targetDrawing), context(readContext)
 {
@@ -1097,7 +1102,7 @@ CHPGL2Extended::CHPGL2Extended(CPolylineArray* targetDrawing, const ReadContext&
 
 bool CHPGL2Extended::Read(const std::string& path)
 {
-    vellum::FileBuffer file;
+    FileBuffer file;
     if (!file.Read(path)) return false;
     ReadText(file.Data(), file.Size());
     return true;
@@ -1109,3 +1114,5 @@ void CHPGL2Extended::ReadText(const char* text, size_t size)
     const char* end = zero ? static_cast<const char*>(zero) : text + size;
     Interpreter(*target, context, text, end).Run();
 }
+
+} // namespace vellum

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <string>
 
+namespace vellum {
+
 class CHPGL2Extended {
 public:
     CHPGL2Extended(CPolylineArray* target, const ReadContext& context);
@@ -35,3 +37,5 @@ private:
     CPolylineArray* target;
     ReadContext context;
 };
+
+} // namespace vellum

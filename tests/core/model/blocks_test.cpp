@@ -7,6 +7,11 @@
 
 #include <limits>
 
+using vellum::BlockCutter;
+using vellum::BlockRegion;
+using vellum::ClipRegion;
+using vellum::Rect;
+
 namespace {
 
 struct CountCase {

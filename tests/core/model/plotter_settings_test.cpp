@@ -5,6 +5,11 @@
 #include <cmath>
 #include <limits>
 
+using vellum::BlockLengthUnits;
+using vellum::BlockUnits;
+using vellum::BlockWidthUnits;
+using vellum::FormatSettings;
+
 TEST(PlotterSettings, DefaultTextForm)
 {
     EXPECT_EQ(FormatSettings(PlotterSettings{}),

@@ -11,6 +11,10 @@
 #include <random>
 #include <vector>
 
+using vellum::CPolylineList;
+using vellum::PointSpan;
+using vellum::UnitRect;
+
 namespace {
 
 // n points of a zigzag that starts at (start, -start), no two neighbours equal.

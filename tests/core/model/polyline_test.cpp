@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using vellum::UnitRect;
+
 TEST(CPolyline, AddPointSkipsRepeatOfLastPoint)
 {
     CPolyline pl;

@@ -13,8 +13,12 @@
 #include <cstdio>
 #include <random>
 
+using vellum::BlockLengthUnits;
+using vellum::BlockWidthUnits;
 using vellum::EncodingChoice;
 using vellum::OutputEncoding;
+using vellum::ReadDrawing;
+using vellum::Reading;
 
 namespace {
 

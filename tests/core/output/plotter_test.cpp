@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using vellum::PlotDrawing;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,6 +7,11 @@
 #include <array>
 #include <set>
 
+using vellum::BlockGrid;
+using vellum::LaidOutPicture;
+using vellum::LinePicture;
+using vellum::ThinnedPicture;
+
 namespace {
 
 using Segment = std::array<float, 4>;

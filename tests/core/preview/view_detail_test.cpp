@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+using vellum::DetailLevel;
+using vellum::DetailTolerance;
+using vellum::ThinPoints;
+
 namespace {
 
 TEST(DetailLevel, KeepsTheToleranceWithinOnePixel)

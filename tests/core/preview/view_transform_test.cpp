@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+using vellum::BlockBoundaries;
+using vellum::DragPan;
+using vellum::FitRect;
+using vellum::PaperWidthUnits;
+using vellum::ViewTransform;
+using vellum::WheelZoom;
+using vellum::WorldPoint;
+using vellum::WorldRect;
+
 namespace {
 
 // World position shown for p: pan + zoom * p.

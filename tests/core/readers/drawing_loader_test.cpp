@@ -8,6 +8,12 @@
 #include <fstream>
 #include <string>
 
+using vellum::DrawingFileKind;
+using vellum::DrawingKind;
+using vellum::LoadDrawing;
+using vellum::Orientation;
+using vellum::ReadDrawing;
+
 namespace {
 
 namespace fs = std::filesystem;

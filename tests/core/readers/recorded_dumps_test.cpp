@@ -12,6 +12,10 @@
 #include <sstream>
 #include <string>
 
+using vellum::Orient;
+using vellum::Orientation;
+using vellum::ReadDrawing;
+
 namespace {
 
 const std::string kFixtures = VELLUM_FIXTURES;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using vellum::UnitRect;
+
 namespace {
 
 namespace fs = std::filesystem;

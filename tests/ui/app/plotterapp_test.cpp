@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using vellum::FormatSettings;
+
 namespace {
 
 // Start-up and shutdown of the real application object over its per-user store file.

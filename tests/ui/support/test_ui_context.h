@@ -4,21 +4,21 @@
 #include "ui/interface_font.h"
 #include "ui/ui_context.h"
 
-class TestUiContext : public UiContext {
+class TestUiContext : public vellum::UiContext {
 public:
     PlotterSettings& GetSettings() override { return settings; }
     wxString GetPlotFolder() const override { return plotFolder; }
     void SetPlotFolder(const wxString& path) override { plotFolder = path; }
     // Without the big font: text in drawings yields no strokes.
     ReadContext GetReadContext() const override { return ReadContext{nullptr, settings.resolution, reading}; }
-    Reading GetReading() const override { return reading; }
-    void SetReading(Reading chosen) override { reading = chosen; }
+    vellum::Reading GetReading() const override { return reading; }
+    void SetReading(vellum::Reading chosen) override { reading = chosen; }
     const wxFont& GetInterfaceFont() const override { return font; }
     void ChooseLanguage() override { ++languageRequests; }
 
     PlotterSettings settings;
     wxString plotFolder;
-    Reading reading = Reading::Classic;
-    wxFont font = InterfaceFont();
+    vellum::Reading reading = vellum::Reading::Classic;
+    wxFont font = vellum::InterfaceFont();
     int languageRequests = 0;
 };

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+using vellum::CDXFExtended;
+using vellum::Reading;
+using vellum::UnitRect;
+
 namespace {
 
 using Groups = std::vector<std::pair<int, std::string>>;

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+using vellum::CHPGL2Extended;
+using vellum::Reading;
+using vellum::UnitRect;
+
 namespace {
 
 CPolylineArray ReadExtended(const std::string& text, const CSHX* font = nullptr, int resolution = 1000)
