@@ -119,7 +119,7 @@ protected:
         wxGetApp().SetReading(savedReading);
         wxGetApp().SetPlotFolder(savedFolder);
     }
-    UiContext& Context() override { return wxGetApp(); }
+    vellum::UiContext& Context() override { return wxGetApp(); }
     wxString PlotFolder() const override { return folder.path.string(); }
 
     wxListCtrl* Browser() const { return dynamic_cast<wxListCtrl*>(frame->FindWindow(CMainFrame::ID_PLOT_FILE_LIST)); }

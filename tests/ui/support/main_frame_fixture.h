@@ -15,7 +15,7 @@ protected:
     // The folder the window lists; the build's own bin folder unless a test says otherwise.
     virtual wxString PlotFolder() const { return VELLUM_BIN_DIR; }
     // What the window is built on: the test's own context, unless the test is about the application.
-    virtual UiContext& Context() { return context; }
+    virtual vellum::UiContext& Context() { return context; }
 
     void SetUp() override
     {
