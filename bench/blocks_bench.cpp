@@ -27,8 +27,8 @@ void BM_CountBlocks(benchmark::State& state)
     const CPolylineArray& marker = Marker();
     for (auto _ : state) {
         int strips = 0, perStrip = 0;
-        benchmark::DoNotOptimize(marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings),
-                                                    &strips, &perStrip, nullptr, nullptr));
+        benchmark::DoNotOptimize(marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &strips,
+                                                    &perStrip, nullptr, nullptr));
     }
     state.counters["points"] = static_cast<double>(benchgen::CountPoints(marker));
     state.SetItemsProcessed(state.iterations() * benchgen::CountPoints(marker));

@@ -64,8 +64,8 @@ void BM_FileFormAgainstReading(benchmark::State& state)
             return;
         }
         readSeconds += Seconds() - t0;
-        blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
-                                     nullptr, nullptr);
+        blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr, nullptr,
+                                     nullptr);
         drawing.Clear();
 
         t0 = Seconds();
@@ -73,8 +73,8 @@ void BM_FileFormAgainstReading(benchmark::State& state)
         const auto load = [&context](const std::string& path, CPolylineArray& d) {
             return ReadDrawing(path, context, d);
         };
-        const auto result = vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter,
-                                               load, nullptr);
+        const auto result =
+            vellum::PlotToFile(settings, out.string(), {PlotItem{marker, 0, blocks - 1}}, plotter, load, nullptr);
         jobSeconds += Seconds() - t0;
         if (result.outcome != vellum::PlotOutcome::kDone || result.finished != 1) {
             state.SkipWithError("the file form failed");
@@ -112,8 +112,8 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
     settings.flowControl = 5;
     settings.baudRate = static_cast<int>(baud);
     int perStrip = 0;
-    const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip,
-                                          nullptr, nullptr);
+    const int blocks =
+        marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip, nullptr, nullptr);
     const fs::path folder = PlotterFolder("virtualplotter");
     double busy = 0, jobSeconds = 0, holds = 0;
     for (auto _ : state) {
@@ -150,7 +150,12 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
     state.counters["job_s"] = jobSeconds / n;
     state.counters["points"] = double(benchgen::CountPoints(marker));
 }
-BENCHMARK(BM_DeviceFormIntoVirtualPlotter)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DeviceFormIntoVirtualPlotter)
+    ->Arg(9600)
+    ->Arg(115200)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -164,8 +169,8 @@ void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
     const CPolylineArray marker = benchgen::MakeMarker(shape);
     PlotterSettings settings;
     int perStrip = 0;
-    const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip,
-                                          nullptr, nullptr);
+    const int blocks =
+        marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip, nullptr, nullptr);
     const fs::path folder = PlotterFolder("virtualplotter-tcp");
     double busy = 0, jobSeconds = 0, bytes = 0;
     for (auto _ : state) {
@@ -217,8 +222,8 @@ void BM_EncodingBytesPerPoint(benchmark::State& state)
         return;
     }
     const double points = double(benchgen::CountPoints(drawing));
-    const int blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
-                                           nullptr, nullptr);
+    const int blocks =
+        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr, nullptr, nullptr);
     drawing.Clear();
     const fs::path out = BenchFolder() / "encoded.plt";
     for (auto _ : state) {
@@ -262,8 +267,8 @@ void BM_EncodingIntoVirtualPlotter(benchmark::State& state)
     PlotterSettings settings;
     settings.flowControl = 5;
     settings.baudRate = static_cast<int>(baud);
-    const int blocks = marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
-                                          nullptr, nullptr);
+    const int blocks =
+        marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr, nullptr, nullptr);
     const fs::path folder = PlotterFolder("virtualplotter-encoding");
     double busy = 0, jobSeconds = 0, bytes = 0;
     for (auto _ : state) {

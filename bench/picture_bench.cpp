@@ -28,8 +28,8 @@ void BM_LaidOutPicture(benchmark::State& state)
     drawing.MoveToOrigin();
     const PlotterSettings settings;
     BlockGrid grid{BlockLengthUnits(settings), BlockWidthUnits(settings), 0, 0};
-    drawing.CountBlocks(grid.blockWidthUnits, grid.blockLengthUnits, &grid.stripCount, &grid.blocksPerStrip,
-                        nullptr, nullptr);
+    drawing.CountBlocks(grid.blockWidthUnits, grid.blockLengthUnits, &grid.stripCount, &grid.blocksPerStrip, nullptr,
+                        nullptr);
     // Fitted into a view 1000 pixels wide, the laid-out blocks take this many units a pixel.
     const double unitsPerPixel = double(grid.stripCount) * grid.blocksPerStrip * grid.blockLengthUnits / 1000;
     const int32_t tolerance = DetailTolerance(DetailLevel(unitsPerPixel));

@@ -72,7 +72,8 @@ ProgramTimes TimeProgram(const std::vector<std::string>& args, std::string* outp
         output->clear();
         char buffer[4096];
         ssize_t n;
-        while (spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+        while (spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+            output->append(buffer, static_cast<size_t>(n));
         close(fds[0]);
     }
     ProgramTimes times;
@@ -83,8 +84,8 @@ ProgramTimes TimeProgram(const std::vector<std::string>& args, std::string* outp
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return times;
     times.wall = elapsed.count();
-    times.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                usage.ru_stime.tv_usec / 1e6;
+    times.cpu =
+        usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     return times;
 }
 
@@ -141,7 +142,10 @@ void LoadMarker(benchmark::State& state, const std::string& path)
     state.counters["polylines"] = polylines;
 }
 
-void BM_ReadHpgl(benchmark::State& state) { LoadMarker(state, benchgen::KeptMarker("plt", static_cast<int>(state.range(0)))); }
+void BM_ReadHpgl(benchmark::State& state)
+{
+    LoadMarker(state, benchgen::KeptMarker("plt", static_cast<int>(state.range(0))));
+}
 // Loads repeated in one process, as the browser preview loads file after file.
 BENCHMARK(BM_ReadHpgl)->Arg(1)->Arg(20)->Arg(100)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -153,7 +157,10 @@ void BM_Hp2xx(benchmark::State& state)
 }
 BENCHMARK(BM_Hp2xx)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_ReadDxf(benchmark::State& state) { LoadMarker(state, benchgen::KeptMarker("dxf", static_cast<int>(state.range(0)))); }
+void BM_ReadDxf(benchmark::State& state)
+{
+    LoadMarker(state, benchgen::KeptMarker("dxf", static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_ReadDxf)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DxfCount(benchmark::State& state)

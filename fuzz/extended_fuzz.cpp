@@ -1,8 +1,8 @@
 // libFuzzer target for the extended readers: the bytes as an HP-GL/2 text, then as a DXF file.
 #include "model/polyline.h"
-#include "readers/read_context.h"
 #include "readers/extended/dxf_extended.h"
 #include "readers/extended/hpgl_extended.h"
+#include "readers/read_context.h"
 #include "shipped_font.h"
 
 #include <cstdint>

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CPolylineArray out;
         font.StrokeText(100.5f, -20.25f, text, out, height, angle);
         for (size_t i = 0; i + 1 < text.size(); ++i) {
-            const auto code = static_cast<uint16_t>(static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]));
+            const auto code =
+                static_cast<uint16_t>(static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]));
             font.StrokeGlyph(0.0f, 0.0f, height, code, out);
         }
     }

@@ -65,8 +65,8 @@ std::string KeptMarker(const char* kind, int megabytes)
     const bool dxf = std::string(kind) == "dxf";
     const fs::path path = folder / ("marker-" + std::to_string(megabytes) + "mb." + kind);
     if (!fs::exists(path) || fs::file_size(path) == 0) {
-        const int64_t written = dxf ? WriteDxfMarker(path.string(), megabytes * kMB)
-                                    : WriteHpglMarker(path.string(), megabytes * kMB);
+        const int64_t written =
+            dxf ? WriteDxfMarker(path.string(), megabytes * kMB) : WriteHpglMarker(path.string(), megabytes * kMB);
         if (written == 0) fs::remove(path);
     }
     return path.string();

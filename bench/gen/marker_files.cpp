@@ -3,8 +3,8 @@
 #include "gen/marker_gen.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace benchgen {
@@ -124,8 +124,8 @@ void WriteDxf(Out& out, const CPolylineArray& marker)
         out.Millimetres(midY) << "\r\n 31\r\n0.0\r\n";
         out << "  0\r\nTEXT\r\n  8\r\nLABEL\r\n 10\r\n";
         out.Millimetres(static_cast<int32_t>((int64_t{x0} + x1) / 2)) << "\r\n 20\r\n";
-        out.Millimetres(midY + (y1 - y0) / 8) << "\r\n 30\r\n0.0\r\n 40\r\n5.0\r\n  1\r\nP" << ++number
-                                               << " SIZE M\r\n";
+        out.Millimetres(midY + (y1 - y0) / 8)
+            << "\r\n 30\r\n0.0\r\n 40\r\n5.0\r\n  1\r\nP" << ++number << " SIZE M\r\n";
     }
     out << "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
 }

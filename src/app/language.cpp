@@ -82,8 +82,7 @@ void CPlotterApp::LoadStoredLanguage()
 void CPlotterApp::ChooseLanguage()
 {
     wxConfigBase* store = wxConfigBase::Get();
-    const long numbers[] = {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED,
-                            LANGUAGE_CHINESE_TRADITIONAL};
+    const long numbers[] = {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL};
     const wxString choices[] = {_("English"), _("Chinese Simplified"), _("Chinese Traditional")};
     wxSingleChoiceDialog dialog(nullptr, _("Please choose language:"), _("Language"), 3, choices);
     // The language in use is the one offered.

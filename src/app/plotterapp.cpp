@@ -20,24 +20,21 @@ namespace {
 // Window id of the main window; the ids of its controls follow from 10001.
 constexpr int ID_MAIN_FRAME = 10000;
 
-template <class Handler> void AddImageHandler(wxBitmapType type)
+template <class Handler>
+void AddImageHandler(wxBitmapType type)
 {
     if (!wxImage::FindHandler(type)) wxImage::AddHandler(new Handler);
 }
 
 } // namespace
 
-CPlotterApp::CPlotterApp()
-    : locale(std::make_unique<wxLocale>()),
-      interfaceFont(InterfaceFont())
-{
-}
+CPlotterApp::CPlotterApp() : locale(std::make_unique<wxLocale>()), interfaceFont(InterfaceFont()) {}
 
 bool CPlotterApp::OnInit()
 {
     StartUp();
-    auto* frame = new CMainFrame(*this, nullptr, ID_MAIN_FRAME, _("CMainFrame"), wxDefaultPosition,
-                                 wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
+    auto* frame = new CMainFrame(*this, nullptr, ID_MAIN_FRAME, _("CMainFrame"), wxDefaultPosition, wxSize(800, 600),
+                                 wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     SetTopWindow(frame);
     return true;
@@ -48,8 +45,7 @@ void CPlotterApp::StartUp()
     // The font and the catalogs come from the working folder, else beside the program, else the
     // installed data folder. A missing or foreign font only means that text in drawings has no
     // strokes.
-    const std::string programFolder(
-        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_str());
+    const std::string programFolder(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_str());
     const std::string font = vellum::FindDataFile(vellum::FontFolders(programFolder), "Hztxt.shx");
     if (!font.empty()) shxFont.Load(font);
 

@@ -66,9 +66,6 @@ bool LoadDrawing(const std::string& path, const Session& session, bool rotate, b
     return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
 }
 
-std::string BaseName(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
+std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 } // namespace vellum::cli

@@ -24,7 +24,7 @@ struct CommandArgs {
     bool rotate = false;
     bool mirror = false;
     bool help = false;
-    std::vector<std::string> flags;                           // the command's own flags given
+    std::vector<std::string> flags;                          // the command's own flags given
     std::vector<std::pair<std::string, std::string>> values; // its own value options, in order
     std::vector<std::string> files;
 

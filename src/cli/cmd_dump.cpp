@@ -12,13 +12,14 @@ namespace vellum::cli {
 
 namespace {
 
-const std::string kUsage = std::string("Usage: vellum-plot dump [--rotate] [--mirror] [--origin] [SETTINGS OPTIONS] FILE\n"
-                                       "Prints the drawing, one line per polyline in drawing order, points as x,y\n"
-                                       "separated by single spaces (an empty polyline is an empty line).\n\n"
-                                       "  --rotate            turn the drawing by 90 degrees\n"
-                                       "  --mirror            mirror it top to bottom (after turning)\n"
-                                       "  --origin            move it to the origin (after both)\n") +
-                           kSettingsOptionsUsage;
+const std::string kUsage =
+    std::string("Usage: vellum-plot dump [--rotate] [--mirror] [--origin] [SETTINGS OPTIONS] FILE\n"
+                "Prints the drawing, one line per polyline in drawing order, points as x,y\n"
+                "separated by single spaces (an empty polyline is an empty line).\n\n"
+                "  --rotate            turn the drawing by 90 degrees\n"
+                "  --mirror            mirror it top to bottom (after turning)\n"
+                "  --origin            move it to the origin (after both)\n") +
+    kSettingsOptionsUsage;
 
 // Writes the drawing through one buffer: a marker has millions of points.
 void WriteDrawing(const CPolylineArray& drawing, FILE* out)

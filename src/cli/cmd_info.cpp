@@ -31,8 +31,7 @@ int RunInfo(const CommandArgsList& args)
 {
     CommandArgs options;
     std::string error;
-    if (!ParseCommandArgs(args, CommandSpec{}, options, error))
-        return UsageError(kUsage.c_str(), error);
+    if (!ParseCommandArgs(args, CommandSpec{}, options, error)) return UsageError(kUsage.c_str(), error);
     if (options.help) {
         std::fputs(kUsage.c_str(), stdout);
         return 0;
@@ -68,11 +67,9 @@ int RunInfo(const CommandArgsList& args)
                                                &perStrip, &extentX, &extentY);
         long long points = 0;
         for (const CPolyline& line : drawing.Polylines()) points += line.GetCount();
-        std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld",
-                    name.c_str(), blocks, strips, perStrip,
-                    static_cast<int>(UnitsToMillimetres(extentX, settings.resolution)),
-                    static_cast<int>(UnitsToMillimetres(extentY, settings.resolution)),
-                    drawing.GetCount(), points);
+        std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld", name.c_str(),
+                    blocks, strips, perStrip, static_cast<int>(UnitsToMillimetres(extentX, settings.resolution)),
+                    static_cast<int>(UnitsToMillimetres(extentY, settings.resolution)), drawing.GetCount(), points);
         if (!passedOver.empty()) std::printf("\tpassed_over=%s", JoinNames(passedOver).c_str());
         std::putchar('\n');
     }

@@ -284,8 +284,9 @@ std::string WhereItStopped(const PlotJobResult& result)
     if (result.stoppedPath.empty()) return std::string();
     std::string text = " at ";
     if (result.stoppedBlock > 0) text += "block " + std::to_string(result.stoppedBlock) + " of ";
-    return text + result.stoppedPath + "; its entry and those after it were not finished, so plot again from there"
-                                       " (with --blocks)";
+    return text + result.stoppedPath +
+           "; its entry and those after it were not finished, so plot again from there"
+           " (with --blocks)";
 }
 
 } // namespace
@@ -327,9 +328,7 @@ int RunPlot(const CommandArgsList& args)
             settings.useSerialPort = true;
             channels.deviceForPort = [device = options.device](int) { return device; };
         } else {
-            channels.deviceForPort = [](int port) {
-                return SerialDeviceForPort(*OpenUserStore(), port);
-            };
+            channels.deviceForPort = [](int port) { return SerialDeviceForPort(*OpenUserStore(), port); };
         }
         struct sigaction sa {};
         sa.sa_handler = OnInterrupt; // no SA_RESTART: a wait for the line ends at once
@@ -370,8 +369,7 @@ int RunPlot(const CommandArgsList& args)
         std::fprintf(stderr, "vellum-plot: cancelled%s\n", WhereItStopped(result).c_str());
         status = 4;
         break;
-    case PlotOutcome::kDone:
-        break;
+    case PlotOutcome::kDone: break;
     }
     if (result.end == EndOutcome::kAbandoned || result.end == EndOutcome::kFailed) {
         std::fprintf(stderr, "vellum-plot: end commands not delivered%s%s; the plotter may still have its pen down\n",

@@ -25,7 +25,8 @@ const Command kCommands[] = {
 void PrintUsage(FILE* out)
 {
     std::fputs("Usage: vellum-plot COMMAND [OPTIONS] [FILE...]\n"
-               "  or:  vellum-plot --help | --version\n\nCommands:\n", out);
+               "  or:  vellum-plot --help | --version\n\nCommands:\n",
+               out);
     for (const Command& c : kCommands) std::fprintf(out, "  %-6s %s\n", c.name, c.summary);
     std::fputs("\n'vellum-plot COMMAND --help' describes a command and its options.\n", out);
 }

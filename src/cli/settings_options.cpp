@@ -26,22 +26,27 @@ const char* const kSettingsOptionsUsage =
     "                      reads HP-GL/2 and DXF from other CAD programs (default: the reading the\n"
     "                      desktop program stores for the user)\n";
 
-bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options,
-                        std::string& error)
+bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options, std::string& error)
 {
     const std::string& arg = args[i];
     std::string* single = nullptr;
-    if (arg == "--settings") single = &options.settingsFile;
-    else if (arg == "--font") single = &options.fontPath;
-    else if (arg == "--reading") single = &options.reading;
-    else if (arg != "--set") return false;
+    if (arg == "--settings")
+        single = &options.settingsFile;
+    else if (arg == "--font")
+        single = &options.fontPath;
+    else if (arg == "--reading")
+        single = &options.reading;
+    else if (arg != "--set")
+        return false;
     if (i + 1 >= args.size()) {
         error = arg + " needs a value";
         return false;
     }
     ++i;
-    if (single) *single = args[i];
-    else options.assignments.push_back(args[i]);
+    if (single)
+        *single = args[i];
+    else
+        options.assignments.push_back(args[i]);
     return true;
 }
 
@@ -57,9 +62,12 @@ bool ParseWhole(const std::string& text, T& value)
 
 bool ParseBool(const std::string& text, bool& value)
 {
-    if (text == "1" || text == "true") value = true;
-    else if (text == "0" || text == "false") value = false;
-    else return false;
+    if (text == "1" || text == "true")
+        value = true;
+    else if (text == "0" || text == "false")
+        value = false;
+    else
+        return false;
     return true;
 }
 
@@ -74,9 +82,9 @@ bool SetSettingsField(PlotterSettings& s, const std::string& name, const std::st
         int PlotterSettings::*field;
     };
     static const IntField ints[] = {
-        {"portNumber", &PlotterSettings::portNumber}, {"plotterLanguage", &PlotterSettings::plotterLanguage},
-        {"baudRate", &PlotterSettings::baudRate},     {"dataBits", &PlotterSettings::dataBits},
-        {"parity", &PlotterSettings::parity},         {"stopBits", &PlotterSettings::stopBits},
+        {"portNumber", &PlotterSettings::portNumber},   {"plotterLanguage", &PlotterSettings::plotterLanguage},
+        {"baudRate", &PlotterSettings::baudRate},       {"dataBits", &PlotterSettings::dataBits},
+        {"parity", &PlotterSettings::parity},           {"stopBits", &PlotterSettings::stopBits},
         {"flowControl", &PlotterSettings::flowControl}, {"resolution", &PlotterSettings::resolution},
     };
     for (const IntField& f : ints)
@@ -140,8 +148,7 @@ bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
         return false;
     }
     const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
-    const std::string found =
-        FindDataFile(FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
+    const std::string found = FindDataFile(FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
     if (!found.empty()) font.Load(found);
     return true;
 }

@@ -23,8 +23,7 @@ extern const char* const kSettingsOptionsUsage;
 
 // Takes args[i], and the value after it, when it is a settings option: true with i on the last
 // argument taken. False when it is no settings option, or with error set when its value is missing.
-bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options,
-                        std::string& error);
+bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options, std::string& error);
 
 // The settings of the file, else those the desktop program stores for the user, else the
 // defaults; then each --set in turn.

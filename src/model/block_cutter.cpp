@@ -13,8 +13,8 @@ BlockCutter::BlockCutter(const CPolylineArray& drawing_, int32_t blockLengthUnit
     for (const CPolyline& pl : drawing.Polylines()) {
         const UnitRect b = pl.Bounds();
         // Compared as floats, like the clipper sees the points.
-        boxes.push_back(Rect<float>{static_cast<float>(b.minX), static_cast<float>(b.minY),
-                                    static_cast<float>(b.maxX), static_cast<float>(b.maxY)});
+        boxes.push_back(Rect<float>{static_cast<float>(b.minX), static_cast<float>(b.minY), static_cast<float>(b.maxX),
+                                    static_cast<float>(b.maxY)});
     }
 }
 

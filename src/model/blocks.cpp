@@ -20,8 +20,8 @@ int BlocksAlong(int64_t extent, int32_t blockUnits)
 
 } // namespace
 
-int CPolylineArray::CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnits, int* stripCount,
-                                int* blocksPerStrip, int32_t* extentX, int32_t* extentY) const
+int CPolylineArray::CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnits, int* stripCount, int* blocksPerStrip,
+                                int32_t* extentX, int32_t* extentY) const
 {
     if (stripCount) *stripCount = 0;
     if (blocksPerStrip) *blocksPerStrip = 0;
@@ -43,8 +43,8 @@ int CPolylineArray::CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnit
     return static_cast<int>(vellum::SaturateToUnit(static_cast<int64_t>(strips) * perStrip));
 }
 
-void CPolylineArray::ExtractBlock(int k, CPolylineArray& out, int32_t blockLengthUnits,
-                                  int32_t blockWidthUnits, int blocksPerStrip) const
+void CPolylineArray::ExtractBlock(int k, CPolylineArray& out, int32_t blockLengthUnits, int32_t blockWidthUnits,
+                                  int blocksPerStrip) const
 {
     if (blocksPerStrip <= 0 || k < 0) {
         out.Clear();

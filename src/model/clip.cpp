@@ -26,15 +26,19 @@ Rect<float> BlockRegion(int strip, int block, int32_t blockLengthUnits, int32_t 
 int OutCode(float x, float y, float xmin, float xmax, float ymin, float ymax)
 {
     int code = 0;
-    if (x < xmin) code |= 1;
-    else if (x > xmax) code |= 2;
-    if (y < ymin) code |= 8;
-    else if (y > ymax) code |= 4;
+    if (x < xmin)
+        code |= 1;
+    else if (x > xmax)
+        code |= 2;
+    if (y < ymin)
+        code |= 8;
+    else if (y > ymax)
+        code |= 4;
     return code;
 }
 
-bool ClipSegment(float x1, float y1, float x2, float y2, float xmin, float xmax, float ymin,
-                 float ymax, float& cx1, float& cy1, float& cx2, float& cy2)
+bool ClipSegment(float x1, float y1, float x2, float y2, float xmin, float xmax, float ymin, float ymax, float& cx1,
+                 float& cy1, float& cx2, float& cy2)
 {
     int c1 = OutCode(x1, y1, xmin, xmax, ymin, ymax);
     int c2 = OutCode(x2, y2, xmin, xmax, ymin, ymax);

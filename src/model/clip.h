@@ -17,5 +17,5 @@ Rect<float> BlockRegion(int strip, int block, int32_t blockLengthUnits, int32_t 
 // Flags: 1 left of xmin, 2 right of xmax, 8 below ymin, 4 above ymax.
 int OutCode(float x, float y, float xmin, float xmax, float ymin, float ymax);
 // False when no part of the segment is in the rectangle; else the visible part, same direction.
-bool ClipSegment(float x1, float y1, float x2, float y2, float xmin, float xmax, float ymin,
-                 float ymax, float& cx1, float& cy1, float& cx2, float& cy2);
+bool ClipSegment(float x1, float y1, float x2, float y2, float xmin, float xmax, float ymin, float ymax, float& cx1,
+                 float& cy1, float& cx2, float& cy2);

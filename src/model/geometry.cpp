@@ -32,8 +32,10 @@ double DirectionAngle(float x1, float y1, float x2, float y2, bool inDegrees)
         angle = dy > 0 ? 1.5707963267948966 : 4.71238898038469;
     } else {
         angle = std::atan(dy / dx);
-        if (dx < 0) angle += 3.141592653589793;
-        else if (dy < 0) angle += 6.283185307179586;
+        if (dx < 0)
+            angle += 3.141592653589793;
+        else if (dy < 0)
+            angle += 6.283185307179586;
     }
     return inDegrees ? angle * 57.29577951308232 : angle;
 }

@@ -9,11 +9,11 @@ namespace vellum {
 std::string FormatSettings(const PlotterSettings& r)
 {
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%d\n%d\n%d\n%f\n%f\n%f\n%d\n%d\n%d\n%d\n%d\n%d\n%f\n%d\n",
-                  r.useSerialPort ? 1 : 0, r.portNumber, r.plotterLanguage,
-                  static_cast<double>(r.horzCompensation), static_cast<double>(r.vertCompensation),
-                  static_cast<double>(r.blockWidth), r.baudRate, r.dataBits, r.parity, r.stopBits,
-                  r.flowControl, r.resolution, static_cast<double>(r.blockLength), r.showBlock ? 1 : 0);
+    std::snprintf(buf, sizeof buf, "%d\n%d\n%d\n%f\n%f\n%f\n%d\n%d\n%d\n%d\n%d\n%d\n%f\n%d\n", r.useSerialPort ? 1 : 0,
+                  r.portNumber, r.plotterLanguage, static_cast<double>(r.horzCompensation),
+                  static_cast<double>(r.vertCompensation), static_cast<double>(r.blockWidth), r.baudRate, r.dataBits,
+                  r.parity, r.stopBits, r.flowControl, r.resolution, static_cast<double>(r.blockLength),
+                  r.showBlock ? 1 : 0);
     return buf;
 }
 
@@ -28,10 +28,10 @@ int ParseSettings(const std::string& text, PlotterSettings& r)
     int flow = r.flowControl;
     int showBlock = r.showBlock ? 1 : 0;
     // sscanf stops at the first field that does not match; later fields keep their values.
-    const int n = std::sscanf(text.c_str(), "%d\n%d\n%d\n%f\n%f\n%f\n%d\n%d\n%d\n%d\n%d\n%d\n%f\n%d",
-                              &useSerial, &r.portNumber, &language, &r.horzCompensation,
-                              &r.vertCompensation, &r.blockWidth, &r.baudRate, &r.dataBits, &parity,
-                              &stopBits, &flow, &r.resolution, &r.blockLength, &showBlock);
+    const int n =
+        std::sscanf(text.c_str(), "%d\n%d\n%d\n%f\n%f\n%f\n%d\n%d\n%d\n%d\n%d\n%d\n%f\n%d", &useSerial, &r.portNumber,
+                    &language, &r.horzCompensation, &r.vertCompensation, &r.blockWidth, &r.baudRate, &r.dataBits,
+                    &parity, &stopBits, &flow, &r.resolution, &r.blockLength, &showBlock);
     if (n == EOF) return 0;
     r.useSerialPort = useSerial != 0;
     r.plotterLanguage = language;

@@ -95,10 +95,7 @@ CPolyline& CPolyline::operator=(CPolyline&& other) noexcept
     return *this;
 }
 
-CPolyline::~CPolyline()
-{
-    ReleaseOwn();
-}
+CPolyline::~CPolyline() { ReleaseOwn(); }
 
 void CPolyline::ReleaseOwn()
 {
@@ -321,10 +318,7 @@ void CPolylineArray::PointBlocks::Release()
     nextRoom = 0;
 }
 
-CPolylineArray::CPolylineArray(const CPolylineArray& other)
-{
-    *this = other;
-}
+CPolylineArray::CPolylineArray(const CPolylineArray& other) { *this = other; }
 
 CPolylineArray::CPolylineArray(CPolylineArray&& other) noexcept
 {
@@ -403,10 +397,7 @@ int CPolylineArray::AddPoints(PointSpan points)
     return GetCount() - 1;
 }
 
-int CPolylineArray::Add(const CPolyline& polyline)
-{
-    return AddPoints(polyline.Points());
-}
+int CPolylineArray::Add(const CPolyline& polyline) { return AddPoints(polyline.Points()); }
 
 int CPolylineArray::Add(CPolyline&& polyline)
 {

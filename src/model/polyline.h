@@ -170,8 +170,8 @@ public:
     void MoveToOrigin();
 
     // Print blocks; each result place may be null. Returns strips x blocks per strip.
-    int CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnits, int* stripCount,
-                    int* blocksPerStrip, int32_t* extentX, int32_t* extentY) const;
+    int CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnits, int* stripCount, int* blocksPerStrip,
+                    int32_t* extentX, int32_t* extentY) const;
     void ExtractBlock(int k, CPolylineArray& out, int32_t blockLengthUnits, int32_t blockWidthUnits,
                       int blocksPerStrip) const;
     void ExtractBlockAt(int strip, int block, CPolylineArray& out, int32_t blockLengthUnits,

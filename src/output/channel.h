@@ -28,7 +28,11 @@ struct ChannelFailure {
 };
 
 struct ChannelAnswer {
-    enum Kind { kTaken, kNotReady, kFailed };
+    enum Kind {
+        kTaken,
+        kNotReady,
+        kFailed
+    };
     Kind kind = kNotReady;
     size_t taken = 0;
 

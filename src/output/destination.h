@@ -12,7 +12,10 @@
 namespace vellum {
 
 struct Destination {
-    enum Kind { kDevice, kNetwork };
+    enum Kind {
+        kDevice,
+        kNetwork
+    };
     Kind kind = kDevice;
     std::string path; // kDevice
     std::string host; // kNetwork

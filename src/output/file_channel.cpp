@@ -67,10 +67,8 @@ int ConnectSocket(const std::string& where)
 
 } // namespace
 
-FileChannel::FileChannel(std::string where)
-    : Channel(where == "-" ? "standard output" : where), path(std::move(where))
-{
-}
+FileChannel::FileChannel(std::string where) : Channel(where == "-" ? "standard output" : where), path(std::move(where))
+{}
 
 FileChannel::~FileChannel()
 {
@@ -222,10 +220,7 @@ ChannelAnswer FileChannel::Write(std::string_view bytes, uint32_t)
     return ChannelAnswer::Taken(n);
 }
 
-ChannelAnswer FileChannel::Drain(uint32_t)
-{
-    return HasFailed() ? ChannelAnswer::Failed() : ChannelAnswer::Taken(0);
-}
+ChannelAnswer FileChannel::Drain(uint32_t) { return HasFailed() ? ChannelAnswer::Failed() : ChannelAnswer::Taken(0); }
 
 bool FileChannel::Close()
 {

@@ -44,7 +44,11 @@ public:
     bool Close() override;
 
 private:
-    enum class Kind { kReplace, kDirect, kStandardOutput };
+    enum class Kind {
+        kReplace,
+        kDirect,
+        kStandardOutput
+    };
 
     bool OpenReplacing(const std::string& target, const struct stat* existing);
     bool OpenDirect(const std::string& target, bool socket);

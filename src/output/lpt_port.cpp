@@ -97,7 +97,9 @@ bool CLptPort::WriteByteWithin(uint8_t v, uint32_t limitMs)
     const struct {
         bool ack;
         uint8_t data;
-    } steps[] = {{true, low}, {false, static_cast<uint8_t>(low | kStrobe)}, {true, high},
+    } steps[] = {{true, low},
+                 {false, static_cast<uint8_t>(low | kStrobe)},
+                 {true, high},
                  {false, static_cast<uint8_t>(high | kStrobe)}};
     int step = resumeStep > 0 && resumeValue == v ? resumeStep : 0;
     resumeStep = 0;

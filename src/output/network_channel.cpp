@@ -24,8 +24,7 @@ std::string HostAndPort(const std::string& host, int port)
 
 NetworkChannel::NetworkChannel(std::string h, int p, Clock& clk)
     : Channel(HostAndPort(h, p)), host(std::move(h)), port(p), clock(clk)
-{
-}
+{}
 
 NetworkChannel::~NetworkChannel()
 {

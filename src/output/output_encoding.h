@@ -16,7 +16,11 @@
 
 namespace vellum {
 
-enum class OutputEncoding { kClassic, kCompact, kPolylineEncoded };
+enum class OutputEncoding {
+    kClassic,
+    kCompact,
+    kPolylineEncoded
+};
 
 struct EncodingChoice {
     OutputEncoding encoding = OutputEncoding::kClassic;

@@ -6,8 +6,7 @@ namespace vellum {
 
 ParallelChannel::ParallelChannel(std::shared_ptr<PortBus> b, std::unique_ptr<CLptPort> port, std::string device)
     : Channel(std::move(device)), bus(std::move(b)), lpt(std::move(port))
-{
-}
+{}
 
 ParallelChannel::~ParallelChannel() { Close(); }
 

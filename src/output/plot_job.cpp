@@ -18,8 +18,7 @@ class BlockPlacer {
 public:
     BlockPlacer(const CPolylineArray& drawing, int32_t length, int32_t width, int perStrip)
         : cutter(drawing, length, width, perStrip), blockLength(length), blockWidth(width), blocksPerStrip(perStrip)
-    {
-    }
+    {}
 
     // Block k of an entry whose first block is firstBlock and that starts at paperOffset: its
     // left edge lands at paperOffset + (k - firstBlock) block lengths, its strip's lower edge at 0.
@@ -44,8 +43,8 @@ private:
 
 // Loads, turns, mirrors and normalises the entry's drawing; false, with the reason, when it has
 // nothing to plot (not loaded, empty, or too small to count a block).
-bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineArray& drawing,
-                    int32_t blockLength, int32_t blockWidth, int& blocksPerStrip, SkipReason& reason)
+bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineArray& drawing, int32_t blockLength,
+                    int32_t blockWidth, int& blocksPerStrip, SkipReason& reason)
 {
     if (!load(item.path, drawing)) {
         drawing.Clear();
@@ -87,14 +86,18 @@ int CountPoints(const CPolylineArray& block)
 }
 
 // Why the device form's run over the list stopped.
-enum class Stop { kDone, kCancelled, kGaveUp, kFailed };
+enum class Stop {
+    kDone,
+    kCancelled,
+    kGaveUp,
+    kFailed
+};
 
 class DeviceRun {
 public:
     DeviceRun(const PlotterSettings& s, CPlotter& p, PlotProgress& pr)
         : settings(s), plotter(p), progress(pr), blockLength(BlockLengthUnits(s)), blockWidth(BlockWidthUnits(s))
-    {
-    }
+    {}
 
     Stop Run(const std::vector<PlotItem>& items, const DrawingLoader& load, const ItemFinished& finished,
              PlotJobResult& result)
@@ -236,8 +239,9 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
     result.failure = plotter.Failure(); // names the device for every later report
     progress.SetDestination(plotter.Device());
     const bool initTaken = plotter.SendInit();
-    const Stop stop = initTaken ? run.Run(items, load, finished, result)
-                                : plotter.HasFailed() ? Stop::kFailed : Stop::kCancelled;
+    const Stop stop = initTaken             ? run.Run(items, load, finished, result)
+                      : plotter.HasFailed() ? Stop::kFailed
+                                            : Stop::kCancelled;
     if (stop == Stop::kFailed) {
         // The device is gone or broken: nothing more goes to it.
         result.outcome = PlotOutcome::kChannelFailed;

@@ -31,13 +31,13 @@ class PlotProgress {
 public:
     virtual ~PlotProgress() = default;
     virtual bool SetFileCount(int count) = 0;
-    virtual bool SetFileIndex(int index) = 0;           // one-based number of the current file
+    virtual bool SetFileIndex(int index) = 0;              // one-based number of the current file
     virtual bool SetFileName(const std::string& name) = 0; // without folder and extension
     virtual bool SetBlockCount(int count) = 0;
-    virtual bool SetBlockIndex(int index) = 0;          // blocks of the file started
-    virtual bool SetBlockNumber(int number) = 0;        // one-based block number in the drawing
+    virtual bool SetBlockIndex(int index) = 0;   // blocks of the file started
+    virtual bool SetBlockNumber(int number) = 0; // one-based block number in the drawing
     virtual bool SetPointCount(int count) = 0;
-    virtual bool SetPointIndex(int index) = 0;          // also called before every retry
+    virtual bool SetPointIndex(int index) = 0; // also called before every retry
     // The plotter has taken nothing for heldMs while the job waits on it; called after every
     // attempt that it refused. ending: the job waits to deliver its end commands, which goes on
     // after a cancel. False gives up the wait.
@@ -85,7 +85,11 @@ enum class EndOutcome {
 
 // Why an entry was passed over; error is the system's reason when the file could not be opened.
 struct SkipReason {
-    enum Why { kUnreadable, kEmpty, kNoBlock };
+    enum Why {
+        kUnreadable,
+        kEmpty,
+        kNoBlock
+    };
     Why why = kUnreadable;
     int error = 0;
 };
@@ -112,13 +116,11 @@ struct PlotJobResult {
 // goes on; after a cancel or a give-up the plot data still queued is dropped first. A channel
 // that fails ends the job at once, and nothing more is sent.
 
-PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<PlotItem>& items,
-                           CPlotter& plotter, PlotProgress& progress, const DrawingLoader& load,
-                           const ItemFinished& finished);
+PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<PlotItem>& items, CPlotter& plotter,
+                           PlotProgress& progress, const DrawingLoader& load, const ItemFinished& finished);
 
 // Into the plot file at path. Finished entries are reported only once the file is in place.
-PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& path,
-                         const std::vector<PlotItem>& items, CPlotter& plotter, const DrawingLoader& load,
-                         const ItemFinished& finished);
+PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& path, const std::vector<PlotItem>& items,
+                         CPlotter& plotter, const DrawingLoader& load, const ItemFinished& finished);
 
 } // namespace vellum

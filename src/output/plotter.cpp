@@ -21,7 +21,8 @@ std::string ParallelDevice(int portNumber) { return "/dev/parport" + std::to_str
 
 } // namespace vellum
 
-CPlotter::CPlotter(PlotterChannels ch) : channels(std::move(ch)), clock(channels.clock ? *channels.clock : SystemClock())
+CPlotter::CPlotter(PlotterChannels ch)
+    : channels(std::move(ch)), clock(channels.clock ? *channels.clock : SystemClock())
 {
     if (!channels.deviceForPort) channels.deviceForPort = DefaultSerialDevice;
     if (!channels.makeSerialLine) channels.makeSerialLine = MakeTermiosLine;
@@ -80,8 +81,8 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
         if (IsPlainDevice(where)) return OpenChannel(std::make_unique<PlainDeviceChannel>(where, clock));
         auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine());
         try {
-            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits,
-                       s.flowControl, true);
+            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, s.flowControl,
+                       true);
         } catch (const PortFailure&) {
             failure.error = port->LastError();
             if (failure.error == 0) failure.detail = "the line settings were refused";
@@ -99,12 +100,13 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
         failure.error = bus->LastError();
         if (failure.error == 0)
             failure.detail = CLptPort::DetectedPorts().empty() ? "this machine has no parallel port that answers"
-                                                              : "no such parallel port on this machine";
+                                                               : "no such parallel port on this machine";
         return nullptr;
     }
 }
 
-template <class ChannelType> std::unique_ptr<Channel> CPlotter::OpenChannel(std::unique_ptr<ChannelType> opening)
+template <class ChannelType>
+std::unique_ptr<Channel> CPlotter::OpenChannel(std::unique_ptr<ChannelType> opening)
 {
     if (opening->Open()) return opening;
     failure = opening->Failure();

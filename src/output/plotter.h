@@ -113,14 +113,18 @@ private:
     bool SendUnsent();
     // Finishes the list being built and sends it.
     bool SendList();
-    bool Encoded() const { return encodingChoice.encoding != vellum::OutputEncoding::kClassic && settings.plotterLanguage == 1; }
+    bool Encoded() const
+    {
+        return encodingChoice.encoding != vellum::OutputEncoding::kClassic && settings.plotterLanguage == 1;
+    }
     bool SendText(std::string_view text);
     // Bytes of out the channel took, in up to kWritePasses passes; less than all when it held
     // or failed.
     size_t Deliver(std::string_view out);
     std::unique_ptr<vellum::Channel> OpenDevice(const PlotterSettings& s);
     // The channel when its Open succeeds; else null, with its failure kept.
-    template <class ChannelType> std::unique_ptr<vellum::Channel> OpenChannel(std::unique_ptr<ChannelType> channel);
+    template <class ChannelType>
+    std::unique_ptr<vellum::Channel> OpenChannel(std::unique_ptr<ChannelType> channel);
     // Keeps the commands whose bytes may still wait in the queue, for Discard.
     void Remember(std::string_view text, size_t handed, bool continuesLast);
 

@@ -10,8 +10,7 @@ SerialChannel::SerialChannel(std::unique_ptr<CSerialPort> p, std::string device,
                              Clock& clk)
     : Channel(std::move(device)), port(std::move(p)), clock(clk), dsrFlow(flowControl == 3 || flowControl == 4),
       xonXoff(flowControl == 5), queueLimit(QueueLimitFor(baudRate))
-{
-}
+{}
 
 SerialChannel::~SerialChannel() { Close(); }
 

@@ -13,8 +13,7 @@ namespace vellum {
 class SerialChannel final : public Channel {
 public:
     // port is open; device names it for the operator; flowControl and baudRate are the settings'.
-    SerialChannel(std::unique_ptr<CSerialPort> port, std::string device, int flowControl, int baudRate,
-                  Clock& clock);
+    SerialChannel(std::unique_ptr<CSerialPort> port, std::string device, int flowControl, int baudRate, Clock& clock);
     ~SerialChannel() override;
 
     bool IsReady() override;

@@ -10,10 +10,28 @@ namespace vellum {
 
 // The line settings CSerialPort reads and writes, in the terms of the serial channel.
 struct SerialState {
-    enum Parity { kNoParity = 0, kOddParity = 1, kEvenParity = 2, kMarkParity = 3, kSpaceParity = 4 };
-    enum StopBits { kOneStopBit = 0, kOnePointFiveStopBits = 1, kTwoStopBits = 2 };
-    enum DtrControl { kDtrDisable = 0, kDtrEnable = 1, kDtrHandshake = 2 };
-    enum RtsControl { kRtsDisable = 0, kRtsEnable = 1, kRtsHandshake = 2 };
+    enum Parity {
+        kNoParity = 0,
+        kOddParity = 1,
+        kEvenParity = 2,
+        kMarkParity = 3,
+        kSpaceParity = 4
+    };
+    enum StopBits {
+        kOneStopBit = 0,
+        kOnePointFiveStopBits = 1,
+        kTwoStopBits = 2
+    };
+    enum DtrControl {
+        kDtrDisable = 0,
+        kDtrEnable = 1,
+        kDtrHandshake = 2
+    };
+    enum RtsControl {
+        kRtsDisable = 0,
+        kRtsEnable = 1,
+        kRtsHandshake = 2
+    };
 
     int baudRate = 9600;
     int parity = kNoParity;

@@ -20,8 +20,7 @@ void Require(bool ok, const char* call)
 
 CSerialPort::CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> systemLine)
     : deviceForPort(std::move(device)), line(std::move(systemLine))
-{
-}
+{}
 
 CSerialPort::~CSerialPort() { Close(); }
 
@@ -59,8 +58,7 @@ void ApplyLineSettings(SerialState& s, int baudRate, int parity, uint8_t dataBit
         s.outxCtsFlow = s.outxDsrFlow = false, s.outX = s.inX = true;
         s.xonChar = 0x11, s.xoffChar = 0x13, s.xonLim = 100, s.xoffLim = 100;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -76,7 +76,6 @@ private:
 };
 
 // Applies the list positions of the settings to a line state; indexes out of range leave their fields.
-void ApplyLineSettings(SerialState& state, int baudRate, int parity, uint8_t dataBits, int stopBits,
-                       int flowControl);
+void ApplyLineSettings(SerialState& state, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl);
 
 } // namespace vellum

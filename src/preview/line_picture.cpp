@@ -50,13 +50,9 @@ namespace vellum {
 
 LinePicture::LinePicture(int32_t grid_)
     : grid(std::max<int32_t>(grid_, 1)), cellsPerUnit(1.0 / grid), slots(size_t{1} << 12)
-{
-}
+{}
 
-int64_t LinePicture::Snap(double v) const
-{
-    return static_cast<int64_t>(std::floor(v * cellsPerUnit + 0.5));
-}
+int64_t LinePicture::Snap(double v) const { return static_cast<int64_t>(std::floor(v * cellsPerUnit + 0.5)); }
 
 bool LinePicture::Hold(const Segment& s)
 {

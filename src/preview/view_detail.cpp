@@ -15,10 +15,7 @@ int DetailLevel(double unitsPerPixel)
     return level < MAX_LEVEL ? level : MAX_LEVEL;
 }
 
-int32_t DetailTolerance(int level)
-{
-    return level <= 0 ? 0 : int32_t{1} << (level < MAX_LEVEL ? level : MAX_LEVEL);
-}
+int32_t DetailTolerance(int level) { return level <= 0 ? 0 : int32_t{1} << (level < MAX_LEVEL ? level : MAX_LEVEL); }
 
 void ThinPoints(PointSpan in, int32_t tolerance, std::vector<PlotPoint>& out)
 {

@@ -16,7 +16,8 @@ constexpr float kMaxDashedLength = 16777216.0f;
 constexpr float kDashGap = 100.0f;
 
 // Calls emit(start, end) for every dash of the points, in order.
-template <class Emit> void CutIntoDashes(PointSpan pts, float dashLength, Emit emit)
+template <class Emit>
+void CutIntoDashes(PointSpan pts, float dashLength, Emit emit)
 {
     const auto round = [](float v) { return RoundToUnit(static_cast<double>(v)); };
     for (size_t i = 0; i + 1 < pts.size(); ++i) {

@@ -21,7 +21,14 @@ constexpr int kNotACode = INT_MIN;
 
 inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-enum class Word { None, Line, Polyline, Text, Vertex, Seqend };
+enum class Word {
+    None,
+    Line,
+    Polyline,
+    Text,
+    Vertex,
+    Seqend
+};
 
 bool EqualsIgnoringCase(const char* begin, const char* end, const char* word)
 {
@@ -87,10 +94,8 @@ inline int32_t RoundUnits(float v) { return vellum::RoundToUnit(static_cast<doub
 
 } // namespace
 
-CDXF::CDXF(CPolylineArray* targetDrawing, const ReadContext& readContext)
-    : target(targetDrawing), context(readContext)
-{
-}
+CDXF::CDXF(CPolylineArray* targetDrawing, const ReadContext& readContext) : target(targetDrawing), context(readContext)
+{}
 
 bool CDXF::Read(const std::string& path)
 {
@@ -235,13 +240,13 @@ void CDXF::ReadTextEntity()
         }
     }
     if (text.empty()) return;
-    AddText(RoundUnits(ToDrawingUnits(x)), RoundUnits(ToDrawingUnits(y)), text,
-            RoundUnits(ToDrawingUnits(height)), rotation);
+    AddText(RoundUnits(ToDrawingUnits(x)), RoundUnits(ToDrawingUnits(y)), text, RoundUnits(ToDrawingUnits(height)),
+            rotation);
 }
 
 void CDXF::AddText(int32_t x, int32_t y, const std::string& text, int32_t height, float angle)
 {
     if (!context.font) return;
-    context.font->AppendText(static_cast<float>(x), static_cast<float>(y), text, *target,
-                             static_cast<float>(height), angle);
+    context.font->AppendText(static_cast<float>(x), static_cast<float>(y), text, *target, static_cast<float>(height),
+                             angle);
 }

@@ -19,7 +19,13 @@ constexpr int kSolid = 255;
 // What a byte is to the tokenizer. Parameter text is made of the kept bytes; the dropped ones
 // between them are skipped, so "100 200" reads as the one number 100200. The parameters end at a
 // line end or ";" (consumed), at a letter (the next command) or at the zero byte (the text's end).
-enum ByteClass : unsigned char { kKept, kDropped, kEndConsumed, kLetter, kZero };
+enum ByteClass : unsigned char {
+    kKept,
+    kDropped,
+    kEndConsumed,
+    kLetter,
+    kZero
+};
 
 struct ByteClasses {
     ByteClass of[256];
@@ -27,10 +33,14 @@ struct ByteClasses {
     {
         for (int c = 0; c < 256; ++c) {
             ByteClass k = kDropped;
-            if ((c >= '0' && c <= '9') || c == ',' || c == '.' || c == '+' || c == '-') k = kKept;
-            else if (c == '\r' || c == '\n' || c == ';') k = kEndConsumed;
-            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) k = kLetter;
-            else if (c == 0) k = kZero;
+            if ((c >= '0' && c <= '9') || c == ',' || c == '.' || c == '+' || c == '-')
+                k = kKept;
+            else if (c == '\r' || c == '\n' || c == ';')
+                k = kEndConsumed;
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                k = kLetter;
+            else if (c == 0)
+                k = kZero;
             of[c] = k;
         }
     }
@@ -131,8 +141,7 @@ bool ScanFloat(const char*& pos, float& value)
 
 CHPGL2::CHPGL2(CPolylineArray* targetDrawing, const ReadContext& readContext)
     : target(targetDrawing), context(readContext)
-{
-}
+{}
 
 bool CHPGL2::Read(const std::string& path)
 {
@@ -143,10 +152,7 @@ bool CHPGL2::Read(const std::string& path)
     return true;
 }
 
-void CHPGL2::ReadText(const char* text)
-{
-    Scan(text, nullptr);
-}
+void CHPGL2::ReadText(const char* text) { Scan(text, nullptr); }
 
 void CHPGL2::Scan(const char* text, vellum::FileBuffer* file)
 {
@@ -191,8 +197,10 @@ void CHPGL2::Scan(const char* text, vellum::FileBuffer* file)
         case ('P' << 8) | 'E': PassOver("PE"); break;
         case ('P' << 8) | 'R': PassOver("PR"); break;
         case ('S' << 8) | 'C':
-            if (vellum::HpglScalingOn(cursor)) PassOver("SC");
-            else SkipParameters();
+            if (vellum::HpglScalingOn(cursor))
+                PassOver("SC");
+            else
+                SkipParameters();
             break;
         default: SkipParameters(); break;
         }
@@ -306,8 +314,7 @@ void CHPGL2::AddLabel()
     if (!context.font || label.empty()) return;
     const float angle = static_cast<float>(DirectionAngle(0.0f, 0.0f, labelRun, labelRise, true));
     // Straight into the drawing: no drawing of its own per label.
-    context.font->AppendText(static_cast<float>(penX), static_cast<float>(penY), label, *target, 200.0f,
-                             angle);
+    context.font->AppendText(static_cast<float>(penX), static_cast<float>(penY), label, *target, 200.0f, angle);
 }
 
 void CHPGL2::FlushPolyline()

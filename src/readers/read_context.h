@@ -11,7 +11,10 @@ namespace vellum {
 // Classic: the small reading of the garment CAD programs' files, the default. Extended: also the
 // HP-GL/2 and DXF that other CAD programs and instruments write (scaling, encoded polylines, arcs,
 // blocks, splines ...), chosen by the operator.
-enum class Reading { Classic, Extended };
+enum class Reading {
+    Classic,
+    Extended
+};
 
 } // namespace vellum
 
@@ -31,9 +34,12 @@ inline const char* ReadingName(Reading reading) { return reading == Reading::Ext
 
 inline bool ParseReading(const std::string& text, Reading& reading)
 {
-    if (text == "classic") reading = Reading::Classic;
-    else if (text == "extended") reading = Reading::Extended;
-    else return false;
+    if (text == "classic")
+        reading = Reading::Classic;
+    else if (text == "extended")
+        reading = Reading::Extended;
+    else
+        return false;
     return true;
 }
 

@@ -41,10 +41,7 @@ void VectorStep(int direction, int& dx, int& dy)
     dy = steps[direction][1];
 }
 
-uint16_t ReadU16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The bounds of the polylines of out from index first on, as CPolylineArray::Bounds gives
 // them for a drawing of those alone: all 0 when there are none.
@@ -62,24 +59,20 @@ void GlyphBounds(const CPolylineArray& out, int first, int32_t& minX, int32_t& m
 
 uint32_t ReadU32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace
 
-CSHX::~CSHX()
-{
-    Unload();
-}
+CSHX::~CSHX() { Unload(); }
 
 CSHX::Kind CSHX::DetectKind(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return KIND_NONE;
     char head[11];
-    if (!in.read(head, sizeof head) || strncasecmp(head, "AutoCAD-86 ", sizeof head) != 0)
-        return KIND_NONE;
+    if (!in.read(head, sizeof head) || strncasecmp(head, "AutoCAD-86 ", sizeof head) != 0) return KIND_NONE;
     char word[7];
     if (in.read(word, 6) && strncasecmp(word, "shapes", 6) == 0) return KIND_SHAPES;
     in.clear();
@@ -209,9 +202,7 @@ bool CSHX::AppendGlyph(float x, float y, float height, uint16_t code, CPolylineA
             break;
         case 3:
         case 4:
-        case 7:
-            ++i;
-            break;
+        case 7: ++i; break;
         case 8:
             if (i + 2 > avail) {
                 i = avail;
@@ -232,9 +223,7 @@ bool CSHX::AppendGlyph(float x, float y, float height, uint16_t code, CPolylineA
                 move(dx, dy);
             }
             break;
-        case 10:
-            i += 2;
-            break;
+        case 10: i += 2; break;
         default:
             if (c >= 16) {
                 const int length = c >> 4;
@@ -259,15 +248,13 @@ bool CSHX::AppendGlyph(float x, float y, float height, uint16_t code, CPolylineA
     return true;
 }
 
-void CSHX::StrokeText(float x, float y, const std::string& text, CPolylineArray& out, float height,
-                      float angle) const
+void CSHX::StrokeText(float x, float y, const std::string& text, CPolylineArray& out, float height, float angle) const
 {
     out.Clear();
     AppendText(x, y, text, out, height, angle);
 }
 
-void CSHX::AppendText(float x, float y, const std::string& text, CPolylineArray& out, float height,
-                      float angle) const
+void CSHX::AppendText(float x, float y, const std::string& text, CPolylineArray& out, float height, float angle) const
 {
     if (!data || text.empty()) return;
     const float x0 = x;

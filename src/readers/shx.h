@@ -12,7 +12,12 @@
 
 class CSHX {
 public:
-    enum Kind { KIND_NONE, KIND_SHAPES, KIND_UNIFONT, KIND_BIGFONT };
+    enum Kind {
+        KIND_NONE,
+        KIND_SHAPES,
+        KIND_UNIFONT,
+        KIND_BIGFONT
+    };
 
     CSHX() = default;
     CSHX(const CSHX&) = delete;
@@ -30,11 +35,9 @@ public:
     // Empties out and fills it with one glyph; false when no font is loaded or no such glyph.
     bool StrokeGlyph(float x, float y, float height, uint16_t code, CPolylineArray& out) const;
     // Empties out and fills it with a byte string of ASCII and GB2312 characters.
-    void StrokeText(float x, float y, const std::string& text, CPolylineArray& out, float height,
-                    float angle) const;
+    void StrokeText(float x, float y, const std::string& text, CPolylineArray& out, float height, float angle) const;
     // The same strokes appended to out after what it holds, as the readers add text to a drawing.
-    void AppendText(float x, float y, const std::string& text, CPolylineArray& out, float height,
-                    float angle) const;
+    void AppendText(float x, float y, const std::string& text, CPolylineArray& out, float height, float angle) const;
 
 private:
     struct GlyphEntry {

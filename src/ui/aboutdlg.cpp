@@ -18,8 +18,8 @@ wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog)
     EVT_CHAR_HOOK(CAboutDlg::OnCharHook)
 wxEND_EVENT_TABLE()
 
-CAboutDlg::CAboutDlg(const wxFont& font, wxWindow* parent, wxWindowID id, const wxString& caption,
-                     const wxPoint& pos, const wxSize& size, long style)
+CAboutDlg::CAboutDlg(const wxFont& font, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                     const wxSize& size, long style)
     : interfaceFont(font)
 {
     Init();
@@ -32,8 +32,8 @@ void CAboutDlg::Init()
     iconBitmap = nullptr;
 }
 
-bool CAboutDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                       const wxSize& size, long style)
+bool CAboutDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                       long style)
 {
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
@@ -74,10 +74,7 @@ void CAboutDlg::CreateControls()
     topSizer->Layout();
 }
 
-void CAboutDlg::OnCloseButton(wxCommandEvent&)
-{
-    Close();
-}
+void CAboutDlg::OnCloseButton(wxCommandEvent&) { Close(); }
 
 void CAboutDlg::OnCharHook(wxKeyEvent& event)
 {

@@ -22,10 +22,7 @@ wxBEGIN_EVENT_TABLE(CBlockSetDlg, wxDialog)
     EVT_UPDATE_UI(wxID_OK, CBlockSetDlg::OnUpdateOk)
 wxEND_EVENT_TABLE()
 
-CBlockSetDlg::CBlockSetDlg()
-{
-    Init();
-}
+CBlockSetDlg::CBlockSetDlg() { Init(); }
 
 CBlockSetDlg::CBlockSetDlg(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                            const wxSize& size, long style)
@@ -76,8 +73,8 @@ void CBlockSetDlg::CreateControls()
     beginText = addRow(_("Begin block"), ID_BEGIN_BLOCK, 0);
     stopText = addRow(_("Stop block"), ID_STOP_BLOCK, 0);
 
-    top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
-             wxGROW | wxALL, 5);
+    top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0, wxGROW | wxALL,
+             5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_LEFT | wxALL, 5);
@@ -100,15 +97,9 @@ void CBlockSetDlg::SetBlocks(int total, int begin, int stop)
     stopText->SetValue(wxString::Format("%d", stopBlock));
 }
 
-void CBlockSetDlg::OnBeginText(wxCommandEvent& event)
-{
-    beginBlock = ParseLenientInt(event.GetString());
-}
+void CBlockSetDlg::OnBeginText(wxCommandEvent& event) { beginBlock = ParseLenientInt(event.GetString()); }
 
-void CBlockSetDlg::OnStopText(wxCommandEvent& event)
-{
-    stopBlock = ParseLenientInt(event.GetString());
-}
+void CBlockSetDlg::OnStopText(wxCommandEvent& event) { stopBlock = ParseLenientInt(event.GetString()); }
 
 void CBlockSetDlg::OnUpdateOk(wxUpdateUIEvent& event)
 {

@@ -27,14 +27,11 @@ struct NamedImage {
 };
 
 const NamedImage images[] = {
-    {"XPM/Setup.xpm", setup_xpm},         {"XPM/Language.xpm", language_xpm},
-    {"XPM/print.xpm", print_xpm},         {"XPM/filesave.xpm", filesave_xpm},
-    {"XPM/About.xpm", about_xpm},         {"XPM/forward.xpm", forward_xpm},
-    {"XPM/AddAll.xpm", addall_xpm},       {"XPM/folder.xpm", folder_xpm},
-    {"XPM/Refresh.xpm", refresh_xpm},     {"XPM/back.xpm", back_xpm},
-    {"XPM/RemoveAll.xpm", removeall_xpm}, {"XPM/edit.xpm", edit_xpm},
-    {"XPM/Rotate.xpm", rotate_xpm},       {"XPM/Mirror.xpm", mirror_xpm},
-    {"XPM/Calc.xpm", calc_xpm},
+    {"XPM/Setup.xpm", setup_xpm},       {"XPM/Language.xpm", language_xpm},   {"XPM/print.xpm", print_xpm},
+    {"XPM/filesave.xpm", filesave_xpm}, {"XPM/About.xpm", about_xpm},         {"XPM/forward.xpm", forward_xpm},
+    {"XPM/AddAll.xpm", addall_xpm},     {"XPM/folder.xpm", folder_xpm},       {"XPM/Refresh.xpm", refresh_xpm},
+    {"XPM/back.xpm", back_xpm},         {"XPM/RemoveAll.xpm", removeall_xpm}, {"XPM/edit.xpm", edit_xpm},
+    {"XPM/Rotate.xpm", rotate_xpm},     {"XPM/Mirror.xpm", mirror_xpm},       {"XPM/Calc.xpm", calc_xpm},
 };
 
 } // namespace
@@ -48,9 +45,6 @@ wxBitmap LoadButtonImage(const wxString& name)
 
 namespace vellum {
 
-wxIcon LoadProgramIcon()
-{
-    return wxIcon(plottericon_xpm);
-}
+wxIcon LoadProgramIcon() { return wxIcon(plottericon_xpm); }
 
 } // namespace vellum

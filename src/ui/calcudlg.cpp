@@ -22,14 +22,10 @@ wxBEGIN_EVENT_TABLE(CCalcuDlg, wxDialog)
     EVT_UPDATE_UI(wxID_OK, CCalcuDlg::OnUpdateOk)
 wxEND_EVENT_TABLE()
 
-CCalcuDlg::CCalcuDlg(const wxFont& font)
-    : interfaceFont(font)
-{
-    Init();
-}
+CCalcuDlg::CCalcuDlg(const wxFont& font) : interfaceFont(font) { Init(); }
 
-CCalcuDlg::CCalcuDlg(const wxFont& font, wxWindow* parent, wxWindowID id, const wxString& caption,
-                     const wxPoint& pos, const wxSize& size, long style)
+CCalcuDlg::CCalcuDlg(const wxFont& font, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                     const wxSize& size, long style)
     : interfaceFont(font)
 {
     Init();
@@ -44,8 +40,8 @@ void CCalcuDlg::Init()
     scaleFactor = 0.0f;
 }
 
-bool CCalcuDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                       const wxSize& size, long style)
+bool CCalcuDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                       long style)
 {
     SetFont(interfaceFont);
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
@@ -69,8 +65,7 @@ void CCalcuDlg::CreateControls()
         // Lengths of tens of metres in millimetres, and a factor with six decimals, show whole.
         FitTextBox(text, 80, wxString::FromCDouble(88888.888888, 6));
         row->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        if (unit)
-            row->Add(new wxStaticText(this, wxID_STATIC, _("MM")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        if (unit) row->Add(new wxStaticText(this, wxID_STATIC, _("MM")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         return text;
     };
     designText = addRow(_("Design size "), ID_DESIGN_SIZE, wxEmptyString, 0, true);
@@ -78,8 +73,8 @@ void CCalcuDlg::CreateControls()
     factorText = addRow(_("Scale factor"), ID_SCALE_FACTOR, _("0"), wxTE_READONLY, false);
     factorText->Enable(false);
 
-    top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
-             wxGROW | wxALL, 5);
+    top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0, wxGROW | wxALL,
+             5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxGROW | wxALL, 5);
@@ -107,7 +102,4 @@ void CCalcuDlg::OnSizeText(wxCommandEvent&)
     factorText->SetValue(wxString::FromCDouble(scaleFactor, 5));
 }
 
-void CCalcuDlg::OnUpdateOk(wxUpdateUIEvent& event)
-{
-    event.Enable(scaleFactor > 0.0f);
-}
+void CCalcuDlg::OnUpdateOk(wxUpdateUIEvent& event) { event.Enable(scaleFactor > 0.0f); }

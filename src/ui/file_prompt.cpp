@@ -20,10 +20,7 @@ FilePrompt& InstalledPrompt()
 
 } // namespace
 
-wxString AskForFile(const FilePromptRequest& request)
-{
-    return InstalledPrompt()(request);
-}
+wxString AskForFile(const FilePromptRequest& request) { return InstalledPrompt()(request); }
 
 FilePrompt ReplaceFilePrompt(FilePrompt prompt)
 {

@@ -39,9 +39,6 @@ void CHelpTipProvider::CloseTip()
     if (tip) tip->Close();
 }
 
-bool CHelpTipProvider::IsTipShown()
-{
-    return tip != nullptr;
-}
+bool CHelpTipProvider::IsTipShown() { return tip != nullptr; }
 
 } // namespace vellum

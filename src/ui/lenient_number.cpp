@@ -50,8 +50,7 @@ int ParseLenientInt(const wxString& input)
     long long magnitude = 0;
     const auto result = std::from_chars(s.text.data() + s.pos, s.text.data() + end, magnitude);
     constexpr long long maxInt = std::numeric_limits<int>::max();
-    if (result.ec == std::errc::result_out_of_range || magnitude > maxInt + 1)
-        magnitude = maxInt + 1;
+    if (result.ec == std::errc::result_out_of_range || magnitude > maxInt + 1) magnitude = maxInt + 1;
     const long long value = s.negative ? -magnitude : magnitude;
     if (value > maxInt) return std::numeric_limits<int>::max();
     return static_cast<int>(value);

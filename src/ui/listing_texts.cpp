@@ -18,9 +18,6 @@ wxString FormatFileSize(wxULongLong bytes)
     return text;
 }
 
-wxString FormatFileDate(const wxDateTime& time)
-{
-    return time.Format("%Y-%m-%d");
-}
+wxString FormatFileDate(const wxDateTime& time) { return time.Format("%Y-%m-%d"); }
 
 } // namespace vellum

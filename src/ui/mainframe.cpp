@@ -1,10 +1,9 @@
 #include "ui/mainframe.h"
 
+#include "readers/drawing_loader.h"
 #include "readers/extended/passed_over.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
-#include "readers/drawing_loader.h"
-#include "readers/extended/passed_over.h"
 #include "ui/help_tip.h"
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotsetdlg.h"
@@ -64,8 +63,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_CHAR_HOOK(CMainFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
-CMainFrame::CMainFrame(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption,
-                       const wxPoint& pos, const wxSize& size, long style)
+CMainFrame::CMainFrame(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                       const wxSize& size, long style)
     : uiContext(context)
 {
     Init();
@@ -124,14 +123,12 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     return true;
 }
 
-void CMainFrame::AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image,
-                                  const wxString& help)
+void CMainFrame::AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image, const wxString& help)
 {
     // Flat and as small as the picture: GTK's framed buttons are twice its size and would leave
     // the find box no room.
-    auto* button = new wxBitmapButton(parent, id, LoadButtonImage(image), wxDefaultPosition,
-                                      wxDefaultSize, wxBU_AUTODRAW | wxBU_EXACTFIT | wxBORDER_NONE,
-                                      wxDefaultValidator, "button");
+    auto* button = new wxBitmapButton(parent, id, LoadButtonImage(image), wxDefaultPosition, wxDefaultSize,
+                                      wxBU_AUTODRAW | wxBU_EXACTFIT | wxBORDER_NONE, wxDefaultValidator, "button");
     button->SetHelpText(help);
     button->SetToolTip(help);
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -140,8 +137,8 @@ void CMainFrame::AddPictureButton(wxWindow* parent, wxSizer* row, int id, const 
 
 wxBoxSizer* CMainFrame::CreateButtonPanel(wxWindow* parent, int id, wxPanel*& panel, wxBoxSizer*& row)
 {
-    panel = new wxPanel(parent, id, wxDefaultPosition, wxDefaultSize,
-                        wxCLIP_CHILDREN | wxNO_BORDER | wxTAB_TRAVERSAL, "panel");
+    panel = new wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxNO_BORDER | wxTAB_TRAVERSAL,
+                        "panel");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(sizer);
     // A border given without side flags adds no space; the rows keep that.
@@ -154,8 +151,7 @@ void CMainFrame::CreateControls()
 {
     auto* toolBar = new wxToolBar(this, ID_TOOLBAR, wxDefaultPosition, wxDefaultSize,
                                   wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT, "toolbar");
-    const auto addTool = [toolBar](int id, const wxString& label, const char* image,
-                                   const wxString& help) {
+    const auto addTool = [toolBar](int id, const wxString& label, const char* image, const wxString& help) {
         toolBar->AddTool(id, label, LoadButtonImage(image), wxNullBitmap, wxITEM_NORMAL, help, help);
     };
     addTool(ID_TOOL_SETUP, _("Setup"), "XPM/Setup.xpm", _("Plotter config"));
@@ -172,16 +168,14 @@ void CMainFrame::CreateControls()
     toolBar->Realize();
     SetToolBar(toolBar);
 
-    auto* mainSplitter =
-        new wxSplitterWindow(this, ID_MAIN_SPLITTER, wxDefaultPosition, wxDefaultSize,
-                             wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH | wxSP_3DBORDER, "splitter");
+    auto* mainSplitter = new wxSplitterWindow(this, ID_MAIN_SPLITTER, wxDefaultPosition, wxDefaultSize,
+                                              wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH | wxSP_3DBORDER, "splitter");
     mainSplitter->SetMinimumPaneSize(0);
 
     wxPanel* leftPanel = nullptr;
     wxBoxSizer* leftRow = nullptr;
     wxBoxSizer* leftSizer = CreateButtonPanel(mainSplitter, ID_LEFT_PANEL, leftPanel, leftRow);
-    AddPictureButton(leftPanel, leftRow, ID_ADD_SELECTED, "XPM/forward.xpm",
-                     _("Add selected file to plot list"));
+    AddPictureButton(leftPanel, leftRow, ID_ADD_SELECTED, "XPM/forward.xpm", _("Add selected file to plot list"));
     AddPictureButton(leftPanel, leftRow, ID_ADD_ALL, "XPM/AddAll.xpm", _("Add all files to plot list"));
     leftRow->AddStretchSpacer();
     AddPictureButton(leftPanel, leftRow, ID_PLOT_FOLDER, "XPM/folder.xpm", _("Setup plotter files path"));
@@ -192,8 +186,7 @@ void CMainFrame::CreateControls()
                              wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
     leftSizer->Add(findBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    auto* leftSplitter = new wxSplitterWindow(leftPanel, ID_LEFT_SPLITTER, wxDefaultPosition,
-                                              wxSize(100, 100),
+    auto* leftSplitter = new wxSplitterWindow(leftPanel, ID_LEFT_SPLITTER, wxDefaultPosition, wxSize(100, 100),
                                               wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH);
     leftSplitter->SetMinimumPaneSize(80);
     plotFileList = new wxListCtrl(leftSplitter, ID_PLOT_FILE_LIST, wxDefaultPosition, wxSize(160, -1),
@@ -203,8 +196,7 @@ void CMainFrame::CreateControls()
     leftSplitter->SplitHorizontally(plotFileList, browserView, 400);
     leftSizer->Add(leftSplitter, 1, wxEXPAND, 5);
 
-    auto* rightSplitter = new wxSplitterWindow(mainSplitter, ID_RIGHT_SPLITTER, wxDefaultPosition,
-                                               wxSize(100, 100),
+    auto* rightSplitter = new wxSplitterWindow(mainSplitter, ID_RIGHT_SPLITTER, wxDefaultPosition, wxSize(100, 100),
                                                wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH);
     rightSplitter->SetMinimumPaneSize(80);
 
@@ -213,8 +205,7 @@ void CMainFrame::CreateControls()
     wxBoxSizer* rightSizer = CreateButtonPanel(rightSplitter, ID_RIGHT_PANEL, rightPanel, rightRow);
     AddPictureButton(rightPanel, rightRow, ID_REMOVE_SELECTED, "XPM/back.xpm",
                      _("Remove selected file from plot list"));
-    AddPictureButton(rightPanel, rightRow, ID_REMOVE_ALL, "XPM/RemoveAll.xpm",
-                     _("Remove all files from plot list"));
+    AddPictureButton(rightPanel, rightRow, ID_REMOVE_ALL, "XPM/RemoveAll.xpm", _("Remove all files from plot list"));
     rightRow->Add(8, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     AddPictureButton(rightPanel, rightRow, ID_EDIT_BLOCKS, "XPM/edit.xpm",
                      _("Edit the start and stop block for the selected file"));
@@ -245,25 +236,13 @@ void CMainFrame::CreateControls()
     ConnectFileListMouse();
 }
 
-void CMainFrame::AddToPlotList(const wxArrayString& names)
-{
-    plotList->Add(names);
-}
+void CMainFrame::AddToPlotList(const wxArrayString& names) { plotList->Add(names); }
 
-void CMainFrame::GetPlotItems(std::vector<PlotItem>& items)
-{
-    items = plotList->Items();
-}
+void CMainFrame::GetPlotItems(std::vector<PlotItem>& items) { items = plotList->Items(); }
 
-void CMainFrame::RemovePlotListRow(long row)
-{
-    plotList->RemoveRow(row);
-}
+void CMainFrame::RemovePlotListRow(long row) { plotList->RemoveRow(row); }
 
-void CMainFrame::RemovePlotItemByPath(const wxString& path)
-{
-    plotList->RemoveRowByPath(path);
-}
+void CMainFrame::RemovePlotItemByPath(const wxString& path) { plotList->RemoveRowByPath(path); }
 
 void CMainFrame::AddSelectedFile()
 {
@@ -321,15 +300,9 @@ void CMainFrame::OnEditBlocks(wxCommandEvent& event)
     event.Skip();
 }
 
-void CMainFrame::OnRotate(wxCommandEvent&)
-{
-    plotList->RotateSelected();
-}
+void CMainFrame::OnRotate(wxCommandEvent&) { plotList->RotateSelected(); }
 
-void CMainFrame::OnMirror(wxCommandEvent&)
-{
-    plotList->MirrorSelected();
-}
+void CMainFrame::OnMirror(wxCommandEvent&) { plotList->MirrorSelected(); }
 
 // The plot list has shown the row in the plot preview already.
 void CMainFrame::OnPlotRowSelected(wxListEvent& event)
@@ -404,10 +377,7 @@ void CMainFrame::OnSetup(wxCommandEvent&)
     ShowReadingHint(row >= 0 ? plotList->RowName(row) : browserView->GetFileName());
 }
 
-void CMainFrame::OnLanguage(wxCommandEvent&)
-{
-    uiContext.ChooseLanguage();
-}
+void CMainFrame::OnLanguage(wxCommandEvent&) { uiContext.ChooseLanguage(); }
 
 void CMainFrame::OnAbout(wxCommandEvent&)
 {
@@ -433,15 +403,11 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
 
 void CMainFrame::OnButtonEnter(wxMouseEvent& event)
 {
-    if (wxWindow* button = FindWindow(event.GetId()))
-        statusBar->SetStatusText(button->GetHelpText(), 0);
+    if (wxWindow* button = FindWindow(event.GetId())) statusBar->SetStatusText(button->GetHelpText(), 0);
     event.Skip();
 }
 
-void CMainFrame::OnUpdateNeedsPlotRows(wxUpdateUIEvent& event)
-{
-    event.Enable(plotList->GetItemCount() > 0);
-}
+void CMainFrame::OnUpdateNeedsPlotRows(wxUpdateUIEvent& event) { event.Enable(plotList->GetItemCount() > 0); }
 
 void CMainFrame::OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event)
 {

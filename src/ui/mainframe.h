@@ -61,12 +61,12 @@ public:
     };
 
     // The window and everything it opens work with context, which must outlive it.
-    CMainFrame(vellum::UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption,
-               const wxPoint& pos, const wxSize& size, long style);
+    CMainFrame(vellum::UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+               const wxSize& size, long style);
     ~CMainFrame() override;
 
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                const wxSize& size, long style);
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                long style);
 
     // Status fields 1 to 3: the plot preview's pointer position in millimetres and its zoom.
     void ShowCursorPosition(float x, float y, float zoom);
@@ -106,8 +106,7 @@ private:
     // A panel with a vertical sizer (returned) that starts with a row for picture buttons.
     wxBoxSizer* CreateButtonPanel(wxWindow* parent, int id, wxPanel*& panel, wxBoxSizer*& row);
     // A picture button of the list commands, with its help text as tool tip and F1 help.
-    void AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image,
-                          const wxString& help);
+    void AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image, const wxString& help);
 
     void OnSetup(wxCommandEvent& event);
     void OnLanguage(wxCommandEvent& event);

@@ -26,7 +26,8 @@ namespace {
 bool SameFolder(const wxString& a, const wxString& b)
 {
     if (a == b) return true;
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return stat(a.fn_str(), &first) == 0 && stat(b.fn_str(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
@@ -75,8 +76,8 @@ void CMainFrame::ListPlotFolder()
 
 void CMainFrame::OnChooseFolder(wxCommandEvent&)
 {
-    const wxString path = wxDirSelector(_("Select plot files path"), uiContext.GetPlotFolder(),
-                                        wxDD_DEFAULT_STYLE, wxDefaultPosition, this);
+    const wxString path = wxDirSelector(_("Select plot files path"), uiContext.GetPlotFolder(), wxDD_DEFAULT_STYLE,
+                                        wxDefaultPosition, this);
     if (!path.empty()) ChangePlotFolder(path);
 }
 
@@ -90,10 +91,7 @@ void CMainFrame::ChangePlotFolder(const wxString& path)
     if (!SameFolder(path, previous)) plotList->RemoveAllRows();
 }
 
-void CMainFrame::OnRefresh(wxCommandEvent&)
-{
-    ListPlotFolder();
-}
+void CMainFrame::OnRefresh(wxCommandEvent&) { ListPlotFolder(); }
 
 void CMainFrame::OnFind(wxCommandEvent&)
 {

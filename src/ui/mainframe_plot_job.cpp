@@ -1,8 +1,8 @@
 // The main window's "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter
 // with the progress dialog or into a plot file.
 #include "output/plot_job.h"
-#include "readers/drawing_loader.h"
 #include "output/plotter.h"
+#include "readers/drawing_loader.h"
 #include "store/user_store.h"
 #include "ui/file_prompt.h"
 #include "ui/mainframe.h"
@@ -39,9 +39,7 @@ void Inform(const wxString& message, wxWindow* parent)
 // Each finished entry leaves the plot list (and the plot preview) at once.
 vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
 {
-    return [frame](const PlotItem& item) {
-        frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName));
-    };
+    return [frame](const PlotItem& item) { frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName)); };
 }
 
 } // namespace
@@ -77,9 +75,9 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
 void CMainFrame::PlotToFile(wxCommandEvent& event)
 {
     event.Skip();
-    const wxString path = vellum::AskForFile({_("Choose plotter file name"), uiContext.GetPlotFolder(), "Plotter",
-                                              ".plt", _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"),
-                                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this});
+    const wxString path =
+        vellum::AskForFile({_("Choose plotter file name"), uiContext.GetPlotFolder(), "Plotter", ".plt",
+                            _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this});
     if (path.empty()) return;
 
     // An existing file is not deleted first: the job writes beside it and puts the new file in

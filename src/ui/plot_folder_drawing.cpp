@@ -7,10 +7,7 @@
 
 namespace vellum {
 
-wxString PlotFolderPath(const wxString& folder, const wxString& name)
-{
-    return wxFileName(folder, name).GetFullPath();
-}
+wxString PlotFolderPath(const wxString& folder, const wxString& name) { return wxFileName(folder, name).GetFullPath(); }
 
 void LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
                      CPolylineArray& drawing)

@@ -57,8 +57,8 @@ wxString Why(const vellum::ChannelFailure& failure)
     wxString text = FromSystem(failure.device) + ": " + FromSystem(failure.Reason());
     const std::string group = failure.AccessDenied() ? failure.OwningGroup() : std::string();
     if (!group.empty())
-        text += "\n\n" + wxString::Format(_("Your user needs to be a member of the group \"%s\" to use it."),
-                                          FromSystem(group));
+        text += "\n\n" +
+                wxString::Format(_("Your user needs to be a member of the group \"%s\" to use it."), FromSystem(group));
     return text;
 }
 
@@ -71,8 +71,8 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
     case PlotOutcome::kOpenFailed:
         return wxString::Format(_("Cannot open the plotter port.\n\n%s"), Why(result.failure));
     case PlotOutcome::kInitFailed:
-        message = wxString::Format(_("The plotter on %s did not take the first command."),
-                                   FromSystem(result.failure.device));
+        message =
+            wxString::Format(_("The plotter on %s did not take the first command."), FromSystem(result.failure.device));
         break;
     case PlotOutcome::kChannelFailed:
         message = wxString::Format(_("The plotter line failed.\n\n%s"), Why(result.failure));
@@ -82,8 +82,7 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
                                                    "block to go on from there."),
                                                  result.stoppedBlock, FromSystem(result.stoppedPath));
         return message;
-    default:
-        break;
+    default: break;
     }
     if (result.end == vellum::EndOutcome::kAbandoned || result.end == vellum::EndOutcome::kFailed) {
         if (!message.empty()) message += "\n\n";

@@ -11,7 +11,15 @@
 
 namespace {
 
-enum PlotListColumn { NAME, TOTAL, BEGIN, STOP, ROTATE, MIRROR, SIZE };
+enum PlotListColumn {
+    NAME,
+    TOTAL,
+    BEGIN,
+    STOP,
+    ROTATE,
+    MIRROR,
+    SIZE
+};
 
 // Removal only on a yes: Escape and the close box answer the question as No does.
 bool Confirmed(const wxString& question, wxWindow* parent)
@@ -36,8 +44,10 @@ CPlotListView::CPlotListView(wxWindow* parent, wxWindowID id, const PlotterSetti
         event.Skip();
     });
     Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
-        if (event.GetKeyCode() == WXK_RETURN) EditSelectedBlockRange();
-        else if (event.GetKeyCode() == WXK_DELETE) AskRemoveSelected();
+        if (event.GetKeyCode() == WXK_RETURN)
+            EditSelectedBlockRange();
+        else if (event.GetKeyCode() == WXK_DELETE)
+            AskRemoveSelected();
         event.Skip();
     });
     // Double-clicks arrive at the list's inner window.
@@ -65,15 +75,9 @@ void CPlotListView::InsertColumns()
     WidenColumnFor(this, SIZE, wxString::Format("%d x %d", 99999, 9999));
 }
 
-wxString CPlotListView::RowName(long row) const
-{
-    return wxString::FromUTF8(rows.Row(row).name);
-}
+wxString CPlotListView::RowName(long row) const { return wxString::FromUTF8(rows.Row(row).name); }
 
-long CPlotListView::SelectedRow() const
-{
-    return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-}
+long CPlotListView::SelectedRow() const { return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
 
 void CPlotListView::SetCell(long row, int column, const wxString& text)
 {
@@ -157,8 +161,8 @@ void CPlotListView::EditSelectedBlockRange()
     if (row < 0) return;
     const PlotListRow& shown = rows.Row(row);
     if (shown.totalBlocks <= 0) return;
-    CBlockSetDlg dialog(wxGetTopLevelParent(this), CBlockSetDlg::ID_CBLOCKSETDLG, _("CBlockSetDlg"),
-                        wxDefaultPosition, wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    CBlockSetDlg dialog(wxGetTopLevelParent(this), CBlockSetDlg::ID_CBLOCKSETDLG, _("CBlockSetDlg"), wxDefaultPosition,
+                        wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     dialog.SetBlocks(shown.totalBlocks, shown.beginBlock, shown.stopBlock);
     if (dialog.ShowModal() == wxID_OK) SetBlockRange(row, dialog.GetBeginBlock(), dialog.GetStopBlock());
 }

@@ -82,8 +82,8 @@ void CPlotProgressDlg::CreateControls()
     auto addLabel = [&](wxWindowID id, const wxString& text) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         top->Add(row, 0, wxGROW | wxLEFT | wxRIGHT | wxTOP, 5);
-        auto* label = new wxStaticText(this, id, text, wxDefaultPosition, wxSize(-1, 14),
-                                       wxNO_BORDER | wxST_NO_AUTORESIZE);
+        auto* label =
+            new wxStaticText(this, id, text, wxDefaultPosition, wxSize(-1, 14), wxNO_BORDER | wxST_NO_AUTORESIZE);
         label->SetForegroundColour(wxColour(0, 0, 255));
         label->Enable(false);
         row->Add(label, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxTOP, 5);
@@ -109,8 +109,8 @@ void CPlotProgressDlg::CreateControls()
     addBar(ID_BLOCK_BAR, ID_BLOCK_PERCENT, blockBar, blockPercent);
     addBar(ID_POINT_BAR, ID_POINT_PERCENT, pointBar, pointPercent);
 
-    top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
-             wxGROW | wxALL, 5);
+    top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0, wxGROW | wxALL,
+             5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxGROW | wxLEFT | wxRIGHT | wxBOTTOM, 5);
@@ -152,10 +152,7 @@ bool CPlotProgressDlg::SetFileCount(int count)
     return true;
 }
 
-bool CPlotProgressDlg::SetFileIndex(int index)
-{
-    return ShowIndex(fileBar, filePercent, index, fileCount);
-}
+bool CPlotProgressDlg::SetFileIndex(int index) { return ShowIndex(fileBar, filePercent, index, fileCount); }
 
 bool CPlotProgressDlg::SetFileName(const std::string& name)
 {
@@ -174,10 +171,7 @@ bool CPlotProgressDlg::SetBlockCount(int count)
     return true;
 }
 
-bool CPlotProgressDlg::SetBlockIndex(int index)
-{
-    return ShowIndex(blockBar, blockPercent, index, blockCount);
-}
+bool CPlotProgressDlg::SetBlockIndex(int index) { return ShowIndex(blockBar, blockPercent, index, blockCount); }
 
 bool CPlotProgressDlg::SetBlockNumber(int number)
 {
@@ -195,10 +189,7 @@ bool CPlotProgressDlg::SetPointCount(int count)
     return true;
 }
 
-bool CPlotProgressDlg::SetPointIndex(int index)
-{
-    return ShowIndex(pointBar, pointPercent, index, pointCount);
-}
+bool CPlotProgressDlg::SetPointIndex(int index) { return ShowIndex(pointBar, pointPercent, index, pointCount); }
 
 bool CPlotProgressDlg::PlotterHeld(uint64_t heldMs, bool endingWait)
 {
@@ -227,10 +218,7 @@ void CPlotProgressDlg::SetDestination(const std::string& where)
     SetTitle(wxString::Format("%s - %s", _("CPlotProgressDlg"), wxString(where.c_str(), wxConvWhateverWorks)));
 }
 
-void CPlotProgressDlg::OnQuit(wxCommandEvent&)
-{
-    Close(false);
-}
+void CPlotProgressDlg::OnQuit(wxCommandEvent&) { Close(false); }
 
 void CPlotProgressDlg::OnCloseWindow(wxCloseEvent& event)
 {
@@ -244,8 +232,8 @@ void CPlotProgressDlg::OnCloseWindow(wxCloseEvent& event)
         if (event.CanVeto()) event.Veto();
         return;
     }
-    const int answer = wxMessageBox(_("Are you sure cancel current plot task ?"), _("Information"),
-                                    wxYES_NO | wxICON_QUESTION, this);
+    const int answer =
+        wxMessageBox(_("Are you sure cancel current plot task ?"), _("Information"), wxYES_NO | wxICON_QUESTION, this);
     if (answer == wxYES) cancelled = true;
     if (event.CanVeto()) event.Veto();
 }

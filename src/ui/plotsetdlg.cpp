@@ -118,11 +118,7 @@ void SelectPosition(wxChoice* choice, int position)
 
 } // namespace
 
-CPlotSetDlg::CPlotSetDlg(UiContext& context)
-    : uiContext(context)
-{
-    Init();
-}
+CPlotSetDlg::CPlotSetDlg(UiContext& context) : uiContext(context) { Init(); }
 
 CPlotSetDlg::CPlotSetDlg(UiContext& context, wxWindow* parent, wxWindowID id, const wxString& caption,
                          const wxPoint& pos, const wxSize& size, long style)
@@ -224,9 +220,9 @@ void CPlotSetDlg::CreateControls()
     auto* encodingRow = new wxBoxSizer(wxHORIZONTAL);
     left->Add(encodingRow, 0, wxGROW | wxLEFT | wxRIGHT, 5);
     encodingRow->Add(label(_("Output encoding")), 0, flags, 5);
-    encodingChoice = new wxChoice(this, ID_ENCODING, wxDefaultPosition, wxDefaultSize,
-                                  Translated({wxTRANSLATE("Classic"), wxTRANSLATE("Compact"),
-                                              wxTRANSLATE("HP-GL/2 encoded")}));
+    encodingChoice =
+        new wxChoice(this, ID_ENCODING, wxDefaultPosition, wxDefaultSize,
+                     Translated({wxTRANSLATE("Classic"), wxTRANSLATE("Compact"), wxTRANSLATE("HP-GL/2 encoded")}));
     encodingChoice->SetSelection(0);
     encodingRow->Add(encodingChoice, 1, flags, 5);
     peBaseChoice = new wxChoice(this, ID_PE_BASE, wxDefaultPosition, wxDefaultSize,
@@ -245,13 +241,13 @@ void CPlotSetDlg::CreateControls()
     factorRow->Add(label(_("Horz")), 0, flags, 5);
     horzText = text(ID_HORZ_FACTOR, "1", 40, longestFactor);
     factorRow->Add(horzText, 0, flags, 5);
-    factorRow->Add(new wxBitmapButton(this, ID_HORZ_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0,
-                   flags, 5);
+    factorRow->Add(new wxBitmapButton(this, ID_HORZ_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0, flags,
+                   5);
     factorRow->Add(label(_("Vert")), 0, flags, 5);
     vertText = text(ID_VERT_FACTOR, "1", 40, longestFactor);
     factorRow->Add(vertText, 0, flags, 5);
-    factorRow->Add(new wxBitmapButton(this, ID_VERT_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0,
-                   flags, 5);
+    factorRow->Add(new wxBitmapButton(this, ID_VERT_CALCULATOR, LoadButtonImage(wxASCII_STR("XPM/Calc.xpm"))), 0, flags,
+                   5);
 
     left->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
     left->Add(label(_("Print block")), 0, wxALIGN_LEFT | wxALL, 5);
@@ -292,25 +288,25 @@ void CPlotSetDlg::CreateControls()
         row->Add(choice, 1, flags, 5);
         return choice;
     };
-    baudRateChoice = addChoice(_("Baud Rate"), ID_BAUD_RATE,
-                               Translated({wxTRANSLATE("600"), wxTRANSLATE("1200"), wxTRANSLATE("1800"),
-                                           wxTRANSLATE("2400"), wxTRANSLATE("4800"), wxTRANSLATE("7200"),
-                                           wxTRANSLATE("9600"), wxTRANSLATE("14400"), wxTRANSLATE("19200"),
-                                           wxTRANSLATE("38400"), wxTRANSLATE("57600"), wxTRANSLATE("115200"),
-                                           wxTRANSLATE("128000")}),
-                               kDefaultBaudEntry);
-    dataBitsChoice = addChoice(_("Data Bits"), ID_DATA_BITS,
-                               Translated({wxTRANSLATE("4"), wxTRANSLATE("5"), wxTRANSLATE("6"), wxTRANSLATE("7"),
-                                           wxTRANSLATE("8")}),
-                               kDefaultDataBitsEntry);
+    baudRateChoice =
+        addChoice(_("Baud Rate"), ID_BAUD_RATE,
+                  Translated({wxTRANSLATE("600"), wxTRANSLATE("1200"), wxTRANSLATE("1800"), wxTRANSLATE("2400"),
+                              wxTRANSLATE("4800"), wxTRANSLATE("7200"), wxTRANSLATE("9600"), wxTRANSLATE("14400"),
+                              wxTRANSLATE("19200"), wxTRANSLATE("38400"), wxTRANSLATE("57600"), wxTRANSLATE("115200"),
+                              wxTRANSLATE("128000")}),
+                  kDefaultBaudEntry);
+    dataBitsChoice = addChoice(
+        _("Data Bits"), ID_DATA_BITS,
+        Translated({wxTRANSLATE("4"), wxTRANSLATE("5"), wxTRANSLATE("6"), wxTRANSLATE("7"), wxTRANSLATE("8")}),
+        kDefaultDataBitsEntry);
     parityChoice = addChoice(_("Parity   "), ID_PARITY,
                              Translated({wxTRANSLATE("EvenParity"), wxTRANSLATE("OddParity"), wxTRANSLATE("NoParity"),
                                          wxTRANSLATE("MarkParity"), wxTRANSLATE("SpaceParity")}),
                              kDefaultParityEntry);
-    stopBitsChoice = addChoice(_("Stop Bits"), ID_STOP_BITS,
-                               Translated({wxTRANSLATE("OneStopBit"), wxTRANSLATE("OnePointFiveStopBits"),
-                                           wxTRANSLATE("TwoStopBits")}),
-                               kDefaultStopBitsEntry);
+    stopBitsChoice = addChoice(
+        _("Stop Bits"), ID_STOP_BITS,
+        Translated({wxTRANSLATE("OneStopBit"), wxTRANSLATE("OnePointFiveStopBits"), wxTRANSLATE("TwoStopBits")}),
+        kDefaultStopBitsEntry);
     flowControlChoice = addChoice(_("Flow control"), ID_FLOW_CONTROL,
                                   Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"),
                                               wxTRANSLATE("CtsDtrFlowControl"), wxTRANSLATE("DsrRtsFlowControl"),
@@ -319,7 +315,8 @@ void CPlotSetDlg::CreateControls()
 
     // How drawings are read: the classic reading, or also what other CAD programs write.
     top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
-    readingCheck = new wxCheckBox(this, ID_READING, _("Read drawings from other CAD programs (extended HP-GL/2 and DXF)"));
+    readingCheck =
+        new wxCheckBox(this, ID_READING, _("Read drawings from other CAD programs (extended HP-GL/2 and DXF)"));
     top->Add(readingCheck, 0, wxALIGN_LEFT | wxALL, 5);
 
     top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
@@ -367,10 +364,7 @@ void CPlotSetDlg::FillControls()
     if (widened) GetSizer()->SetSizeHints(this);
 }
 
-bool CPlotSetDlg::SerialChosen() const
-{
-    return portKindBox->GetSelection() == kSerialEntry;
-}
+bool CPlotSetDlg::SerialChosen() const { return portKindBox->GetSelection() == kSerialEntry; }
 
 void CPlotSetDlg::StoreSettings()
 {
@@ -393,8 +387,7 @@ void CPlotSetDlg::StoreSettings()
         s.flowControl = flowControlChoice->GetSelection();
     }
     wxConfigBase& store = *wxConfigBase::Get();
-    for (const auto& [port, destination] : changedDestinations)
-        vellum::SetSerialDestination(store, port, destination);
+    for (const auto& [port, destination] : changedDestinations) vellum::SetSerialDestination(store, port, destination);
     vellum::EncodingChoice encoding;
     encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
     encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
@@ -430,15 +423,9 @@ void CPlotSetDlg::ShowDestination()
     Layout();
 }
 
-void CPlotSetDlg::OnPortChanged(wxCommandEvent&)
-{
-    ShowDestination();
-}
+void CPlotSetDlg::OnPortChanged(wxCommandEvent&) { ShowDestination(); }
 
-void CPlotSetDlg::OnPortNumberChanged(wxSpinEvent&)
-{
-    ShowDestination();
-}
+void CPlotSetDlg::OnPortNumberChanged(wxSpinEvent&) { ShowDestination(); }
 
 void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
 {
@@ -461,25 +448,22 @@ void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
     ShowDestination();
 }
 
-void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event)
-{
-    event.Enable(SerialChosen());
-}
+void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event) { event.Enable(SerialChosen()); }
 
 void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
 {
     // The encodings are HP-GL's; the base matters only for the HP-GL/2 one.
     const bool hpgl = languageBox->GetSelection() == kHpglEntry;
-    event.Enable(hpgl && (event.GetId() == ID_ENCODING ||
-                          encodingChoice->GetSelection() == static_cast<int>(vellum::OutputEncoding::kPolylineEncoded)));
+    event.Enable(hpgl &&
+                 (event.GetId() == ID_ENCODING ||
+                  encodingChoice->GetSelection() == static_cast<int>(vellum::OutputEncoding::kPolylineEncoded)));
 }
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
 {
     CCalcuDlg calculator(uiContext.GetInterfaceFont(), this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition,
                          wxSize(400, 300), CCalcuDlg::DEFAULT_STYLE);
-    if (calculator.ShowModal() == wxID_OK)
-        factorText->SetValue(wxString::FromCDouble(calculator.GetScaleFactor(), 6));
+    if (calculator.ShowModal() == wxID_OK) factorText->SetValue(wxString::FromCDouble(calculator.GetScaleFactor(), 6));
 }
 
 void CPlotSetDlg::OnOk(wxCommandEvent& event)
@@ -489,15 +473,9 @@ void CPlotSetDlg::OnOk(wxCommandEvent& event)
     event.Skip();
 }
 
-void CPlotSetDlg::OnHorzCalculator(wxCommandEvent&)
-{
-    RunCalculator(horzText);
-}
+void CPlotSetDlg::OnHorzCalculator(wxCommandEvent&) { RunCalculator(horzText); }
 
-void CPlotSetDlg::OnVertCalculator(wxCommandEvent&)
-{
-    RunCalculator(vertText);
-}
+void CPlotSetDlg::OnVertCalculator(wxCommandEvent&) { RunCalculator(vertText); }
 
 void CPlotSetDlg::OnUpdateSerialChoice(wxUpdateUIEvent& event)
 {

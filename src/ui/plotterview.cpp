@@ -41,8 +41,7 @@ constexpr GLushort BAND_DASHES = 0xFCFC;
 
 float PixelDistance(const wxPoint& a, const wxPoint& b)
 {
-    return Distance(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
-                    static_cast<float>(b.y));
+    return Distance(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y));
 }
 
 } // namespace
@@ -65,8 +64,7 @@ wxEND_EVENT_TABLE()
 
 CPlotterView::CPlotterView(UiContext& ui, wxWindow* parent)
     : wxGLCanvas(parent, wxID_ANY, nullptr, wxDefaultPosition, wxDefaultSize,
-                 wxCLIP_SIBLINGS | wxCLIP_CHILDREN | wxSTATIC_BORDER | wxWANTS_CHARS |
-                     wxFULL_REPAINT_ON_RESIZE,
+                 wxCLIP_SIBLINGS | wxCLIP_CHILDREN | wxSTATIC_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
                  "GLCanvas"),
       uiContext(ui)
 {
@@ -75,10 +73,7 @@ CPlotterView::CPlotterView(UiContext& ui, wxWindow* parent)
     MakeCurrent();
 }
 
-CPlotterView::~CPlotterView()
-{
-    DeletePictureLists();
-}
+CPlotterView::~CPlotterView() { DeletePictureLists(); }
 
 bool CPlotterView::MakeCurrent()
 {
@@ -220,8 +215,9 @@ void CPlotterView::ReplayPicture()
     std::vector<float> coarse;
     if (level > 0) {
         const int32_t tolerance = DetailTolerance(level);
-        coarse = (browserMode ? ThinnedPicture(drawing, tolerance)
-                              : LaidOutPicture(drawing, CurrentBlockGrid(), tolerance)).TakeVertices();
+        coarse =
+            (browserMode ? ThinnedPicture(drawing, tolerance) : LaidOutPicture(drawing, CurrentBlockGrid(), tolerance))
+                .TakeVertices();
     }
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE_AND_EXECUTE);
@@ -277,8 +273,8 @@ void CPlotterView::ShowDrawing(const wxString& name, CPolylineArray shown)
     drawing = std::move(shown);
     if (!browserMode) {
         const PlotterSettings& settings = uiContext.GetSettings();
-        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount,
-                            &blocksPerStrip, nullptr, nullptr);
+        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount, &blocksPerStrip,
+                            nullptr, nullptr);
     }
     // The picture is recorded at the fitted zoom only: the frame at zoom 1 would be replaced at once.
     DeletePictureLists();
@@ -300,10 +296,7 @@ void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
     ShowDrawing(name, std::move(loaded));
 }
 
-void CPlotterView::SetDrawing(const wxString& name, CPolylineArray shown)
-{
-    ShowDrawing(name, std::move(shown));
-}
+void CPlotterView::SetDrawing(const wxString& name, CPolylineArray shown) { ShowDrawing(name, std::move(shown)); }
 
 void CPlotterView::FitBounds(const WorldRect& rect)
 {

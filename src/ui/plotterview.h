@@ -3,7 +3,6 @@
 // ignores the mouse; as the plot view it shows the drawing cut into print blocks laid end to end
 // along the paper, lets the operator zoom and pan, and reports the file it shows and the pointer
 // to whoever asked for them.
-#include "preview/line_picture.h"
 #include "model/polyline.h"
 #include "preview/line_picture.h"
 #include "preview/view_transform.h"

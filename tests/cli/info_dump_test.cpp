@@ -65,9 +65,8 @@ TEST_F(VellumPlot, InfoPrintsWhatThePlotListComputes)
 {
     const Outcome run = Plot({"info", Fixture("strip.plt"), Fixture("piece.dxf")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n"
-              "piece.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=110x20\tpolylines=3\tpoints=6\n");
+    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n"
+                       "piece.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=110x20\tpolylines=3\tpoints=6\n");
 }
 
 TEST_F(VellumPlot, InfoTurnsTheDrawingAndTakesSettingsFields)
@@ -94,7 +93,8 @@ TEST_F(VellumPlot, UnreadableFileIsReportedAndTheOthersGoOn)
 TEST_F(VellumPlot, SettingsComeFromFileElseFromTheUsersStore)
 {
     // Without --settings the desktop program's stored record counts: blocks of 0.1 m here.
-    std::ofstream(home / ".Vellum") << "Plotter=1\\n1\\n1\\n1.000000\\n1.000000\\n1.200000\\n9600\\n8\\n2\\n0\\n1\\n1000\\n0.100000\\n1\\n\n";
+    std::ofstream(home / ".Vellum")
+        << "Plotter=1\\n1\\n1\\n1.000000\\n1.000000\\n1.200000\\n9600\\n8\\n2\\n0\\n1\\n1000\\n0.100000\\n1\\n\n";
     EXPECT_EQ(Plot({"info", Fixture("piece.dxf")}).out,
               "piece.dxf\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=110x20\tpolylines=3\tpoints=6\n");
 
@@ -149,7 +149,8 @@ TEST_F(VellumPlot, UsageErrorsExitWithTwo)
 
 TEST_F(VellumPlot, HelpGoesToStandardOutput)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"info", "--help"}, {"dump", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"info", "--help"}, {"dump", "--help"}}) {
         const Outcome run = Plot(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("Usage: vellum-plot"), std::string::npos) << run.out;

@@ -2,8 +2,8 @@
 // the plotter and holds the line with XON/XOFF.
 #include "core/output/output_fakes.h"
 #include "output/plot_job.h"
-#include "readers/drawing_loader.h"
 #include "plot_support.h"
+#include "readers/drawing_loader.h"
 #include "support/cancelled_plot.h"
 #include "support/virtual_plotter.h"
 #include "support/worked_streams.h"
@@ -87,8 +87,8 @@ TEST_F(PlotToDeviceCommand, WorkedExampleThroughASlowPlotterArrivesExactly)
 {
     const fs::path png = dir / "plot.png";
     ASSERT_TRUE(StartPlotter({"--baud", "4800", "--buffer", "32", "--plot-rate", "300", "--png", png.string()}));
-    const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=1", "--device", device,
-                                Fixture("example.plt")});
+    const Run run =
+        VellumPlot({"--set", "flowControl=5", "--set", "showBlock=1", "--device", device, Fixture("example.plt")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(StopPlotter(), kWorkedDeviceStream);
     EXPECT_EQ(ReadAll(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -116,8 +116,7 @@ TEST_F(PlotToDeviceCommand, CtrlCCancelsAndStillEndsThePlot)
     const std::string full = DeviceStream(drawing, false);
     // At 9600 baud the whole plot would take about a minute.
     ASSERT_TRUE(StartPlotter({"--baud", "9600", "--buffer", "1024"}));
-    const auto sender =
-        StartSender({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, drawing});
+    const auto sender = StartSender({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, drawing});
     ASSERT_EQ(plotter->NextEvent(20000), "receiving");
     // Some way into the plot: a few hundred bytes, a fraction of a second on this line.
     ASSERT_TRUE(plotter->WaitForFigure("received", 300, 30000));
@@ -127,7 +126,6 @@ TEST_F(PlotToDeviceCommand, CtrlCCancelsAndStillEndsThePlot)
 
     ExpectCancelledPlot(received, full);
 }
-
 
 // A plotter that holds the line just before the end of a plot used to lose its end commands
 // after five seconds, with exit status 0. They are waited for, and the wait is shown.
@@ -150,8 +148,8 @@ TEST_F(PlotToDeviceCommand, WaitLimitGivesUpOnAHeldLineWithStatusThree)
 {
     ASSERT_TRUE(StartPlotter({"--baud", "115200", "--hold-at", "20", "--hold-for", "forever"}));
     const auto start = std::chrono::steady_clock::now();
-    const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=0", "--wait-limit", "1", "--device",
-                                device, WriteZigzag(3000)});
+    const Run run = VellumPlot(
+        {"--set", "flowControl=5", "--set", "showBlock=0", "--wait-limit", "1", "--device", device, WriteZigzag(3000)});
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("gave up"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("end commands not delivered"), std::string::npos) << run.err;
@@ -164,8 +162,8 @@ TEST_F(PlotToDeviceCommand, VanishedDeviceEndsTheJobWithItsReason)
 {
     ASSERT_TRUE(StartPlotter({"--baud", "115200", "--vanish-at", "2000"}));
     const auto start = std::chrono::steady_clock::now();
-    const Run run = VellumPlot({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device,
-                                WriteZigzag(5000)});
+    const Run run =
+        VellumPlot({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, WriteZigzag(5000)});
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_NE(run.err.find(device), std::string::npos) << run.err;

@@ -26,8 +26,8 @@ TEST_F(PlotToFileCommand, WholeDrawingByDefaultGivesTheWorkedStream)
 TEST_F(PlotToFileCommand, ItemOptionsApplyToTheNextFileOnly)
 {
     const std::string out = (dir / "out.plt").string();
-    const Run run = VellumPlot({"--set", "showBlock=0", "-o", out, "--rotate", "--mirror", Fixture("hook.plt"),
-                                "--set", "plotterLanguage=2", Fixture("hook.plt")});
+    const Run run = VellumPlot({"--set", "showBlock=0", "-o", out, "--rotate", "--mirror", Fixture("hook.plt"), "--set",
+                                "plotterLanguage=2", Fixture("hook.plt")});
     EXPECT_EQ(run.status, 0) << run.err;
     // The first entry turned and mirrored (500 wide), the second as it is, one block length on.
     EXPECT_EQ(ReadAll(out), ";:U500,1000;D500,0;D0,0;U15748,0;D16748,0;D16748,500;@;");
@@ -48,12 +48,12 @@ TEST_F(PlotToFileCommand, UsageErrorsGiveStatusTwo)
 {
     const std::string out = (dir / "out.plt").string();
     const std::vector<std::vector<std::string>> cases = {
-        {"-o", out},                                                   // no item
-        {"-o", out, "--blocks", "1-3", Fixture("example.plt")},        // beyond the 2 blocks
-        {"-o", out, "--blocks", "2-1", Fixture("example.plt")},        // reversed
-        {"-o", out, "--blocks", "0-1", Fixture("example.plt")},        // blocks count from 1
-        {"-o", out, "--blocks", "1-x", Fixture("example.plt")},        // not a range
-        {"-o", out, Fixture("example.plt"), "--rotate"},               // option without its file
+        {"-o", out},                                                  // no item
+        {"-o", out, "--blocks", "1-3", Fixture("example.plt")},       // beyond the 2 blocks
+        {"-o", out, "--blocks", "2-1", Fixture("example.plt")},       // reversed
+        {"-o", out, "--blocks", "0-1", Fixture("example.plt")},       // blocks count from 1
+        {"-o", out, "--blocks", "1-x", Fixture("example.plt")},       // not a range
+        {"-o", out, Fixture("example.plt"), "--rotate"},              // option without its file
         {"-o", out, "--device", "/dev/null", Fixture("example.plt")}, // two targets
         {"-o", out, "--frobnicate", Fixture("example.plt")},
     };

@@ -82,9 +82,8 @@ TEST_F(VellumPlotReading, InfoReadsAsChosenAndNamesWhatTheClassicReadingPassedOv
     const Outcome extended = Run(args);
     EXPECT_EQ(extended.status, 0) << extended.err;
     // 100 user units over 4000 plotter units at the default 1000 dpi; the rectangle with its bulge.
-    EXPECT_EQ(extended.out,
-              "scaled.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=102x102\tpolylines=1\tpoints=3\n"
-              "lwpolyline.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=20x15\tpolylines=1\tpoints=12\n");
+    EXPECT_EQ(extended.out, "scaled.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=102x102\tpolylines=1\tpoints=3\n"
+                            "lwpolyline.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=20x15\tpolylines=1\tpoints=12\n");
 }
 
 TEST_F(VellumPlotReading, StoredChoiceAppliesWithoutTheOption)

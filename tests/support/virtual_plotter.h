@@ -20,8 +20,13 @@ public:
     VirtualPlotter(const std::filesystem::path& folder, const std::vector<std::string>& lineOptions)
         : record(folder / "received"), stats(folder / "stats")
     {
-        std::vector<std::string> args = {ProgramBeside("virtualplotter"), "--record", record.string(), "--stats",
-                                         stats.string(), "--stats-every", "20"};
+        std::vector<std::string> args = {ProgramBeside("virtualplotter"),
+                                         "--record",
+                                         record.string(),
+                                         "--stats",
+                                         stats.string(),
+                                         "--stats-every",
+                                         "20"};
         args.insert(args.end(), lineOptions.begin(), lineOptions.end());
         child = std::make_unique<ChildProcess>(args, folder / "plotter.err", true);
         device = child->ReadLine(10000);

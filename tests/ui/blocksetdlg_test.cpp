@@ -78,12 +78,12 @@ TEST_P(CBlockSetDlgSetBlocks, PullsRangeIntoTotal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, CBlockSetDlgSetBlocks,
-    ::testing::Values(SetBlocksCase{10, 0, 0, 1, 1, true},     // below the range
-                      SetBlocksCase{10, 12, 15, 10, 10, true},  // beyond the total
-                      SetBlocksCase{10, 5, 3, 5, 5, true},      // stop before begin
-                      SetBlocksCase{10, 3, 7, 3, 7, true},      // already valid
-                      SetBlocksCase{10, -4, 10, 1, 10, true},   // negative begin
-                      SetBlocksCase{0, 0, 0, 1, 1, false}));    // an empty drawing has no valid range
+                         ::testing::Values(SetBlocksCase{10, 0, 0, 1, 1, true},     // below the range
+                                           SetBlocksCase{10, 12, 15, 10, 10, true}, // beyond the total
+                                           SetBlocksCase{10, 5, 3, 5, 5, true},     // stop before begin
+                                           SetBlocksCase{10, 3, 7, 3, 7, true},     // already valid
+                                           SetBlocksCase{10, -4, 10, 1, 10, true},  // negative begin
+                                           SetBlocksCase{0, 0, 0, 1, 1, false})); // an empty drawing has no valid range
 
 struct EditCase {
     const char* begin;
@@ -92,10 +92,7 @@ struct EditCase {
     bool okEnabled;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os)
-{
-    *os << "begin'" << c.begin << "'_stop'" << c.stop << "'";
-}
+void PrintTo(const EditCase& c, std::ostream* os) { *os << "begin'" << c.begin << "'_stop'" << c.stop << "'"; }
 
 class CBlockSetDlgEditing : public CBlockSetDlgTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -112,14 +109,14 @@ TEST_P(CBlockSetDlgEditing, OkFollowsTypedRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CBlockSetDlgEditing,
-    ::testing::Values(EditCase{"8", "7", 8, 7, false},      // begin after stop
-                      EditCase{"8", "8", 8, 8, true},       // mended by raising the stop
-                      EditCase{"1", "11", 1, 11, false},    // stop beyond the total
-                      EditCase{"1", "10", 1, 10, true},     // the whole drawing
-                      EditCase{"abc", "7", 0, 7, false},    // letters count as 0
-                      EditCase{"", "7", 0, 7, false},       // an emptied text too
-                      EditCase{" 4x", "+6", 4, 6, true},    // lenient prefixes
-                      EditCase{"-2", "7", -2, 7, false}));
+                         ::testing::Values(EditCase{"8", "7", 8, 7, false},   // begin after stop
+                                           EditCase{"8", "8", 8, 8, true},    // mended by raising the stop
+                                           EditCase{"1", "11", 1, 11, false}, // stop beyond the total
+                                           EditCase{"1", "10", 1, 10, true},  // the whole drawing
+                                           EditCase{"abc", "7", 0, 7, false}, // letters count as 0
+                                           EditCase{"", "7", 0, 7, false},    // an emptied text too
+                                           EditCase{" 4x", "+6", 4, 6, true}, // lenient prefixes
+                                           EditCase{"-2", "7", -2, 7, false}));
 
 TEST_F(CBlockSetDlgTest, OkClosesDialogAndKeepsNumbers)
 {

@@ -74,12 +74,12 @@ TEST_P(CCalcuDlgFactor, DesignOverReal)
     EXPECT_EQ(OkEnabled(), c.okEnabled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, CCalcuDlgFactor,
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CCalcuDlgFactor,
     ::testing::Values(FactorCase{"1000", "998", "1.00200", 1000.0f / 998.0f, true},
                       FactorCase{"1000", "1001", "0.99900", 1000.0f / 1001.0f, true},
-                      FactorCase{"1000", "0", "0", 0.0f, false},
-                      FactorCase{"1000", "", "0", 0.0f, false},
-                      FactorCase{"1000", "0.0000001", "0", 0.0f, false},   // below the smallest real size
+                      FactorCase{"1000", "0", "0", 0.0f, false}, FactorCase{"1000", "", "0", 0.0f, false},
+                      FactorCase{"1000", "0.0000001", "0", 0.0f, false}, // below the smallest real size
                       FactorCase{"", "10", "0.00000", 0.0f, false},
                       FactorCase{"-1000", "998", "-1.00200", -1000.0f / 998.0f, false},
                       FactorCase{" 500mm", "250 mm", "2.00000", 2.0f, true},

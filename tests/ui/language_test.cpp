@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/choicdlg.h>
-#include <wx/fileconf.h>
 #include <wx/file.h>
+#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
@@ -217,8 +217,7 @@ TEST_P(LanguageChoice, ChosenNumberIsStoredAtOnceAlsoWhenRestartIsDeclined)
 {
     RestartWith(std::nullopt);
     SeenDialogs seen;
-    wxTEST_DIALOG(wxGetApp().ChooseLanguage(), ChooseEntry(GetParam().entry, seen),
-                  AnswerRestart(wxID_NO, seen));
+    wxTEST_DIALOG(wxGetApp().ChooseLanguage(), ChooseEntry(GetParam().entry, seen), AnswerRestart(wxID_NO, seen));
 
     EXPECT_EQ(StoredLanguage(), GetParam().number);
     EXPECT_EQ(CanonicalName(), GetParam().canonical);
@@ -230,10 +229,9 @@ TEST_P(LanguageChoice, ChosenNumberIsStoredAtOnceAlsoWhenRestartIsDeclined)
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, LanguageChoice,
-    ::testing::Values(
-        ChoiceCase{0, 56, "en_GB", "Restart Application", "Would you restart the application now?"},
-        ChoiceCase{1, 44, "zh_CN", "重新启动程序", "现在重新启动程序吗？"},
-        ChoiceCase{2, 45, "zh_TW", "重新啟動程式", "現在重新啟動程式嗎？"}),
+    ::testing::Values(ChoiceCase{0, 56, "en_GB", "Restart Application", "Would you restart the application now?"},
+                      ChoiceCase{1, 44, "zh_CN", "重新启动程序", "现在重新启动程序吗？"},
+                      ChoiceCase{2, 45, "zh_TW", "重新啟動程式", "現在重新啟動程式嗎？"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& c) { return LanguageCaseName(c.param.number); });
 
 // The choice used to open on English whatever the language; it offers the one in use.
@@ -336,11 +334,10 @@ TEST_P(CatalogTitles, WindowsShowTheTitleOfTheirCaptionKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, CatalogTitles,
-    ::testing::Values(
-        TitleCase{56, "Vellum Plot Station", "Block range", "Compensating factor calculator", "About Vellum",
-                  "Plot progress"},
-        TitleCase{44, "Vellum 绘图工作站", "分块范围", "补偿系数计算", "关于 Vellum", "绘图进度"},
-        TitleCase{45, "Vellum 繪圖工作站", "區塊範圍", "補償係數計算", "關於 Vellum", "繪圖進度"}),
+    ::testing::Values(TitleCase{56, "Vellum Plot Station", "Block range", "Compensating factor calculator",
+                                "About Vellum", "Plot progress"},
+                      TitleCase{44, "Vellum 绘图工作站", "分块范围", "补偿系数计算", "关于 Vellum", "绘图进度"},
+                      TitleCase{45, "Vellum 繪圖工作站", "區塊範圍", "補償係數計算", "關於 Vellum", "繪圖進度"}),
     [](const ::testing::TestParamInfo<TitleCase>& c) { return LanguageCaseName(c.param.language); });
 
 } // namespace

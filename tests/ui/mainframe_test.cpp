@@ -28,9 +28,9 @@ using vellum::InterfaceFont;
 namespace {
 
 const int PICTURE_BUTTONS[] = {
-    CMainFrame::ID_ADD_SELECTED, CMainFrame::ID_ADD_ALL,    CMainFrame::ID_PLOT_FOLDER,
+    CMainFrame::ID_ADD_SELECTED, CMainFrame::ID_ADD_ALL,         CMainFrame::ID_PLOT_FOLDER,
     CMainFrame::ID_REFRESH,      CMainFrame::ID_REMOVE_SELECTED, CMainFrame::ID_REMOVE_ALL,
-    CMainFrame::ID_EDIT_BLOCKS,  CMainFrame::ID_ROTATE,     CMainFrame::ID_MIRROR,
+    CMainFrame::ID_EDIT_BLOCKS,  CMainFrame::ID_ROTATE,          CMainFrame::ID_MIRROR,
 };
 
 TEST_F(MainFrameTest, EveryControlHasItsWindowId)
@@ -42,8 +42,8 @@ TEST_F(MainFrameTest, EveryControlHasItsWindowId)
     EXPECT_EQ(frame->GetPlotFileList()->GetId(), 10005);
     EXPECT_EQ(frame->GetPlotList()->GetId(), 10008);
     EXPECT_EQ(frame->GetFindBox()->GetId(), 10043);
-    const int windows[] = {10004, 10006, 10007, 10010, 10011, 10013, 10014, 10017,
-                           10018, 10019, 10020, 10021, 10022, 10027};
+    const int windows[] = {10004, 10006, 10007, 10010, 10011, 10013, 10014,
+                           10017, 10018, 10019, 10020, 10021, 10022, 10027};
     for (int id : windows) EXPECT_NE(frame->FindWindow(id), nullptr) << id;
     for (int id : PICTURE_BUTTONS) {
         wxWindow* button = frame->FindWindow(id);
@@ -164,9 +164,8 @@ TEST_F(MainFrameTest, ListColumnsHaveTheirHeadingsAndAtLeastTheirWidths)
         int width;
     };
     const std::vector<Column> files = {{"File name", 170}, {"File size", 80}, {"Last modify time", 110}};
-    const std::vector<Column> plots = {{"File name", 250}, {"Total block", 50}, {"Begin block", 50},
-                                       {"Stop block", 50}, {"Rotate", 60},      {"Mirror", 60},
-                                       {"W x H (MM)", 90}};
+    const std::vector<Column> plots = {{"File name", 250}, {"Total block", 50}, {"Begin block", 50}, {"Stop block", 50},
+                                       {"Rotate", 60},     {"Mirror", 60},      {"W x H (MM)", 90}};
     const auto check = [](wxListCtrl* list, const std::vector<Column>& columns) {
         ASSERT_EQ(list->GetColumnCount(), static_cast<int>(columns.size()));
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -258,8 +257,8 @@ TEST_F(MainFrameTest, CommandsAreEnabledOnlyWhenTheyHaveSomethingToWorkOn)
 {
     const int needSelectedPlotRow[] = {CMainFrame::ID_REMOVE_SELECTED, CMainFrame::ID_EDIT_BLOCKS,
                                        CMainFrame::ID_ROTATE, CMainFrame::ID_MIRROR};
-    const int alwaysEnabled[] = {CMainFrame::ID_ADD_ALL, CMainFrame::ID_REMOVE_ALL,
-                                 CMainFrame::ID_PLOT_FOLDER, CMainFrame::ID_REFRESH};
+    const int alwaysEnabled[] = {CMainFrame::ID_ADD_ALL, CMainFrame::ID_REMOVE_ALL, CMainFrame::ID_PLOT_FOLDER,
+                                 CMainFrame::ID_REFRESH};
     wxToolBar* toolBar = frame->GetToolBar();
     const auto toolEnabled = [&](int id) {
         frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -398,7 +397,11 @@ TEST_F(MainFrameTest, AboutToolOpensTheAboutBoxModally)
 }
 
 // The about box ends its modal showing from its Close button, the close box and Escape alike.
-enum class AboutExit { CloseButton, CloseBox, Escape };
+enum class AboutExit {
+    CloseButton,
+    CloseBox,
+    Escape
+};
 
 class CAboutDlgTest : public ::testing::TestWithParam<AboutExit> {};
 

@@ -17,16 +17,16 @@
 
 #include <wx/config.h>
 #include <wx/stattext.h>
-#include <wx/toolbar.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,8 +60,7 @@ public:
               asked.push_back(request);
               return path;
           }))
-    {
-    }
+    {}
     explicit AnswerFilePrompt(const fs::path& path) : AnswerFilePrompt(wxString(path.string())) {}
     ~AnswerFilePrompt() { vellum::ReplaceFilePrompt(previous); }
 
@@ -185,9 +184,13 @@ TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
     };
     folder.Write("notes.txt", "no drawing here");
     const Case cases[] = {
-        {"MissingAndEmpty", 0.4f, {"missing.plt", "notes.txt", "example.plt"},
+        {"MissingAndEmpty",
+         0.4f,
+         {"missing.plt", "notes.txt", "example.plt"},
          {{"missing.plt", _("the file is missing")}, {"notes.txt", _("the file holds no drawing")}}},
-        {"NoBlock", 0.0f, {"example.plt"},
+        {"NoBlock",
+         0.0f,
+         {"example.plt"},
          {{"example.plt", _("the drawing has no print block at the current block size")}}},
     };
     for (const Case& c : cases) {

@@ -135,8 +135,7 @@ TEST_F(PlotListTest, BlocksAlongThePaperOpenOnlyForMoreThanTenUnitsOver)
         const std::string name = "len" + std::to_string(c.length) + ".plt";
         folder.Write(name, RectanglePlt(c.length, 100));
         Add(name.c_str());
-        EXPECT_EQ(frame->GetPlotList()->GetItemText(frame->GetPlotList()->GetItemCount() - 1, 1), c.total)
-            << c.length;
+        EXPECT_EQ(frame->GetPlotList()->GetItemText(frame->GetPlotList()->GetItemCount() - 1, 1), c.total) << c.length;
     }
 }
 
@@ -243,7 +242,7 @@ TEST_F(PlotListTest, RowsKeepTheWindowsWordsAfterTheLanguageChangesWithoutRestar
     wxLogNull quiet;
     wxLocale other;
     other.Init(wxGetLocale()->GetLanguage() == wxLANGUAGE_ENGLISH_UK ? wxLANGUAGE_CHINESE_SIMPLIFIED
-                                                                              : wxLANGUAGE_ENGLISH_UK);
+                                                                     : wxLANGUAGE_ENGLISH_UK);
     other.AddCatalog("Plotter");
     ASSERT_NE(_("No"), no);
     std::vector<PlotItem> items;
@@ -332,8 +331,7 @@ class ExpectSettings : public wxExpectModalBase<CPlotSetDlg, ExpectSettings> {
 public:
     ExpectSettings(PlotterSettings& record, int answerGiven, float newBlockLength)
         : settings(&record), answer(answerGiven), blockLength(newBlockLength)
-    {
-    }
+    {}
 
 protected:
     int OnInvoked(CPlotSetDlg* dialog) const override

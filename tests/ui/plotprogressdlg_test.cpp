@@ -74,9 +74,9 @@ protected:
     // The calls the plot job makes for one file of one block of three points.
     std::vector<bool> RunOneFile()
     {
-        return {dlg->SetFileCount(1), dlg->SetFileName("marker"), dlg->SetFileIndex(1), dlg->SetBlockCount(1),
-                dlg->SetBlockNumber(1), dlg->SetBlockIndex(1), dlg->SetPointCount(3), dlg->SetPointIndex(1),
-                dlg->SetPointIndex(2), dlg->SetPointIndex(3)};
+        return {dlg->SetFileCount(1),   dlg->SetFileName("marker"), dlg->SetFileIndex(1),  dlg->SetBlockCount(1),
+                dlg->SetBlockNumber(1), dlg->SetBlockIndex(1),      dlg->SetPointCount(3), dlg->SetPointIndex(1),
+                dlg->SetPointIndex(2),  dlg->SetPointIndex(3)};
     }
 
     wxAssertHandler_t previousAssertHandler = nullptr;
@@ -128,22 +128,38 @@ TEST_P(CPlotProgressDlgPercent, ShowsBarAndPercentage)
     EXPECT_EQ(Bar(GetParam().barId)->GetRange(), GetParam().range);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, CPlotProgressDlgPercent,
-    ::testing::Values(
-        PercentCase{"FileOneOfThree", [](CPlotProgressDlg& d) { d.SetFileCount(3); d.SetFileIndex(1); },
-                    Ids::ID_FILE_BAR, Ids::ID_FILE_PERCENT, "33.333%", 1, 3},
-        PercentCase{"CountStartsAtZero", [](CPlotProgressDlg& d) { d.SetBlockCount(4); },
-                    Ids::ID_BLOCK_BAR, Ids::ID_BLOCK_PERCENT, "0.000%", 0, 4},
-        PercentCase{"LastPoint", [](CPlotProgressDlg& d) { d.SetPointCount(8); d.SetPointIndex(8); },
-                    Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "100.000%", 8, 8},
-        // An empty block has no points: nothing is divided by zero.
-        PercentCase{"EmptyBlock", [](CPlotProgressDlg& d) { d.SetPointCount(0); d.SetPointIndex(0); },
-                    Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "0.000%", 0, 0},
-        // An empty block range gives a negative count; the bar stays at its start.
-        PercentCase{"NegativeCount", [](CPlotProgressDlg& d) { d.SetBlockCount(-2); },
-                    Ids::ID_BLOCK_BAR, Ids::ID_BLOCK_PERCENT, "0.000%", 0, 0},
-        PercentCase{"IndexBeyondCount", [](CPlotProgressDlg& d) { d.SetPointCount(2); d.SetPointIndex(3); },
-                    Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "150.000%", 2, 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CPlotProgressDlgPercent,
+    ::testing::Values(PercentCase{"FileOneOfThree",
+                                  [](CPlotProgressDlg& d) {
+                                      d.SetFileCount(3);
+                                      d.SetFileIndex(1);
+                                  },
+                                  Ids::ID_FILE_BAR, Ids::ID_FILE_PERCENT, "33.333%", 1, 3},
+                      PercentCase{"CountStartsAtZero", [](CPlotProgressDlg& d) { d.SetBlockCount(4); },
+                                  Ids::ID_BLOCK_BAR, Ids::ID_BLOCK_PERCENT, "0.000%", 0, 4},
+                      PercentCase{"LastPoint",
+                                  [](CPlotProgressDlg& d) {
+                                      d.SetPointCount(8);
+                                      d.SetPointIndex(8);
+                                  },
+                                  Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "100.000%", 8, 8},
+                      // An empty block has no points: nothing is divided by zero.
+                      PercentCase{"EmptyBlock",
+                                  [](CPlotProgressDlg& d) {
+                                      d.SetPointCount(0);
+                                      d.SetPointIndex(0);
+                                  },
+                                  Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "0.000%", 0, 0},
+                      // An empty block range gives a negative count; the bar stays at its start.
+                      PercentCase{"NegativeCount", [](CPlotProgressDlg& d) { d.SetBlockCount(-2); }, Ids::ID_BLOCK_BAR,
+                                  Ids::ID_BLOCK_PERCENT, "0.000%", 0, 0},
+                      PercentCase{"IndexBeyondCount",
+                                  [](CPlotProgressDlg& d) {
+                                      d.SetPointCount(2);
+                                      d.SetPointIndex(3);
+                                  },
+                                  Ids::ID_POINT_BAR, Ids::ID_POINT_PERCENT, "150.000%", 2, 2}),
     [](const ::testing::TestParamInfo<PercentCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CPlotProgressDlgTest, NamesFileAndBlock)
@@ -219,7 +235,7 @@ TEST_F(CPlotProgressDlgTest, QuestionArrivesThroughProgressCall)
     dlg->SetPointCount(10);
     dlg->CallAfter([this] { ClickQuit(); });
     int calls = 0;
-    wxTEST_DIALOG(while (calls < 100 && dlg->SetPointIndex(++calls)) {}, wxExpectModal<wxMessageDialog>(wxYES));
+    wxTEST_DIALOG(while (calls < 100 && dlg->SetPointIndex(++calls)){}, wxExpectModal<wxMessageDialog>(wxYES));
     EXPECT_TRUE(dlg->IsCancelled());
     EXPECT_LT(calls, 100);
 }

@@ -12,11 +12,11 @@
 #include <wx/choice.h>
 #include <wx/config.h>
 #include <wx/msgdlg.h>
-#include <wx/stattext.h>
-#include <wx/textdlg.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include <functional>
@@ -38,7 +38,8 @@ PlotterSettings ExampleRecord()
     return s;
 }
 
-template <class Case> std::string NameOf(const ::testing::TestParamInfo<Case>& testCase)
+template <class Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& testCase)
 {
     return testCase.param.name;
 }
@@ -62,7 +63,11 @@ protected:
         FlushEvents();
     }
 
-    template <class T> T* Control(int id) const { return dynamic_cast<T*>(dlg->FindWindow(id)); }
+    template <class T>
+    T* Control(int id) const
+    {
+        return dynamic_cast<T*>(dlg->FindWindow(id));
+    }
     wxString Text(int id) const { return Control<wxTextCtrl>(id)->GetValue(); }
     wxString Chosen(int id) const { return Control<wxChoice>(id)->GetStringSelection(); }
     void Click(int id)
@@ -135,16 +140,19 @@ TEST_P(CPlotSetDlgFallback, ShowsListEntry)
     EXPECT_EQ(wxStripMenuCodes(shown), wxStripMenuCodes(wxGetTranslation(GetParam().shown)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, CPlotSetDlgFallback,
-    ::testing::Values(FallbackCase{"Baud300", [](PlotterSettings& s) { s.baudRate = 300; }, Ids::ID_BAUD_RATE, "9600"},
-                      FallbackCase{"DataBits9", [](PlotterSettings& s) { s.dataBits = 9; }, Ids::ID_DATA_BITS, "8"},
-                      FallbackCase{"Language0", [](PlotterSettings& s) { s.plotterLanguage = 0; }, Ids::ID_LANGUAGE, "&DMPL"},
-                      FallbackCase{"Language3", [](PlotterSettings& s) { s.plotterLanguage = 3; }, Ids::ID_LANGUAGE, "&DMPL"},
-                      FallbackCase{"Language1", [](PlotterSettings& s) { s.plotterLanguage = 1; }, Ids::ID_LANGUAGE, "&HP/GL2"},
-                      // A position outside a list (from a hand-edited store) keeps the list's built entry.
-                      FallbackCase{"Parity7", [](PlotterSettings& s) { s.parity = 7; }, Ids::ID_PARITY, "NoParity"},
-                      FallbackCase{"StopBitsNegative", [](PlotterSettings& s) { s.stopBits = -1; }, Ids::ID_STOP_BITS, "OneStopBit"},
-                      FallbackCase{"Flow6", [](PlotterSettings& s) { s.flowControl = 6; }, Ids::ID_FLOW_CONTROL, "CtsRtsFlowControl"}),
+INSTANTIATE_TEST_SUITE_P(
+    Records, CPlotSetDlgFallback,
+    ::testing::Values(
+        FallbackCase{"Baud300", [](PlotterSettings& s) { s.baudRate = 300; }, Ids::ID_BAUD_RATE, "9600"},
+        FallbackCase{"DataBits9", [](PlotterSettings& s) { s.dataBits = 9; }, Ids::ID_DATA_BITS, "8"},
+        FallbackCase{"Language0", [](PlotterSettings& s) { s.plotterLanguage = 0; }, Ids::ID_LANGUAGE, "&DMPL"},
+        FallbackCase{"Language3", [](PlotterSettings& s) { s.plotterLanguage = 3; }, Ids::ID_LANGUAGE, "&DMPL"},
+        FallbackCase{"Language1", [](PlotterSettings& s) { s.plotterLanguage = 1; }, Ids::ID_LANGUAGE, "&HP/GL2"},
+        // A position outside a list (from a hand-edited store) keeps the list's built entry.
+        FallbackCase{"Parity7", [](PlotterSettings& s) { s.parity = 7; }, Ids::ID_PARITY, "NoParity"},
+        FallbackCase{"StopBitsNegative", [](PlotterSettings& s) { s.stopBits = -1; }, Ids::ID_STOP_BITS, "OneStopBit"},
+        FallbackCase{"Flow6", [](PlotterSettings& s) { s.flowControl = 6; }, Ids::ID_FLOW_CONTROL,
+                     "CtsRtsFlowControl"}),
     NameOf<FallbackCase>);
 
 TEST_F(CPlotSetDlgTest, SerialChoicesFollowPortKind)
@@ -196,7 +204,8 @@ TEST_P(CPlotSetDlgStore, OkStoresParsedControls)
 void NoChange(PlotterSettings&) {}
 void NoEdit(CPlotSetDlgTest&) {}
 
-INSTANTIATE_TEST_SUITE_P(Edits, CPlotSetDlgStore,
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CPlotSetDlgStore,
     ::testing::Values(
         StoreCase{"Baud300StoredAs9600", [](PlotterSettings& s) { s.baudRate = 300; }, NoEdit,
                   [](PlotterSettings& s) { s.baudRate = 9600; }},
@@ -204,9 +213,11 @@ INSTANTIATE_TEST_SUITE_P(Edits, CPlotSetDlgStore,
                   [](PlotterSettings& s) { s.blockWidth = 1.25f; }},
         StoreCase{"LettersStoredAsZero", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_HORZ_FACTOR, "abc"); },
                   [](PlotterSettings& s) { s.horzCompensation = 0.0f; }},
-        StoreCase{"NumberBeforeLetters", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "1.5mm"); },
+        StoreCase{"NumberBeforeLetters", NoChange,
+                  [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "1.5mm"); },
                   [](PlotterSettings& s) { s.vertCompensation = 1.5f; }},
-        StoreCase{"ResolutionPrefix", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_RESOLUTION, " 1016dpi"); },
+        StoreCase{"ResolutionPrefix", NoChange,
+                  [](CPlotSetDlgTest& test) { test.Type(Ids::ID_RESOLUTION, " 1016dpi"); },
                   [](PlotterSettings& s) { s.resolution = 1016; }},
         StoreCase{"ZeroLengthStoredAsIs", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_LENGTH, "0"); },
                   [](PlotterSettings& s) { s.blockLength = 0.0f; }},
@@ -255,8 +266,7 @@ class CalculatorAnswer : public wxExpectModalBase<CCalcuDlg, CalculatorAnswer> {
 public:
     CalculatorAnswer(const char* designSize, const char* realSize, int answer)
         : design(designSize), real(realSize), button(answer)
-    {
-    }
+    {}
 
 protected:
     int OnInvoked(CCalcuDlg* calculator) const override

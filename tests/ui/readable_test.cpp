@@ -3,10 +3,10 @@
 // than GTK's; every width is compared here with its text's extent as GTK measures it in the
 // control's own font.
 #include "support/app_language.h"
+#include "support/language_names.h"
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
 #include "support/stderr_capture.h"
-#include "support/language_names.h"
 #include "support/test_ui_context.h"
 #include "ui/blocksetdlg.h"
 #include "ui/calcudlg.h"

@@ -58,7 +58,8 @@ TEST_F(ReadingChoice, CheckBoxShowsTheReadingInUse)
         wxCheckBox* check = Open(reading);
         ASSERT_NE(check, nullptr);
         EXPECT_EQ(check->GetValue(), reading == Reading::Extended);
-        EXPECT_EQ(check->GetLabel(), wxGetTranslation("Read drawings from other CAD programs (extended HP-GL/2 and DXF)"));
+        EXPECT_EQ(check->GetLabel(),
+                  wxGetTranslation("Read drawings from other CAD programs (extended HP-GL/2 and DXF)"));
     }
 }
 

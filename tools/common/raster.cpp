@@ -72,12 +72,10 @@ bool CRaster::WritePng(const std::string& path) const
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, &pixels[static_cast<size_t>(y) * width * 3]);
+    for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fflush(file.get()) == 0;
@@ -97,17 +95,8 @@ RasterFit RasterFit::Fit(double minX, double minY, double maxX, double maxY, int
 }
 
 // Far-off points stay far outside the image instead of overflowing an int.
-static int ToPixel(double v)
-{
-    return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9)));
-}
+static int ToPixel(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9))); }
 
-int RasterFit::PixelX(double x) const
-{
-    return margin + ToPixel((x - minX) * scale);
-}
+int RasterFit::PixelX(double x) const { return margin + ToPixel((x - minX) * scale); }
 
-int RasterFit::PixelY(double y) const
-{
-    return margin + ToPixel((maxY - y) * scale);
-}
+int RasterFit::PixelY(double y) const { return margin + ToPixel((maxY - y) * scale); }

@@ -13,8 +13,7 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: textpng [--font FILE] [--height UNITS] [--angle DEGREES] [--pen PIXELS] OUT.png TEXT\n";
+const char kUsage[] = "usage: textpng [--font FILE] [--height UNITS] [--angle DEGREES] [--pen PIXELS] OUT.png TEXT\n";
 
 bool ToGb2312(const std::string& utf8, std::string& out)
 {
@@ -49,11 +48,16 @@ int main(int argc, char** argv)
     for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
         const std::string opt = argv[i];
         bool ok = true;
-        if (opt == "--font") fontPath = argv[i + 1];
-        else if (opt == "--height") ok = ParseFloat(argv[i + 1], height) && height > 0;
-        else if (opt == "--angle") ok = ParseFloat(argv[i + 1], angle);
-        else if (opt == "--pen") ok = ParseFloat(argv[i + 1], pen) && pen >= 1 && pen <= 50;
-        else ok = false;
+        if (opt == "--font")
+            fontPath = argv[i + 1];
+        else if (opt == "--height")
+            ok = ParseFloat(argv[i + 1], height) && height > 0;
+        else if (opt == "--angle")
+            ok = ParseFloat(argv[i + 1], angle);
+        else if (opt == "--pen")
+            ok = ParseFloat(argv[i + 1], pen) && pen >= 1 && pen <= 50;
+        else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "textpng: bad option %s %s\n%s", argv[i], argv[i + 1], kUsage);
             return 2;

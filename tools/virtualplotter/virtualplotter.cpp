@@ -22,11 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -39,18 +39,18 @@ volatile std::sig_atomic_t stopRequested = 0;
 void OnStop(int) { stopRequested = 1; }
 
 struct Options {
-    long baud = 9600;     // bits per second, ten bits a byte
-    long buffer = 1024;   // bytes the plotter holds
-    long plotRate = 0;    // bytes per second it plots out of the buffer; 0: as fast as they come
-    std::string record;   // every byte received
-    std::string stats;    // the figures, else standard error
+    long baud = 9600;      // bits per second, ten bits a byte
+    long buffer = 1024;    // bytes the plotter holds
+    long plotRate = 0;     // bytes per second it plots out of the buffer; 0: as fast as they come
+    std::string record;    // every byte received
+    std::string stats;     // the figures, else standard error
     long statsEveryMs = 0; // also while running, this often; 0: only at the stop
     std::string png;
     int pngWidth = 1600, pngHeight = 600;
-    long holdAt = -1;     // bytes received before the line is held on purpose; -1: never
-    double holdFor = -1;  // seconds that hold lasts; negative: until stopped
-    long vanishAt = -1;   // bytes received before the plotter's end of the line goes away; -1: never
-    long tcpPort = -1;    // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
+    long holdAt = -1;    // bytes received before the line is held on purpose; -1: never
+    double holdFor = -1; // seconds that hold lasts; negative: until stopped
+    long vanishAt = -1;  // bytes received before the plotter's end of the line goes away; -1: never
+    long tcpPort = -1;   // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
 };
 
 const char* const kUsage =
@@ -65,16 +65,26 @@ bool ParseOptions(int argc, char** argv, Options& o)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--baud" && hasValue) o.baud = std::atol(argv[++i]);
-        else if (a == "--buffer" && hasValue) o.buffer = std::atol(argv[++i]);
-        else if (a == "--plot-rate" && hasValue) o.plotRate = std::atol(argv[++i]);
-        else if (a == "--record" && hasValue) o.record = argv[++i];
-        else if (a == "--stats" && hasValue) o.stats = argv[++i];
-        else if (a == "--stats-every" && hasValue) o.statsEveryMs = std::atol(argv[++i]);
-        else if (a == "--png" && hasValue) o.png = argv[++i];
-        else if (a == "--hold-at" && hasValue) o.holdAt = std::atol(argv[++i]);
-        else if (a == "--vanish-at" && hasValue) o.vanishAt = std::atol(argv[++i]);
-        else if (a == "--tcp" && hasValue) o.tcpPort = std::atol(argv[++i]);
+        if (a == "--baud" && hasValue)
+            o.baud = std::atol(argv[++i]);
+        else if (a == "--buffer" && hasValue)
+            o.buffer = std::atol(argv[++i]);
+        else if (a == "--plot-rate" && hasValue)
+            o.plotRate = std::atol(argv[++i]);
+        else if (a == "--record" && hasValue)
+            o.record = argv[++i];
+        else if (a == "--stats" && hasValue)
+            o.stats = argv[++i];
+        else if (a == "--stats-every" && hasValue)
+            o.statsEveryMs = std::atol(argv[++i]);
+        else if (a == "--png" && hasValue)
+            o.png = argv[++i];
+        else if (a == "--hold-at" && hasValue)
+            o.holdAt = std::atol(argv[++i]);
+        else if (a == "--vanish-at" && hasValue)
+            o.vanishAt = std::atol(argv[++i]);
+        else if (a == "--tcp" && hasValue)
+            o.tcpPort = std::atol(argv[++i]);
         else if (a == "--png-size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.pngWidth, &o.pngHeight) != 2) return false;
         } else if (a == "--hold-for" && hasValue) {
@@ -83,11 +93,12 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.holdFor = v == "forever" ? -1 : std::strtod(v.c_str(), &end);
             if (end && (end == v.c_str() || *end)) return false;
             holdForGiven = true;
-        } else return false;
+        } else
+            return false;
     }
     // A hold needs both where it begins and how long it lasts.
-    return o.baud > 0 && o.buffer > 0 && o.plotRate >= 0 && (o.holdAt >= 0) == holdForGiven &&
-           o.statsEveryMs >= 0 && (o.statsEveryMs == 0 || !o.stats.empty());
+    return o.baud > 0 && o.buffer > 0 && o.plotRate >= 0 && (o.holdAt >= 0) == holdForGiven && o.statsEveryMs >= 0 &&
+           (o.statsEveryMs == 0 || !o.stats.empty());
 }
 
 double Seconds()
@@ -99,10 +110,8 @@ double Seconds()
 class Plotter {
 public:
     explicit Plotter(const Options& o)
-        : options(o), byteRate(double(o.baud) / 10.0), high(o.buffer - std::max(1L, o.buffer / 8)),
-          low(o.buffer / 4)
-    {
-    }
+        : options(o), byteRate(double(o.baud) / 10.0), high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4)
+    {}
 
     bool OpenLine(std::string& device) { return options.tcpPort >= 0 ? Listen(device) : OpenPty(device); }
 
@@ -332,8 +341,7 @@ private:
     {
         // Over the network there are no flow characters: not reading is the hold.
         if (listener >= 0 || master < 0) return;
-        while (::write(master, &c, 1) != 1 && (errno == EAGAIN || errno == EINTR)) {
-        }
+        while (::write(master, &c, 1) != 1 && (errno == EAGAIN || errno == EINTR)) {}
     }
 
     const Options& options;

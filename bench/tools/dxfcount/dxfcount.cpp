@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     Counter counter;
     DL_Dxf dxf;
     if (!dxf.in(argv[1], &counter)) return 1;
-    std::printf("lines=%ld polylines=%ld vertices=%ld texts=%ld\n", counter.lines, counter.polylines,
-                counter.vertices, counter.texts);
+    std::printf("lines=%ld polylines=%ld vertices=%ld texts=%ld\n", counter.lines, counter.polylines, counter.vertices,
+                counter.texts);
     return 0;
 }

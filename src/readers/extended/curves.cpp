@@ -41,8 +41,7 @@ void Subdivide(const Curve& at, double t0, Vec p0, double t1, Vec p1, double tol
     const Vec pm = at(tm);
     bool flat = depth >= kMaxDepth;
     if (!flat && depth >= 2) {
-        flat = DistanceToChord(pm, p0, p1) <= tolerance &&
-               DistanceToChord(at(0.5 * (t0 + tm)), p0, p1) <= tolerance &&
+        flat = DistanceToChord(pm, p0, p1) <= tolerance && DistanceToChord(at(0.5 * (t0 + tm)), p0, p1) <= tolerance &&
                DistanceToChord(at(0.5 * (tm + t1)), p0, p1) <= tolerance;
     }
     if (flat) {
@@ -67,13 +66,9 @@ Affine Affine::Then(const Affine& inner) const
     return r;
 }
 
-double Affine::Scale() const
-{
-    return std::max(std::hypot(a, c), std::hypot(b, d));
-}
+double Affine::Scale() const { return std::max(std::hypot(a, c), std::hypot(b, d)); }
 
-void FlattenArc(double cx, double cy, double radius, double start, double sweep, double tolerance,
-                const PointSink& out)
+void FlattenArc(double cx, double cy, double radius, double start, double sweep, double tolerance, const PointSink& out)
 {
     if (!Finite(cx) || !Finite(cy) || !Finite(radius) || !Finite(start) || !Finite(sweep)) return;
     int n = ArcSegments(radius, sweep, tolerance);
@@ -139,8 +134,7 @@ public:
         const int n = static_cast<int>(P.size());
         p = std::clamp(p, 1, std::max(1, std::min(n - 1, 31)));
         bool knotsFit = static_cast<int>(knots.size()) == n + p + 1;
-        for (size_t i = 1; knotsFit && i < knots.size(); ++i)
-            knotsFit = Finite(knots[i]) && knots[i] >= knots[i - 1];
+        for (size_t i = 1; knotsFit && i < knots.size(); ++i) knotsFit = Finite(knots[i]) && knots[i] >= knots[i - 1];
         if (knotsFit && knots[static_cast<size_t>(n)] > knots[static_cast<size_t>(p)]) {
             U = knots;
         } else {
@@ -224,7 +218,8 @@ void FlattenSpline(int degree, const std::vector<double>& knots, const std::vect
     const size_t n = fit.size();
     const bool loop = closed && n > 2;
     const auto point = [&](long i) {
-        if (loop) return fit[static_cast<size_t>((i % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n))];
+        if (loop)
+            return fit[static_cast<size_t>((i % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n))];
         return fit[static_cast<size_t>(std::clamp<long>(i, 0, static_cast<long>(n) - 1))];
     };
     out(fit[0].x, fit[0].y);

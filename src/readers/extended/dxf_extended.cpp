@@ -200,10 +200,14 @@ std::string PlainText(const std::string& text, const FontEncoder& encoder)
         if (text[i] == '%' && i + 2 < text.size() && text[i + 1] == '%') {
             const char code = static_cast<char>(text[i + 2] | 0x20);
             i += 2;
-            if (code == 'd') out += encoder.CodePoint(0x00B0);
-            else if (code == 'p') out += encoder.CodePoint(0x00B1);
-            else if (code == 'c') out += encoder.CodePoint(0x03A6); // the diameter sign's stand-in
-            else if (code == '%') out.push_back('%');
+            if (code == 'd')
+                out += encoder.CodePoint(0x00B0);
+            else if (code == 'p')
+                out += encoder.CodePoint(0x00B1);
+            else if (code == 'c')
+                out += encoder.CodePoint(0x03A6); // the diameter sign's stand-in
+            else if (code == '%')
+                out.push_back('%');
             else if (std::isdigit(static_cast<unsigned char>(text[i]))) {
                 int n = 0, k = 0;
                 while (i < text.size() && k < 3 && std::isdigit(static_cast<unsigned char>(text[i]))) {
@@ -245,11 +249,20 @@ std::string PlainMText(const std::string& text, const FontEncoder& encoder)
         switch (d) {
         case 'P':
         case 'X':
-        case 'n': out.push_back('\n'); ++i; break;
-        case '~': out.push_back(' '); ++i; break;
+        case 'n':
+            out.push_back('\n');
+            ++i;
+            break;
+        case '~':
+            out.push_back(' ');
+            ++i;
+            break;
         case '\\':
         case '{':
-        case '}': out.push_back(d); ++i; break;
+        case '}':
+            out.push_back(d);
+            ++i;
+            break;
         case 'S': {
             // \Sa^b; \Sa/b; \Sa#b;
             i += 2;
@@ -259,8 +272,21 @@ std::string PlainMText(const std::string& text, const FontEncoder& encoder)
             }
             break;
         }
-        case 'A': case 'a': case 'C': case 'c': case 'F': case 'f': case 'H': case 'h': case 'Q':
-        case 'q': case 'T': case 't': case 'W': case 'w': case 'p':
+        case 'A':
+        case 'a':
+        case 'C':
+        case 'c':
+        case 'F':
+        case 'f':
+        case 'H':
+        case 'h':
+        case 'Q':
+        case 'q':
+        case 'T':
+        case 't':
+        case 'W':
+        case 'w':
+        case 'p':
             i += 2;
             while (i < n && text[i] != ';') ++i;
             break;
@@ -271,14 +297,23 @@ std::string PlainMText(const std::string& text, const FontEncoder& encoder)
 }
 
 struct Entity {
-    enum Kind { Path, Arc, Ellipse, Spline, Text, MText, Insert, Dimension } kind = Path;
+    enum Kind {
+        Path,
+        Arc,
+        Ellipse,
+        Spline,
+        Text,
+        MText,
+        Insert,
+        Dimension
+    } kind = Path;
     Affine ocs; // the entity's own coordinates to world coordinates
 
     std::vector<vellum::BulgeVertex> vertices; // Path
     bool closed = false;
 
     double cx = 0, cy = 0, radius = 0, start = 0, end = 0; // Arc (degrees), Ellipse (radians)
-    double mx = 0, my = 0, ratio = 1, minorSign = 1;        // Ellipse
+    double mx = 0, my = 0, ratio = 1, minorSign = 1;       // Ellipse
 
     int degree = 3; // Spline
     std::vector<double> knots;
@@ -318,21 +353,31 @@ public:
         }
         if (code == 101) now.embedded = true; // groups after it belong to an embedded object
         if (now.embedded) return;
-        if (code == 70) now.flags = std::atoi(value.c_str());
-        else if (code == 51) now.oblique = std::atof(value.c_str());
-        else if (code == 2) now.name = value;
-        else if (code == 10) now.point[0] = std::atof(value.c_str());
-        else if (code == 20) now.point[1] = std::atof(value.c_str());
-        else if (code == 11) now.point[2] = std::atof(value.c_str());
-        else if (code == 21) now.point[3] = std::atof(value.c_str());
+        if (code == 70)
+            now.flags = std::atoi(value.c_str());
+        else if (code == 51)
+            now.oblique = std::atof(value.c_str());
+        else if (code == 2)
+            now.name = value;
+        else if (code == 10)
+            now.point[0] = std::atof(value.c_str());
+        else if (code == 20)
+            now.point[1] = std::atof(value.c_str());
+        else if (code == 11)
+            now.point[2] = std::atof(value.c_str());
+        else if (code == 21)
+            now.point[3] = std::atof(value.c_str());
         if (code == 40) {
             now.mtext[0] = std::atof(value.c_str());
             now.hasHeight = true;
-        }
-        else if (code == 41) now.mtext[1] = std::atof(value.c_str());
-        else if (code == 44) now.mtext[2] = std::atof(value.c_str());
-        else if (code == 71) now.mtext[3] = std::atof(value.c_str());
-        else if (code == 50) now.mtext[4] = std::atof(value.c_str());
+        } else if (code == 41)
+            now.mtext[1] = std::atof(value.c_str());
+        else if (code == 44)
+            now.mtext[2] = std::atof(value.c_str());
+        else if (code == 71)
+            now.mtext[3] = std::atof(value.c_str());
+        else if (code == 50)
+            now.mtext[4] = std::atof(value.c_str());
     }
 
     void setVariableInt(const std::string& key, int value, int) override
@@ -409,7 +454,6 @@ public:
         e.closed = (d.flags & 1) != 0;
         polylineFlags = d.flags;
         openPolyline = Store(std::move(e), true);
-
     }
     void addVertex(const DL_VertexData& d) override
     {
@@ -429,7 +473,6 @@ public:
         e.degree = static_cast<int>(d.degree);
         e.closed = (d.flags & 1) != 0;
         openSpline = Store(std::move(e), false);
-
     }
     void addKnot(const DL_KnotData& d) override
     {
@@ -496,19 +539,15 @@ public:
         const double spacing = own ? d.lineSpacingFactor : ended.mtext[2];
         e.lineSpacing = spacing > 0.0 && spacing <= 4.0 ? spacing : 1.0;
         // The direction vector, given in world coordinates, wins over the rotation in degrees.
-        e.angle = (dirx != 0.0 || diry != 0.0) ? std::atan2(diry, dirx) * 180.0 / M_PI
-                                               : (own ? d.angle : ended.mtext[4]);
+        e.angle =
+            (dirx != 0.0 || diry != 0.0) ? std::atan2(diry, dirx) * 180.0 / M_PI : (own ? d.angle : ended.mtext[4]);
         Store(std::move(e), false);
     }
 
     void addTrace(const DL_TraceData& d) override { AddQuad(d, true); }
     void addSolid(const DL_SolidData& d) override { AddQuad(d, true); }
     void add3dFace(const DL_3dFaceData& d) override { AddQuad(d, false); }
-    void addLeader(const DL_LeaderData&) override
-    {
-        openLeader = Store(Entity{}, false);
-
-    }
+    void addLeader(const DL_LeaderData&) override { openLeader = Store(Entity{}, false); }
     void addLeaderVertex(const DL_LeaderVertexData& d) override
     {
         if (openLeader) openLeader->vertices.push_back({d.x, d.y, 0.0});
@@ -527,8 +566,8 @@ private:
         double oblique = 0.0;
         std::string name;
         bool embedded = false;
-        bool hasHeight = false; // dxflib gives a text without group 40 its own default
-        double point[4] = {}; // 10, 20, 11, 21 before any embedded object
+        bool hasHeight = false;                      // dxflib gives a text without group 40 its own default
+        double point[4] = {};                        // 10, 20, 11, 21 before any embedded object
         double mtext[5] = {0.0, 0.0, 1.0, 1.0, 0.0}; // 40, 41, 44, 71, 50 likewise
     };
 
@@ -575,7 +614,8 @@ private:
         Store(std::move(e), false);
     }
 
-    template <class Quad> void AddQuad(const Quad& d, bool objectCoordinates)
+    template <class Quad>
+    void AddQuad(const Quad& d, bool objectCoordinates)
     {
         // SOLID and TRACE list their corners in a Z order: 1, 2, 4, 3 is the outline.
         Entity e;
@@ -603,10 +643,8 @@ private:
 class Emitter {
 public:
     Emitter(const Collector& collected, const ReadContext& readContext, CPolylineArray& drawing)
-        : data(collected), context(readContext), target(drawing),
-          millimetres(MillimetresPerUnit(collected.insunits))
-    {
-    }
+        : data(collected), context(readContext), target(drawing), millimetres(MillimetresPerUnit(collected.insunits))
+    {}
 
     void Run()
     {
@@ -779,20 +817,26 @@ private:
                 y = e.y;
                 if (length > 0.0 && advance > 0.0) {
                     angle = std::atan2(dy, dx) * 180.0 / M_PI;
-                    if (e.hAlign == 3) height *= length / advance;
-                    else widthFactor *= length / advance;
+                    if (e.hAlign == 3)
+                        height *= length / advance;
+                    else
+                        widthFactor *= length / advance;
                 }
             } else {
-                if (e.hAlign == 1 || e.hAlign == 4) along = -advance / 2.0;
-                else if (e.hAlign == 2) along = -advance;
-                if (e.hAlign == 4 || e.vAlign == 2) up = -height / 2.0;
-                else if (e.vAlign == 3) up = -height;
+                if (e.hAlign == 1 || e.hAlign == 4)
+                    along = -advance / 2.0;
+                else if (e.hAlign == 2)
+                    along = -advance;
+                if (e.hAlign == 4 || e.vAlign == 2)
+                    up = -height / 2.0;
+                else if (e.vAlign == 3)
+                    up = -height;
                 x += along * std::cos(a) - up * std::sin(a);
                 y += along * std::sin(a) + up * std::cos(a);
             }
         }
-        PlaceText(e.text, x, y, height, angle, widthFactor, e.oblique, (e.generation & 2) != 0,
-                  (e.generation & 4) != 0, m);
+        PlaceText(e.text, x, y, height, angle, widthFactor, e.oblique, (e.generation & 2) != 0, (e.generation & 4) != 0,
+                  m);
     }
 
     void DrawMText(const Entity& e, const Affine& m)
@@ -809,7 +853,8 @@ private:
                 size_t w = 0;
                 while (w <= paragraph.size()) {
                     const size_t blank = paragraph.find(' ', w);
-                    const std::string word = paragraph.substr(w, blank == std::string::npos ? std::string::npos : blank - w);
+                    const std::string word =
+                        paragraph.substr(w, blank == std::string::npos ? std::string::npos : blank - w);
                     const std::string tried = line.empty() ? word : line + " " + word;
                     if (!line.empty() && Advance(tried, height) > e.width) {
                         lines.push_back(line);
@@ -829,12 +874,14 @@ private:
         }
         const double pitch = height * 5.0 / 3.0 * e.lineSpacing;
         const int attachment = e.hAlign >= 1 && e.hAlign <= 9 ? e.hAlign : 1;
-        const int column = (attachment - 1) % 3;  // 0 left, 1 centre, 2 right
-        const int row = (attachment - 1) / 3;     // 0 top, 1 middle, 2 bottom
+        const int column = (attachment - 1) % 3; // 0 left, 1 centre, 2 right
+        const int row = (attachment - 1) / 3;    // 0 top, 1 middle, 2 bottom
         const double total = height + pitch * (static_cast<double>(lines.size()) - 1.0);
         double firstBaseline = -height;
-        if (row == 1) firstBaseline = total / 2.0 - height;
-        else if (row == 2) firstBaseline = total - height;
+        if (row == 1)
+            firstBaseline = total / 2.0 - height;
+        else if (row == 2)
+            firstBaseline = total - height;
         const double a = e.angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
         for (size_t i = 0; i < lines.size(); ++i) {
             const double along = -column * 0.5 * Advance(lines[i], height);
@@ -868,8 +915,7 @@ namespace vellum {
 
 CDXFExtended::CDXFExtended(CPolylineArray* targetDrawing, const ReadContext& readContext)
     : target(targetDrawing), context(readContext)
-{
-}
+{}
 
 bool CDXFExtended::Read(const std::string& path)
 {

@@ -2,8 +2,8 @@
 
 #include "model/clip.h"
 #include "model/units.h"
-#include "readers/extended/text_strokes.h"
 #include "readers/dashes.h"
+#include "readers/extended/text_strokes.h"
 #include "readers/file_buffer.h"
 #include "readers/shx.h"
 
@@ -956,9 +956,8 @@ void Interpreter::LabelOrigin()
     double v[1] = {1.0};
     const int n = Numbers(v, 1);
     const int position = n >= 1 && Finite(v[0]) ? static_cast<int>(v[0]) : 1;
-    labelOrigin = (position >= 1 && position <= 9) || (position >= 11 && position <= 19) || position == 21
-                      ? position
-                      : 1;
+    labelOrigin =
+        (position >= 1 && position <= 9) || (position >= 11 && position <= 19) || position == 21 ? position : 1;
 }
 
 double Interpreter::LabelAngle() const
@@ -1097,8 +1096,7 @@ namespace vellum {
 
 CHPGL2Extended::CHPGL2Extended(CPolylineArray* targetDrawing, const ReadContext& readContext)
     : target(targetDrawing), context(readContext)
-{
-}
+{}
 
 bool CHPGL2Extended::Read(const std::string& path)
 {

@@ -107,8 +107,10 @@ std::vector<std::string> ClassicPassesOver(const std::string& path, bool dxf)
     std::vector<std::string> names;
     FileBuffer file;
     if (!file.Read(path)) return names;
-    if (dxf) ScanDxf(file.Data(), file.Data() + file.Size(), names);
-    else ScanHpgl(file.Data(), file.Data() + file.Size(), names);
+    if (dxf)
+        ScanDxf(file.Data(), file.Data() + file.Size(), names);
+    else
+        ScanHpgl(file.Data(), file.Data() + file.Size(), names);
     return names;
 }
 

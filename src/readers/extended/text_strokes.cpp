@@ -38,8 +38,8 @@ void AppendText(const CSHX* font, const std::string& text, const TextPlacement& 
 {
     if (!font || text.empty() || !(at.height > 0.0)) return;
     CPolylineArray strokes;
-    const bool plain = std::fabs(at.widthFactor - 1.0) < 1e-6 && std::fabs(at.shear) < 1e-9 && !at.mirrorX &&
-                       !at.mirrorY;
+    const bool plain =
+        std::fabs(at.widthFactor - 1.0) < 1e-6 && std::fabs(at.shear) < 1e-9 && !at.mirrorX && !at.mirrorY;
     if (plain) {
         font->StrokeText(static_cast<float>(at.x), static_cast<float>(at.y), text, strokes,
                          static_cast<float>(at.height), static_cast<float>(at.angleDegrees));

@@ -21,14 +21,13 @@ struct TextPlacement {
     double height = 0.0;
     double angleDegrees = 0.0;
     double widthFactor = 1.0;
-    double shear = 0.0;      // tangent of the oblique angle
-    bool mirrorX = false;    // written backwards: mirrored about the start (DXF generation flag 2)
-    bool mirrorY = false;    // upside down: mirrored about the baseline (DXF generation flag 4)
+    double shear = 0.0;   // tangent of the oblique angle
+    bool mirrorX = false; // written backwards: mirrored about the start (DXF generation flag 2)
+    bool mirrorY = false; // upside down: mirrored about the baseline (DXF generation flag 4)
 };
 
 // Appends the strokes of text to out. With no stretch, shear or mirror the text is stroked by
 // StrokeText at (x, y), exactly as the classic readers stroke it.
-void AppendText(const CSHX* font, const std::string& text, const TextPlacement& placement,
-                CPolylineArray& out);
+void AppendText(const CSHX* font, const std::string& text, const TextPlacement& placement, CPolylineArray& out);
 
 } // namespace vellum

@@ -38,12 +38,13 @@ TEST_P(CountBlocksTest, SlackOfTenUnitsAddsNoBlock)
     EXPECT_EQ(ey, c.extentY);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CPolylineArray, CountBlocksTest,
-    ::testing::Values(CountCase{15748, 47244, 15748, 47244, 1, 1}, CountCase{15758, 47244, 15748, 47244, 1, 1},
-                      CountCase{15759, 47244, 15748, 47244, 1, 2}, CountCase{31496, 47255, 15748, 47244, 2, 2},
-                      CountCase{8, 5000, 100, 100, 50, 0}, CountCase{20, 5000, 100, 100, 50, 1},
-                      CountCase{0, 5000, 100, 100, 50, 0}));
+INSTANTIATE_TEST_SUITE_P(CPolylineArray, CountBlocksTest,
+                         ::testing::Values(CountCase{15748, 47244, 15748, 47244, 1, 1},
+                                           CountCase{15758, 47244, 15748, 47244, 1, 1},
+                                           CountCase{15759, 47244, 15748, 47244, 1, 2},
+                                           CountCase{31496, 47255, 15748, 47244, 2, 2},
+                                           CountCase{8, 5000, 100, 100, 50, 0}, CountCase{20, 5000, 100, 100, 50, 1},
+                                           CountCase{0, 5000, 100, 100, 50, 0}));
 
 TEST(CPolylineArray, CountBlocksAcceptsAbsentResultPlaces)
 {
@@ -121,8 +122,8 @@ TEST(CPolyline, ClipToRectAppendsAndKeepsWhatOutHeld)
     // A path that leaves and re-enters keeps its inner runs as separate pieces.
     MakePolyline({{10, 10}, {20, 10}, {200, 10}, {200, 20}, {20, 20}, {10, 20}})
         .ClipToRect(ClipRegion(0, 0, 100, 100), out);
-    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{7, 7}, {8, 8}}, {{10, 10}, {20, 10}, {100, 10}},
-                                                    {{100, 20}, {20, 20}, {10, 20}}}));
+    EXPECT_EQ(LinesOf(out), (std::vector<PointList>{
+                                {{7, 7}, {8, 8}}, {{10, 10}, {20, 10}, {100, 10}}, {{100, 20}, {20, 20}, {10, 20}}}));
 }
 
 TEST(CPolyline, ClipToRectKeepsDiagonalCrossingsRounded)

@@ -124,10 +124,10 @@ TEST(CPolylineStorage, BoundsOfLongPolylinesMatchAPointByPointScan)
             CPolylineArray d;
             d.AddPoints(PointSpan(shifted));
             const UnitRect bounds = d.Polylines()[0].Bounds();
-            const auto [minX, maxX] = std::minmax_element(shifted.begin(), shifted.end(),
-                                                          [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
-            const auto [minY, maxY] = std::minmax_element(shifted.begin(), shifted.end(),
-                                                          [](const PlotPoint& a, const PlotPoint& b) { return a.y < b.y; });
+            const auto [minX, maxX] = std::minmax_element(
+                shifted.begin(), shifted.end(), [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+            const auto [minY, maxY] = std::minmax_element(
+                shifted.begin(), shifted.end(), [](const PlotPoint& a, const PlotPoint& b) { return a.y < b.y; });
             EXPECT_EQ(bounds, (UnitRect{minX->x, minY->y, maxX->x, maxY->y})) << n;
         }
     }
@@ -141,9 +141,9 @@ struct TranslateCase {
 TEST(CPolylineStorage, TranslateSaturatesAtTheEndsOfTheRange)
 {
     const TranslateCase cases[] = {
-        {0, 5},           {-5, 5},          {INT_MAX, 1},      {INT_MAX - 1, 1}, {INT_MIN, -1},
-        {INT_MIN + 1, -1}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {1000, INT_MAX}, {-1000, INT_MIN},
-        {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
+        {0, 5},          {-5, 5},           {INT_MAX, 1},       {INT_MAX - 1, 1},
+        {INT_MIN, -1},   {INT_MIN + 1, -1}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX},
+        {1000, INT_MAX}, {-1000, INT_MIN},  {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
     };
     for (const TranslateCase& c : cases) {
         const int64_t wide = static_cast<int64_t>(c.x) + c.dx;

@@ -126,9 +126,8 @@ TEST_P(DirectionAngleTest, FullTurnFromZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometry, DirectionAngleTest,
-                         ::testing::Values(AngleCase{0, -5, 270.0}, AngleCase{-1, -1, 225.0},
-                                           AngleCase{1, -1, 315.0}, AngleCase{0, 0, 0.0},
-                                           AngleCase{0, 3, 90.0}, AngleCase{-2, 0, 180.0},
+                         ::testing::Values(AngleCase{0, -5, 270.0}, AngleCase{-1, -1, 225.0}, AngleCase{1, -1, 315.0},
+                                           AngleCase{0, 0, 0.0}, AngleCase{0, 3, 90.0}, AngleCase{-2, 0, 180.0},
                                            AngleCase{1, 1, 45.0}));
 
 TEST(Geometry, DistanceAndUnitDirection)

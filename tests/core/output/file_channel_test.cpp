@@ -83,8 +83,7 @@ public:
               for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<size_t>(n));
               ::close(fd);
           })
-    {
-    }
+    {}
     ~Reader() { Wait(); }
     const std::string& Wait()
     {
@@ -241,7 +240,7 @@ TEST(FileChannel, SymbolicLinkStaysAndItsFinalTargetIsReplaced)
 {
     struct Case {
         const char* name;
-        bool chain;      // a second link in front of the first
+        bool chain; // a second link in front of the first
         bool targetThere;
     };
     for (const Case& c : {Case{"link to an existing file", false, true}, Case{"chain of links", true, true},

@@ -1,6 +1,6 @@
 #include "output/lpt_port.h"
-#include "sim_port_bus.h"
 #include "output_fakes.h"
+#include "sim_port_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,13 @@ TEST(CLptPort, StandardPortProbeTouchesRegistersInOrder)
     CLptPort port(bus, clock);
     bus.ClearLog();
     EXPECT_TRUE(port.DetectPort(0x378));
-    const std::vector<Access> expected = {
-        // ECP: the extended control register floats high, so no ECP
-        R(0x77A, 0xFF),
-        // EPP: the address register does not keep 0x55
-        W(0x37B, 0x55), R(0x379, 0x80), W(0x379, 1), W(0x379, 0), R(0x379, 0x80), R(0x37B, 0xFF), R(0x379, 0x80),
-        W(0x379, 1), W(0x379, 0), R(0x379, 0x80),
-        // standard: the data register keeps 0x55 and 0xAA
-        W(0x37A, 4), W(0x378, 0x55), R(0x378, 0x55), W(0x378, 0xAA), R(0x378, 0xAA)};
+    const std::vector<Access> expected = {// ECP: the extended control register floats high, so no ECP
+                                          R(0x77A, 0xFF),
+                                          // EPP: the address register does not keep 0x55
+                                          W(0x37B, 0x55), R(0x379, 0x80), W(0x379, 1), W(0x379, 0), R(0x379, 0x80),
+                                          R(0x37B, 0xFF), R(0x379, 0x80), W(0x379, 1), W(0x379, 0), R(0x379, 0x80),
+                                          // standard: the data register keeps 0x55 and 0xAA
+                                          W(0x37A, 4), W(0x378, 0x55), R(0x378, 0x55), W(0x378, 0xAA), R(0x378, 0xAA)};
     EXPECT_EQ(bus.Log(), expected);
 }
 
@@ -55,7 +54,7 @@ TEST(CLptPort, EcpProbeRestoresTheExtendedControlRegister)
     FakeClock clock;
     CLptPort port(bus, clock);
     // The whole detection is this one probe: the first address answers and one device is listed.
-    const std::vector<Access> expected = {R(0x7BE, 0x15), R(0x3BE, 0x0E), W(0x3BE, 4), R(0x3BE, 0x04),
+    const std::vector<Access> expected = {R(0x7BE, 0x15), R(0x3BE, 0x0E), W(0x3BE, 4),   R(0x3BE, 0x04),
                                           W(0x7BE, 0x34), R(0x7BE, 0x35), W(0x7BE, 0x15)};
     EXPECT_EQ(bus.Log(), expected);
     EXPECT_EQ(CLptPort::DetectedPorts(), std::vector<uint16_t>{0x3BC});
@@ -124,7 +123,8 @@ TEST(CLptPort, OpenOfAnUnknownOrBusyPortRaises)
     for (int n : {0, 2}) {
         TraceCapture trace;
         EXPECT_THROW(port.Open(n), PortFailure);
-        EXPECT_EQ(trace.texts, std::vector<std::string>{"Could not find the parallel port, LPT" + std::to_string(n) + "\n"});
+        EXPECT_EQ(trace.texts,
+                  std::vector<std::string>{"Could not find the parallel port, LPT" + std::to_string(n) + "\n"});
     }
     TraceCapture trace;
     bus.FailReserve(true);

@@ -1,11 +1,11 @@
 // The compact and the HP-GL/2 encoded streams move the pen exactly as the classic one does.
 #include "output/output_encoding.h"
 #include "output/plot_job.h"
-#include "readers/drawing_loader.h"
 #include "output_fakes.h"
+#include "pen_path.h"
+#include "readers/drawing_loader.h"
 #include "support/drawing_builders.h"
 #include "support/scratch_dir.h"
-#include "pen_path.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +58,10 @@ struct Job {
             d = drawing;
             return true;
         };
-        result = vellum::PlotToDevice(settings, {PlotItem{"d", 0, blocks - 1}}, device.plotter, progress, load,
-                                      nullptr);
+        result =
+            vellum::PlotToDevice(settings, {PlotItem{"d", 0, blocks - 1}}, device.plotter, progress, load, nullptr);
     }
     const std::string& Stream() const { return device.line->written; }
-
 };
 
 PlotterSettings Settings(float horz, float vert)
@@ -116,14 +115,15 @@ TEST(OutputEncoding, EveryEncodingMovesThePenAlongTheClassicPath)
         {"random marker", RandomDrawing(7, 300, 40000), 1.0f, 1.0f},
         {"compensated", RandomDrawing(11, 200, 30000), 1.002004f, 0.9985f},
         // Far out, where compensation saturates and deltas pass 32 bits.
-        {"extremes", MakeDrawing({{{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, 0}, {0, INT_MIN}},
-                                  {{-5, 3}, {-5, 3}, {4, -2}}}),
+        {"extremes",
+         MakeDrawing(
+             {{{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, 0}, {0, INT_MIN}}, {{-5, 3}, {-5, 3}, {4, -2}}}),
          1.5f, 1.5f},
     };
     for (const Case& c : cases) {
         const PlotterSettings s = Settings(c.horz, c.vert);
-        const int blocks = c.drawing.CountBlocks(BlockWidthUnits(s), BlockLengthUnits(s), nullptr, nullptr, nullptr,
-                                                 nullptr);
+        const int blocks =
+            c.drawing.CountBlocks(BlockWidthUnits(s), BlockLengthUnits(s), nullptr, nullptr, nullptr, nullptr);
         const Job classic(kEncodings[0], s, c.drawing, std::min(blocks, 12));
         const std::vector<PenStep> expected = PathOf(classic.Stream());
         ASSERT_GT(expected.size(), 3u) << c.name;

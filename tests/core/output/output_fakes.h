@@ -39,18 +39,18 @@ struct FakeLineState {
     std::vector<std::string> opened; // devices, in order
     bool open = false;
     bool nonBlocking = false;
-    vellum::SerialState state;       // what the "driver" holds
-    std::string written;             // every byte the line took
+    vellum::SerialState state;                        // what the "driver" holds
+    std::string written;                              // every byte the line took
     size_t room = std::numeric_limits<size_t>::max(); // bytes it takes before it holds
     bool cts = true;
     bool dsr = true;
     bool xoffHeld = false;
-    long queued = 0;                 // output queue, drained by drainPerQuery on each query
+    long queued = 0; // output queue, drained by drainPerQuery on each query
     long drainPerQuery = std::numeric_limits<long>::max();
-    std::string onLine;              // the bytes that left the queue, in order
-    long discarded = 0;              // bytes dropped by discards
+    std::string onLine; // the bytes that left the queue, in order
+    long discarded = 0; // bytes dropped by discards
     int waits = 0;
-    bool hungUp = false;             // the far end went away: waits and writes fail with EIO
+    bool hungUp = false;                         // the far end went away: waits and writes fail with EIO
     std::function<void(FakeLineState&)> onWait;  // runs on every wait for room
     std::function<void(FakeLineState&)> onDrain; // runs whenever bytes leave the queue
     int failOpen = 0, failGetState = 0, failSetState = 0, failWrite = 0, failStatus = 0;

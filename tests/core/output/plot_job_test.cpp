@@ -1,5 +1,5 @@
-#include "output/plot_job.h"
 #include "memory_channel.h"
+#include "output/plot_job.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
 #include "support/read_all.h"
@@ -197,8 +197,8 @@ TEST(PlotJob, DrawingWithoutBlocksIsSkippedAndKeptLikeAnEmptyOne)
     EXPECT_EQ(device.finished, std::vector<std::string>{"a.plt"});
     // The skipped entry repeats its file number, as an empty drawing does.
     const std::vector<std::string> head(device.progress.calls.begin(), device.progress.calls.begin() + 9);
-    EXPECT_EQ(head, (std::vector<std::string>{"files 2", "name line", "file 1", "blocks 0", "file 1", "name a", "file 2",
-                                              "blocks 1", "number 1"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"files 2", "name line", "file 1", "blocks 0", "file 1", "name a",
+                                              "file 2", "blocks 1", "number 1"}));
 }
 
 TEST(PlotJob, BlocksAreLaidEndToEndAcrossEntries)
@@ -218,7 +218,8 @@ TEST(PlotJob, BlocksAreLaidEndToEndAcrossEntries)
     FileRun file;
     file.drawings = run.drawings;
     file.Run(Settings(false), {Item("long.plt", 2, 3), Item("a.plt", 0, 0)});
-    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU0,100;PD15749,100;PU15748,100;PD30504,100;PU31496,0;PD32496,0;PD32496,500;PU;PG;");
+    EXPECT_EQ(file.Stream(),
+              "IN;PU0,0;PU0,100;PD15749,100;PU15748,100;PD30504,100;PU31496,0;PD32496,0;PD32496,500;PU;PG;");
 }
 
 TEST(PlotJob, BlockOfTheSecondStripIsMovedDownToTheFirst)
@@ -258,8 +259,7 @@ TEST(PlotToDevice, ProgressFollowsFilesBlocksAndPoints)
     DeviceRun run;
     run.drawings.byPath["/plots/a.plt"] = MakeDrawing(kClosedStrip);
     run.Run(Settings(true), {Item("/plots/a.plt", 0, 1)});
-    std::vector<std::string> expected = {"files 1", "name a", "file 1", "blocks 2", "number 1", "block 1",
-                                         "points 11"};
+    std::vector<std::string> expected = {"files 1", "name a", "file 1", "blocks 2", "number 1", "block 1", "points 11"};
     for (int i = 1; i <= 11; ++i) expected.push_back("point " + std::to_string(i));
     for (const char* s : {"number 2", "block 2", "points 8"}) expected.push_back(s);
     for (int i = 1; i <= 8; ++i) expected.push_back("point " + std::to_string(i));

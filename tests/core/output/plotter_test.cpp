@@ -1,7 +1,7 @@
 #include "output/plotter.h"
 #include "output/polyline_plot.h"
-#include "sim_port_bus.h"
 #include "output_fakes.h"
+#include "sim_port_bus.h"
 #include "support/drawing_builders.h"
 #include "support/read_all.h"
 #include "support/scratch_dir.h"
@@ -181,7 +181,7 @@ TEST(CPlotter, PortThatCannotBeOpenedSaysWhichDeviceAndWhy)
 TEST(CPlotter, DiscardDropsTheQueueAndCompletesTheCommandItCut)
 {
     struct Case {
-        long onLine;         // bytes of the stream that reached the line before the drop
+        long onLine;          // bytes of the stream that reached the line before the drop
         const char* expected; // what the plotter reads, the end command sent after the drop
     };
     // "PU0,0;" "PD1000,0;" "PD1000,500;" are handed over, then the queue is dropped.

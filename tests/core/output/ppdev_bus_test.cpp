@@ -47,8 +47,8 @@ struct FakeMachine {
 std::string RequestName(unsigned long request)
 {
     static const std::map<unsigned long, std::string> names = {
-        {PPEXCL, "PPEXCL"},       {PPCLAIM, "PPCLAIM"},     {PPRELEASE, "PPRELEASE"}, {PPRDATA, "PPRDATA"},
-        {PPRSTATUS, "PPRSTATUS"}, {PPRCONTROL, "PPRCONTROL"}, {PPWDATA, "PPWDATA"},   {PPWCONTROL, "PPWCONTROL"}};
+        {PPEXCL, "PPEXCL"},       {PPCLAIM, "PPCLAIM"},       {PPRELEASE, "PPRELEASE"}, {PPRDATA, "PPRDATA"},
+        {PPRSTATUS, "PPRSTATUS"}, {PPRCONTROL, "PPRCONTROL"}, {PPWDATA, "PPWDATA"},     {PPWCONTROL, "PPWCONTROL"}};
     const auto it = names.find(request);
     return it == names.end() ? "ioctl " + std::to_string(request) : it->second;
 }
@@ -131,9 +131,13 @@ TEST(PpdevBus, FindsEachPortByTheFirstNumberOfItsBaseAddressFile)
         uint16_t port;
         uint8_t expected;
     } cases[] = {
-        {0x379, 0x10}, {0x279, 0x13}, {0x3BD, 0x17},
+        {0x379, 0x10},
+        {0x279, 0x13},
+        {0x3BD, 0x17},
         // The second numbers are no ports, and a file that says nothing is no port at 0.
-        {0x779, 0xFF}, {0x679, 0xFF}, {0x0001, 0xFF},
+        {0x779, 0xFF},
+        {0x679, 0xFF},
+        {0x0001, 0xFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
@@ -302,11 +306,8 @@ TEST(PpdevBus, FailedRegisterAccessIsReportedUntilTheNextReservation)
         unsigned long request;
         int error;
     } cases[] = {
-        {0x378, false, PPRDATA, ENODEV},
-        {0x379, false, PPRSTATUS, EIO},
-        {0x37A, false, PPRCONTROL, ENXIO},
-        {0x378, true, PPWDATA, ENODEV},
-        {0x37A, true, PPWCONTROL, EIO},
+        {0x378, false, PPRDATA, ENODEV}, {0x379, false, PPRSTATUS, EIO}, {0x37A, false, PPRCONTROL, ENXIO},
+        {0x378, true, PPWDATA, ENODEV},  {0x37A, true, PPWCONTROL, EIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(RequestName(c.request));

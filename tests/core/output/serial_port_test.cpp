@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <thread>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using vellum::CSerialPort;
@@ -25,7 +25,8 @@ struct Fixture {
 };
 
 // The kernel handles flow characters on its own work queue; give it a bounded moment.
-template <class Pred> bool Eventually(Pred pred)
+template <class Pred>
+bool Eventually(Pred pred)
 {
     for (int i = 0; i < 2000; ++i) {
         if (pred()) return true;
@@ -94,8 +95,8 @@ TEST(CSerialPort, FlowControlModesSetOnlyTheirFields)
 TEST(CSerialPort, ListPositionsMapToLineSettingsAndUnknownOnesKeepTheDriverValue)
 {
     // parity position -> line parity; 9 is unknown
-    const std::pair<int, int> parities[] = {{0, SerialState::kEvenParity}, {1, SerialState::kOddParity},
-                                            {2, SerialState::kNoParity},   {3, SerialState::kMarkParity},
+    const std::pair<int, int> parities[] = {{0, SerialState::kEvenParity},  {1, SerialState::kOddParity},
+                                            {2, SerialState::kNoParity},    {3, SerialState::kMarkParity},
                                             {4, SerialState::kSpaceParity}, {9, SerialState::kOddParity}};
     for (const auto& [position, parity] : parities) {
         SerialState s;

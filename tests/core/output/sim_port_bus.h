@@ -12,7 +12,11 @@ namespace vellum {
 
 class SimPortBus final : public PortBus {
 public:
-    enum Kind { kSpp, kEpp, kEcp };
+    enum Kind {
+        kSpp,
+        kEpp,
+        kEcp
+    };
     struct Access {
         bool write;
         uint16_t port;

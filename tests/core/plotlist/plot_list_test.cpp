@@ -53,8 +53,8 @@ struct Shown {
     int widthMm, heightMm;
     bool operator==(const Shown& o) const
     {
-        return total == o.total && begin == o.begin && stop == o.stop && turned == o.turned &&
-               mirrored == o.mirrored && widthMm == o.widthMm && heightMm == o.heightMm;
+        return total == o.total && begin == o.begin && stop == o.stop && turned == o.turned && mirrored == o.mirrored &&
+               widthMm == o.widthMm && heightMm == o.heightMm;
     }
 };
 
@@ -168,7 +168,7 @@ TEST_F(PlotListTest, BlockRangeIsTakenOnlyWithinOneToTheTotal)
         bool taken;
     };
     const Case cases[] = {
-        {0, 1, 6, true}, {0, 2, 4, true},  {0, 3, 3, true},   {0, 0, 2, false}, {0, -1, 2, false},
+        {0, 1, 6, true},  {0, 2, 4, true},  {0, 3, 3, true},  {0, 0, 2, false}, {0, -1, 2, false},
         {0, 4, 3, false}, {0, 2, 7, false}, {1, 0, 0, false}, {1, 1, 1, false}, {2, 1, 1, false},
     };
     for (const Case& c : cases) {

@@ -14,10 +14,7 @@ using vellum::WorldRect;
 namespace {
 
 // World position shown for p: pan + zoom * p.
-double Shown(float pan, float zoom, double p)
-{
-    return pan + zoom * p;
-}
+double Shown(float pan, float zoom, double p) { return pan + zoom * p; }
 
 TEST(PaperWidthUnits, IsTheBlockWidthInPlotterUnitsUnrounded)
 {

@@ -32,8 +32,8 @@ std::vector<PointList> ReadDxf(const std::string& text, int resolution = 1000, c
     return LinesOf(drawing);
 }
 
-const Groups kLine = {{"  0", "LINE"}, {"  8", "0"}, {" 10", "10.0"}, {" 20", "20.0"}, {" 30", "0.0"},
-                      {" 11", "110.0"}, {" 21", "20.0"}, {" 31", "0.0"}};
+const Groups kLine = {{"  0", "LINE"}, {"  8", "0"},     {" 10", "10.0"}, {" 20", "20.0"},
+                      {" 30", "0.0"},  {" 11", "110.0"}, {" 21", "20.0"}, {" 31", "0.0"}};
 
 Groups Polyline(const char* flag, const std::vector<std::pair<const char*, const char*>>& vertices)
 {
@@ -73,36 +73,73 @@ TEST_P(CDXFGeometry, ReadsPolylines)
 const DxfCase kGeometryCases[] = {
     {"LineAt1016Dpi", kLine, 1016, {{{400, 800}, {4400, 800}}}},
     {"LineAt1000DpiRoundsToNearest", kLine, 1000, {{{394, 787}, {4331, 787}}}},
-    {"NegativeCoordinatesRoundAwayFromZero", {{"0", "LINE"}, {"10", "-10"}, {"20", "-0.0127"}, {"11", "0"}, {"21", "0"}},
-     1000, {{{-394, -1}, {0, 0}}}},
-    {"LineGroupsInStrictOrder", {{"0", "LINE"}, {"11", "99"}, {"21", "99"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}},
-     1016, {{{0, 0}, {400, 0}}}},
-    {"ClosedPolylineRepeatsFirstPoint", Polyline("     1", {{"0", "0"}, {"10", "0"}, {"10", "10"}}), 1016,
+    {"NegativeCoordinatesRoundAwayFromZero",
+     {{"0", "LINE"}, {"10", "-10"}, {"20", "-0.0127"}, {"11", "0"}, {"21", "0"}},
+     1000,
+     {{{-394, -1}, {0, 0}}}},
+    {"LineGroupsInStrictOrder",
+     {{"0", "LINE"}, {"11", "99"}, {"21", "99"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}},
+     1016,
+     {{{0, 0}, {400, 0}}}},
+    {"ClosedPolylineRepeatsFirstPoint",
+     Polyline("     1", {{"0", "0"}, {"10", "0"}, {"10", "10"}}),
+     1016,
      {{{0, 0}, {400, 0}, {400, 400}, {0, 0}}}},
-    {"FlagOtherThanExactlyOneLeavesItOpen", Polyline("   129", {{"0", "0"}, {"10", "0"}, {"10", "10"}}), 1016,
+    {"FlagOtherThanExactlyOneLeavesItOpen",
+     Polyline("   129", {{"0", "0"}, {"10", "0"}, {"10", "10"}}),
+     1016,
      {{{0, 0}, {400, 0}, {400, 400}}}},
     {"ClosedPolylineEndingOnItsStartGetsNoExtraPoint",
-     Polyline("1", {{"0", "0"}, {"10", "0"}, {"10", "10"}, {"0", "0"}}), 1016, {{{0, 0}, {400, 0}, {400, 400}, {0, 0}}}},
-    {"LayerZeroValueIsNotAGroupCode", {{"0", "LINE"}, {"8", "0"}, {"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}},
-     1016, {{{40, 80}, {120, 160}}}},
-    {"WordsMatchIgnoringCase", {{"0", "line"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}}, 1016,
+     Polyline("1", {{"0", "0"}, {"10", "0"}, {"10", "10"}, {"0", "0"}}),
+     1016,
+     {{{0, 0}, {400, 0}, {400, 400}, {0, 0}}}},
+    {"LayerZeroValueIsNotAGroupCode",
+     {{"0", "LINE"}, {"8", "0"}, {"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}},
+     1016,
+     {{{40, 80}, {120, 160}}}},
+    {"WordsMatchIgnoringCase",
+     {{"0", "line"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}},
+     1016,
      {{{0, 0}, {400, 0}}}},
     {"OtherEntityNamesStartNothing",
-     {{"0", "LWPOLYLINE"}, {"10", "0"}, {"20", "0"}, {"0", "CIRCLE"}, {"10", "0"}, {"20", "0"}, {"40", "5"}}, 1016, {}},
+     {{"0", "LWPOLYLINE"}, {"10", "0"}, {"20", "0"}, {"0", "CIRCLE"}, {"10", "0"}, {"20", "0"}, {"40", "5"}},
+     1016,
+     {}},
     {"EntitiesInBlockDefinitionsAreReadOnce",
-     Concat({{{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "PIECE"}}, kLine,
-             {{"0", "ENDBLK"}, {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "INSERT"}, {"2", "PIECE"},
-              {"10", "0"}, {"20", "0"}, {"0", "INSERT"}, {"2", "PIECE"}, {"10", "500"}, {"20", "0"}, {"0", "ENDSEC"}}}),
-     1016, {{{400, 800}, {4400, 800}}}},
-    {"NoEntitiesReadIsEmpty", {{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$INSUNITS"}, {"70", "4"}, {"0", "ENDSEC"}},
-     1000, {}},
+     Concat({{{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "PIECE"}},
+             kLine,
+             {{"0", "ENDBLK"},
+              {"0", "ENDSEC"},
+              {"0", "SECTION"},
+              {"2", "ENTITIES"},
+              {"0", "INSERT"},
+              {"2", "PIECE"},
+              {"10", "0"},
+              {"20", "0"},
+              {"0", "INSERT"},
+              {"2", "PIECE"},
+              {"10", "500"},
+              {"20", "0"},
+              {"0", "ENDSEC"}}}),
+     1016,
+     {{{400, 800}, {4400, 800}}}},
+    {"NoEntitiesReadIsEmpty",
+     {{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$INSUNITS"}, {"70", "4"}, {"0", "ENDSEC"}},
+     1000,
+     {}},
     {"CodeLineThatIsNotANumberIsSkippedWithItsValue",
-     {{"0", "LINE"}, {"x", "10"}, {"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}}, 1016, {{{40, 80}, {120, 160}}}},
-    {"ValueThatIsNotANumberKeepsZero", {{"0", "LINE"}, {"10", "abc"}, {"20", "1"}, {"11", "2"}, {"21", "nope"}}, 1016,
+     {{"0", "LINE"}, {"x", "10"}, {"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}},
+     1016,
+     {{{40, 80}, {120, 160}}}},
+    {"ValueThatIsNotANumberKeepsZero",
+     {{"0", "LINE"}, {"10", "abc"}, {"20", "1"}, {"11", "2"}, {"21", "nope"}},
+     1016,
      {{{0, 40}, {80, 0}}}},
     {"LineCutOffByEndOfFileAddsNothing", {{"0", "LINE"}, {"10", "1"}, {"20", "2"}, {"11", "3"}}, 1016, {}},
     {"PolylineCutOffBeforeSeqendAddsNothing",
-     {{"0", "POLYLINE"}, {"70", "1"}, {"0", "VERTEX"}, {"10", "1"}, {"20", "1"}, {"30", "0"}}, 1016, {}},
+     {{"0", "POLYLINE"}, {"70", "1"}, {"0", "VERTEX"}, {"10", "1"}, {"20", "1"}, {"30", "0"}},
+     1016,
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CDXFGeometry,
@@ -114,13 +151,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, CDXFGeometry,
 
 TEST(CDXFLines, BlankLineAfterEntityDoesNotRepeatIt)
 {
-    EXPECT_EQ(ReadDxf(Dxf(kLine) + "\n\n" + Dxf({{"0", "EOF"}}), 1016), (std::vector<PointList>{{{400, 800}, {4400, 800}}}));
+    EXPECT_EQ(ReadDxf(Dxf(kLine) + "\n\n" + Dxf({{"0", "EOF"}}), 1016),
+              (std::vector<PointList>{{{400, 800}, {4400, 800}}}));
 }
 
 TEST(CDXFLines, LongLineIsReadInPiecesOf255Characters)
 {
     // The piece after the first 255 characters is a line of its own, so it starts an entity.
-    const std::string text = std::string(255, 'x') + "LINE\n" + Dxf({{"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}});
+    const std::string text =
+        std::string(255, 'x') + "LINE\n" + Dxf({{"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}});
     EXPECT_EQ(ReadDxf(text, 1016), (std::vector<PointList>{{{40, 80}, {120, 160}}}));
     // 254 characters and the line end fit in one piece: nothing starts.
     EXPECT_EQ(ReadDxf(std::string(250, 'x') + "LINE\n" + Dxf({{"10", "1"}, {"20", "2"}, {"11", "3"}, {"21", "4"}})),
@@ -171,8 +210,8 @@ TEST_F(CDXFText, DefaultsAreOriginFiveMillimetresUnrotated)
 
 TEST_F(CDXFText, ReadsPointHeightAndRotationAmongUnusedGroups)
 {
-    const Groups text = {{"0", "TEXT"}, {"8", "0"},      {"10", "10"},   {"20", "20"},    {"30", "0"},  {"40", "2.5"},
-                         {"50", "90"},  {"1", "  Hello  "}, {"72", "1"},   {"11", "99"},    {"21", "99"}, {"0", "ENDSEC"}};
+    const Groups text = {{"0", "TEXT"}, {"8", "0"},         {"10", "10"}, {"20", "20"}, {"30", "0"},  {"40", "2.5"},
+                         {"50", "90"},  {"1", "  Hello  "}, {"72", "1"},  {"11", "99"}, {"21", "99"}, {"0", "ENDSEC"}};
     EXPECT_EQ(Read(text, 1016), Strokes(400, 800, "Hello", 100, 90));
 }
 

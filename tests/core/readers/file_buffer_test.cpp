@@ -105,8 +105,10 @@ TEST_F(FileBufferTest, FileCutWhileMappedReadsZerosWhereItWasCut)
         size_t firstDifference = bytes.size();
         size_t zeros = 0;
         for (size_t i = 0; i < bytes.size(); ++i) {
-            if (file.Data()[i] == '\0') ++zeros;
-            else if (file.Data()[i] != bytes[i] && firstDifference == bytes.size()) firstDifference = i;
+            if (file.Data()[i] == '\0')
+                ++zeros;
+            else if (file.Data()[i] != bytes[i] && firstDifference == bytes.size())
+                firstDifference = i;
         }
         EXPECT_EQ(firstDifference, bytes.size()) << "cut at " << cut;
         EXPECT_EQ(zeros, bytes.size() - cut) << "cut at " << cut;
@@ -131,7 +133,8 @@ void CountBusError(int, siginfo_t*, void*) { foreignBusErrors = foreignBusErrors
 // before; that handler is back in place once no file is mapped.
 TEST_F(FileBufferTest, BusErrorsElsewhereGoToTheHandlerBefore)
 {
-    struct sigaction mine {}, saved {}, now {};
+    struct sigaction mine {
+    }, saved{}, now{};
     mine.sa_sigaction = CountBusError;
     mine.sa_flags = SA_SIGINFO;
     sigemptyset(&mine.sa_mask);

@@ -32,18 +32,13 @@ void PrintTo(const HpglCase& c, std::ostream* os) { *os << c.name; }
 
 class CHPGL2Geometry : public ::testing::TestWithParam<HpglCase> {};
 
-TEST_P(CHPGL2Geometry, ReadsPolylines)
-{
-    EXPECT_EQ(ReadHpgl(GetParam().text), GetParam().lines);
-}
+TEST_P(CHPGL2Geometry, ReadsPolylines) { EXPECT_EQ(ReadHpgl(GetParam().text), GetParam().lines); }
 
 const HpglCase kGeometryCases[] = {
     {"PenDownPairsExtendOnePolyline", "IN;PU0,0;PD1000,0,1000,500;PU;", {{{0, 0}, {1000, 0}, {1000, 500}}}},
-    {"AbsolutePlottingWithPenDown", "PU100,100;PD;PA200,100,200,200;PU;",
-     {{{100, 100}, {200, 100}, {200, 200}}}},
+    {"AbsolutePlottingWithPenDown", "PU100,100;PD;PA200,100,200,200;PU;", {{{100, 100}, {200, 100}, {200, 200}}}},
     {"PositionBeforePenDownIsNotPartOfLine", "PU;PD100,100,200,200;", {{{100, 100}, {200, 200}}}},
-    {"AbsolutePlottingWithPenUpKeepsOnlyLastPair", "PA100,100,300,300;PD400,400;",
-     {{{300, 300}, {400, 400}}}},
+    {"AbsolutePlottingWithPenUpKeepsOnlyLastPair", "PA100,100,300,300;PD400,400;", {{{300, 300}, {400, 400}}}},
     {"PenUpWithSeveralPairsMovesToTheLast", "PU0,0,50,50;PD60,60;", {{{50, 50}, {60, 60}}}},
     {"NegativeCoordinates", "PU-100,-200;PD-100,200;", {{{-100, -200}, {-100, 200}}}},
     {"LowerCaseCommands", "pu0,0;pd10,10;", {{{0, 0}, {10, 10}}}},
@@ -54,20 +49,21 @@ const HpglCase kGeometryCases[] = {
     {"RelativePlottingIsIgnored", "PU0,0;PR100,100;PD10,0;", {{{0, 0}, {10, 0}}}},
     {"LettersInsideCommentAreCommands", "CO\"PU0,0;PD10,10\";", {{{0, 0}, {10, 10}}}},
     {"ParametersEndAtLineEnd", "PU0,0\r\nPD10,0,10,10\r\nPU\r\n", {{{0, 0}, {10, 0}, {10, 10}}}},
-    {"InitialiseLiftsPenWithoutFinishingLine", "PU0,0;PD10,0;IN;PD20,0;PA30,0;",
-     {{{0, 0}, {10, 0}, {20, 0}, {30, 0}}}},
+    {"InitialiseLiftsPenWithoutFinishingLine", "PU0,0;PD10,0;IN;PD20,0;PA30,0;", {{{0, 0}, {10, 0}, {20, 0}, {30, 0}}}},
     {"AbsolutePlottingAfterInitialiseStartsNewLine", "PU0,0;PD10,0;IN;PA20,0,30,0;", {{{0, 0}, {10, 0}}}},
-    {"CoordinatesBeyond32BitsSaturate", "PU0,0;PD99999999999,-99999999999;",
-     {{{0, 0}, {INT_MAX, INT_MIN}}}},
+    {"CoordinatesBeyond32BitsSaturate", "PU0,0;PD99999999999,-99999999999;", {{{0, 0}, {INT_MAX, INT_MIN}}}},
     {"NoDrawingCommands", "SP1;IP0,0,100,100;SC;", {}},
     {"OnlyLetters", "QWERTYUIOPASDFGHJKLZXCVBNM", {}},
     {"EmptyText", "", {}},
-    {"LongDashesLineType2", "LT2;PU0,0;PD1000,0;PU;", {{{0, 0}, {300, 0}}, {{400, 0}, {700, 0}}, {{800, 0}, {1000, 0}}}},
-    {"ShortDashesLineType0", "LT0;PU0,0;PD1000,0;PU;",
+    {"LongDashesLineType2",
+     "LT2;PU0,0;PD1000,0;PU;",
+     {{{0, 0}, {300, 0}}, {{400, 0}, {700, 0}}, {{800, 0}, {1000, 0}}}},
+    {"ShortDashesLineType0",
+     "LT0;PU0,0;PD1000,0;PU;",
      {{{0, 0}, {100, 0}}, {{200, 0}, {300, 0}}, {{400, 0}, {500, 0}}, {{600, 0}, {700, 0}}, {{800, 0}, {900, 0}}}},
-    {"EachSegmentDashedFromItsStart", "LT0;PU0,0;PD150,0,150,150;",
-     {{{0, 0}, {100, 0}}, {{150, 0}, {150, 100}}}},
-    {"DiagonalDashes", "LT1;PU0,0;PD-300,-400;",
+    {"EachSegmentDashedFromItsStart", "LT0;PU0,0;PD150,0,150,150;", {{{0, 0}, {100, 0}}, {{150, 0}, {150, 100}}}},
+    {"DiagonalDashes",
+     "LT1;PU0,0;PD-300,-400;",
      {{{0, 0}, {-60, -80}}, {{-120, -160}, {-180, -240}}, {{-240, -320}, {-300, -400}}}},
     {"DashCollapsingToOnePoint", "LT0;PU0,0;PD200,11;", {{{0, 0}, {100, 5}}, {{200, 11}}}},
     {"EmptyLineTypeReturnsToSolid", "LT2;LT;PU0,0;PD1000,0;", {{{0, 0}, {1000, 0}}}},
@@ -110,10 +106,7 @@ TEST_F(CHPGL2Labels, TerminatorFromDTEndsTheLabelAtThePenPosition)
     EXPECT_EQ(ReadHpgl("PU500,600;DT*;LB1234*", &font), Strokes(500, 600, "1234", 0));
 }
 
-TEST_F(CHPGL2Labels, SemicolonEndsALabel)
-{
-    EXPECT_EQ(ReadHpgl("LBA;B", &font), Strokes(0, 0, "A", 0));
-}
+TEST_F(CHPGL2Labels, SemicolonEndsALabel) { EXPECT_EQ(ReadHpgl("LBA;B", &font), Strokes(0, 0, "A", 0)); }
 
 TEST_F(CHPGL2Labels, LineEndsInsideALabelAreDropped)
 {

@@ -122,8 +122,10 @@ TEST_F(MappedFiles, FontCutWhileLoadedStrokesWhatIsLeft)
     for (size_t i = 0; i < codes.size(); ++i) {
         cutFont.StrokeGlyph(0.0f, 0.0f, 200.0f, codes[i], out);
         const std::vector<PointList> after = LinesOf(out);
-        if (after == before[i]) ++same;
-        else if (after.empty() && !before[i].empty()) ++lost;
+        if (after == before[i])
+            ++same;
+        else if (after.empty() && !before[i].empty())
+            ++lost;
     }
     EXPECT_GT(same, 0u);
     EXPECT_GT(lost, 0u);

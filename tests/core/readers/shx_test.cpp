@@ -44,7 +44,7 @@ std::string BigFont(const std::vector<GlyphDef>& glyphs)
     s += '\0';
     PutU16(s, static_cast<uint16_t>(glyphs.size()));
     PutU16(s, static_cast<uint16_t>(glyphs.size())); // character count
-    PutU16(s, 1);                                     // one escape range
+    PutU16(s, 1);                                    // one escape range
     PutU16(s, 0xA1);
     PutU16(s, 0xFE);
     PutU16(s, 0); // the font's own entry: code, length, offset
@@ -70,10 +70,7 @@ protected:
         return path;
     }
 
-    bool LoadFont(const std::vector<GlyphDef>& glyphs)
-    {
-        return font.Load(Write("font.shx", BigFont(glyphs)));
-    }
+    bool LoadFont(const std::vector<GlyphDef>& glyphs) { return font.Load(Write("font.shx", BigFont(glyphs))); }
 
     ScratchDir scratch;
     CSHX font;
@@ -153,9 +150,8 @@ TEST_F(CSHXTest, VectorsAreDrawnInEightDirections)
         int direction;
         int dx, dy;
     } cases[] = {
-        {0, 4, 0},   {1, 4, 4},   {2, 4, 4},   {3, 4, 4},   {4, 0, 4},    {5, -4, 4},
-        {6, -4, 4},  {7, -4, 4},  {8, -4, 0},  {9, -4, -4}, {10, -4, -4}, {11, -4, -4},
-        {12, 0, -4}, {13, 4, -4}, {14, 4, -4}, {15, 4, -4},
+        {0, 4, 0},  {1, 4, 4},   {2, 4, 4},    {3, 4, 4},    {4, 0, 4},   {5, -4, 4},  {6, -4, 4},  {7, -4, 4},
+        {8, -4, 0}, {9, -4, -4}, {10, -4, -4}, {11, -4, -4}, {12, 0, -4}, {13, 4, -4}, {14, 4, -4}, {15, 4, -4},
     };
     std::vector<GlyphDef> glyphs;
     for (const auto& c : cases) {
@@ -178,9 +174,8 @@ TEST_F(CSHXTest, PassedOverCodesSkipTheirArgumentsOnly)
 {
     // 3, 4 and 7 take one byte, 10 takes two, 11 to 13 take none (their bytes become codes),
     // 0, 5, 6, 14 and 15 take none; only the vectors 0x40 and 0x44 may draw here.
-    ASSERT_TRUE(LoadFont({{0xB0A1,
-                           {1, 3, 0x44, 4, 0x44, 7, 0x44, 10, 0x44, 0x44, 0, 5, 6, 14, 15, 0x40, 11,
-                            0x44, 12, 13, 2}}}));
+    ASSERT_TRUE(LoadFont(
+        {{0xB0A1, {1, 3, 0x44, 4, 0x44, 7, 0x44, 10, 0x44, 0x44, 0, 5, 6, 14, 15, 0x40, 11, 0x44, 12, 13, 2}}}));
     ASSERT_TRUE(font.StrokeGlyph(0, 0, 127, 0xB0A1, out));
     EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{0, 0}, {4, 0}, {4, 4}}}));
 }
@@ -234,16 +229,28 @@ TEST_F(CSHXTest, BytesWithoutCodeTakeABlankAndMissingGlyphsTakeNothing)
     ASSERT_TRUE(LoadFont({kLetterA, kLetterB}));
     const std::vector<PointList> blank = TextLines(font, "A B");
     const std::vector<PointList> tight = TextLines(font, "AB");
-    for (const char* text : {"A\x07" "B", "A\x7F" "B", "A\x80" "B", "A\xA0" "B", "A\xA1\xA1" "B"})
+    for (const char* text : {"A\x07"
+                             "B",
+                             "A\x7F"
+                             "B",
+                             "A\x80"
+                             "B",
+                             "A\xA0"
+                             "B",
+                             "A\xA1\xA1"
+                             "B"})
         EXPECT_EQ(TextLines(font, text), blank) << text;
     // 0xB0A1 and the full-width question mark have no glyph here.
-    for (const char* text : {"A\xB0\xA1" "B", "A?B"}) EXPECT_EQ(TextLines(font, text), tight) << text;
+    for (const char* text : {"A\xB0\xA1"
+                             "B",
+                             "A?B"})
+        EXPECT_EQ(TextLines(font, text), tight) << text;
 }
 
 TEST_F(CSHXTest, AsciiIsDrawnWithFullWidthCodes)
 {
     const std::pair<char, uint16_t> cases[] = {{'"', 0xA1B0}, {'$', 0xA1E7}, {'\'', 0xA1AE}, {'.', 0xA1A3},
-                                               {'`', 0xA3AE}, {'~', 0xA1D7}, {'1', 0xA3B1}, {'z', 0xA3FA},
+                                               {'`', 0xA3AE}, {'~', 0xA1D7}, {'1', 0xA3B1},  {'z', 0xA3FA},
                                                {'!', 0xA3A1}, {'}', 0xA3FD}};
     std::vector<GlyphDef> glyphs;
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -283,9 +290,9 @@ TEST_F(CSHXTest, BrokenHeadersAreRefused)
     for (char& c : noZero)
         if (c == '\0') c = 'x';
     const std::string cases[] = {
-        noZero,                  // no zero byte ends the signature
-        good.substr(0, 27),      // the entry count is cut in half
-        good.substr(0, 34),      // no zero header word before the end
+        noZero,             // no zero byte ends the signature
+        good.substr(0, 27), // the entry count is cut in half
+        good.substr(0, 34), // no zero header word before the end
     };
     for (const std::string& bytes : cases) {
         EXPECT_FALSE(font.Load(Write("broken.shx", bytes))) << bytes.size();
@@ -325,8 +332,8 @@ TEST_F(CSHXTest, DefinitionsBeyondTheFileCountAsMissing)
 TEST_F(CSHXTest, ArgumentsRunningToTheEndOfTheFileStopThere)
 {
     // The last glyph of the file: a 9 run without its closing pair, and an 8 missing its dy.
-    for (const std::vector<unsigned char>& def : {std::vector<unsigned char>{1, 9, 10, 0, 0, 10, 5},
-                                                  std::vector<unsigned char>{1, 8, 10, 0, 8, 7}}) {
+    for (const std::vector<unsigned char>& def :
+         {std::vector<unsigned char>{1, 9, 10, 0, 0, 10, 5}, std::vector<unsigned char>{1, 8, 10, 0, 8, 7}}) {
         ASSERT_TRUE(LoadFont({kLetterA, {0xB0A1, def}}));
         ASSERT_TRUE(font.StrokeGlyph(0, 0, 127, 0xB0A1, out));
         EXPECT_EQ(LinesOf(out).at(0).at(1), (std::pair<int, int>{10, 0}));

@@ -16,10 +16,14 @@ class CPlotterAppStore : public ::testing::Test {
 protected:
     static wxString StoreFile() { return wxFileConfig::GetLocalFileName("Vellum"); }
 
-    static std::unique_ptr<wxFileConfig> OpenStoreFile() { return std::make_unique<wxFileConfig>("Vellum", "Tandroth"); }
+    static std::unique_ptr<wxFileConfig> OpenStoreFile()
+    {
+        return std::make_unique<wxFileConfig>("Vellum", "Tandroth");
+    }
 
     // Ends the running start-up, empties the store, lets prepare fill it, and starts again.
-    template <class Prepare> void RestartWith(Prepare prepare)
+    template <class Prepare>
+    void RestartWith(Prepare prepare)
     {
         wxGetApp().ShutDown();
         wxRemoveFile(StoreFile());

@@ -2,8 +2,8 @@
 // A real main window over a plot folder of the test's choosing, on a context of the test's own
 // and made the top window as at start-up, and destroyed after the test.
 #include "test_ui_context.h"
-#include "ui_wait.h"
 #include "ui/mainframe.h"
+#include "ui_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,4 @@ constexpr long BLOCK_LENGTH = 15748;
 constexpr long BLOCK_WIDTH = 47244;
 
 // A rectangle just over two blocks long and one block wide: two strips of three blocks.
-inline std::string TwoStripMarkerPlt()
-{
-    return RectanglePlt(2 * BLOCK_LENGTH + 11, BLOCK_WIDTH + 11);
-}
+inline std::string TwoStripMarkerPlt() { return RectanglePlt(2 * BLOCK_LENGTH + 11, BLOCK_WIDTH + 11); }

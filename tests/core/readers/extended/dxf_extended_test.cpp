@@ -48,8 +48,12 @@ std::string Dxf(const Groups& entities, const Groups& blocks = {}, const Groups&
 
 Groups Line(double x1, double y1, double x2, double y2)
 {
-    return {{0, "LINE"}, {8, "0"}, {10, std::to_string(x1)}, {20, std::to_string(y1)},
-            {11, std::to_string(x2)}, {21, std::to_string(y2)}};
+    return {{0, "LINE"},
+            {8, "0"},
+            {10, std::to_string(x1)},
+            {20, std::to_string(y1)},
+            {11, std::to_string(x2)},
+            {21, std::to_string(y2)}};
 }
 
 Groups Block(const std::string& name, double baseX, double baseY, const Groups& content)
@@ -117,11 +121,19 @@ TEST_F(CDXFExtendedTest, LightweightPolylineWithBulgeAndClosedFlag)
 {
     // A 10 mm square whose bottom side bulges outwards by a half circle (bulge 1 runs
     // counter-clockwise, so below the side from (0,0) to (10,0)).
-    const CPolylineArray d = Read(Dxf({{0, "LWPOLYLINE"}, {8, "0"}, {90, "4"}, {70, "1"},
-                                       {10, "0"}, {20, "0"}, {42, "1"},
-                                       {10, "10"}, {20, "0"},
-                                       {10, "10"}, {20, "10"},
-                                       {10, "0"}, {20, "10"}}));
+    const CPolylineArray d = Read(Dxf({{0, "LWPOLYLINE"},
+                                       {8, "0"},
+                                       {90, "4"},
+                                       {70, "1"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {42, "1"},
+                                       {10, "10"},
+                                       {20, "0"},
+                                       {10, "10"},
+                                       {20, "10"},
+                                       {10, "0"},
+                                       {20, "10"}}));
     ASSERT_EQ(d.GetCount(), 1);
     const std::vector<PlotPoint>& pts = d.Polylines()[0].Points();
     EXPECT_EQ(pts.front(), (PlotPoint{0, 0}));
@@ -139,8 +151,8 @@ TEST_F(CDXFExtendedTest, OldPolylineWithBulgeClosedByBitOne)
     // Flag 129: closed (bit 1) with the linetype bit; the classic reading leaves it open.
     const Groups vertex1 = {{0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {42, "1"}};
     const Groups vertex2 = {{0, "VERTEX"}, {8, "0"}, {10, "20"}, {20, "0"}};
-    const CPolylineArray d = Read(Dxf(Join({{{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "129"}}, vertex1, vertex2,
-                                            {{0, "SEQEND"}, {8, "0"}}})));
+    const CPolylineArray d = Read(
+        Dxf(Join({{{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "129"}}, vertex1, vertex2, {{0, "SEQEND"}, {8, "0"}}})));
     ASSERT_EQ(d.GetCount(), 1);
     const CPolyline& line = d.Polylines()[0];
     EXPECT_EQ(line.Points().front(), line.Points().back());
@@ -152,8 +164,18 @@ TEST_F(CDXFExtendedTest, OldPolylineWithBulgeClosedByBitOne)
 
 TEST_F(CDXFExtendedTest, ArcsAndCirclesStayWithinATenthOfAMillimetre)
 {
-    const CPolylineArray d = Read(Dxf({{0, "ARC"}, {8, "0"}, {10, "100"}, {20, "50"}, {40, "80"}, {50, "350"}, {51, "100"},
-                                       {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "3"}}));
+    const CPolylineArray d = Read(Dxf({{0, "ARC"},
+                                       {8, "0"},
+                                       {10, "100"},
+                                       {20, "50"},
+                                       {40, "80"},
+                                       {50, "350"},
+                                       {51, "100"},
+                                       {0, "CIRCLE"},
+                                       {8, "0"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {40, "3"}}));
     ASSERT_EQ(d.GetCount(), 2);
     const CPolyline& arc = d.Polylines()[0];
     // Rounding to units adds up to half a unit's diagonal to the 0.1 mm of the chords.
@@ -178,8 +200,15 @@ TEST_F(CDXFExtendedTest, ArcsAndCirclesStayWithinATenthOfAMillimetre)
 TEST_F(CDXFExtendedTest, EllipseArcPointsLieOnTheEllipse)
 {
     // Major axis 20 mm along (1,1), minor half as long, a half turn from parameter 0.
-    const CPolylineArray d = Read(Dxf({{0, "ELLIPSE"}, {8, "0"}, {10, "50"}, {20, "50"}, {11, "14.142136"},
-                                       {21, "14.142136"}, {40, "0.5"}, {41, "0"}, {42, "3.14159265"}}));
+    const CPolylineArray d = Read(Dxf({{0, "ELLIPSE"},
+                                       {8, "0"},
+                                       {10, "50"},
+                                       {20, "50"},
+                                       {11, "14.142136"},
+                                       {21, "14.142136"},
+                                       {40, "0.5"},
+                                       {41, "0"},
+                                       {42, "3.14159265"}}));
     ASSERT_EQ(d.GetCount(), 1);
     const double c = std::sqrt(0.5);
     for (const PlotPoint& p : d.Polylines()[0].Points()) {
@@ -195,11 +224,10 @@ TEST_F(CDXFExtendedTest, SplineThroughControlPointsKnotsAndWeights)
 {
     // A quadratic rational spline that is exactly a quarter circle of radius 50 mm.
     const std::string w = std::to_string(std::sqrt(0.5));
-    const CPolylineArray d = Read(Dxf({{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "2"}, {72, "6"}, {73, "3"},
-                                       {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"},
-                                       {10, "50"}, {20, "0"}, {41, "1"},
-                                       {10, "50"}, {20, "50"}, {41, w},
-                                       {10, "0"}, {20, "50"}, {41, "1"}}));
+    const CPolylineArray d =
+        Read(Dxf({{0, "SPLINE"}, {8, "0"},   {70, "8"},  {71, "2"}, {72, "6"}, {73, "3"},  {40, "0"},
+                  {40, "0"},     {40, "0"},  {40, "1"},  {40, "1"}, {40, "1"}, {10, "50"}, {20, "0"},
+                  {41, "1"},     {10, "50"}, {20, "50"}, {41, w},   {10, "0"}, {20, "50"}, {41, "1"}}));
     ASSERT_EQ(d.GetCount(), 1);
     const CPolyline& line = d.Polylines()[0];
     EXPECT_EQ(line.Points().front(), (PlotPoint{500, 0}));
@@ -210,8 +238,17 @@ TEST_F(CDXFExtendedTest, SplineThroughControlPointsKnotsAndWeights)
 
 TEST_F(CDXFExtendedTest, SplineThroughFitPointsOnly)
 {
-    const CPolylineArray d = Read(Dxf({{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {74, "3"},
-                                       {11, "0"}, {21, "0"}, {11, "10"}, {21, "10"}, {11, "20"}, {21, "0"}}));
+    const CPolylineArray d = Read(Dxf({{0, "SPLINE"},
+                                       {8, "0"},
+                                       {70, "8"},
+                                       {71, "3"},
+                                       {74, "3"},
+                                       {11, "0"},
+                                       {21, "0"},
+                                       {11, "10"},
+                                       {21, "10"},
+                                       {11, "20"},
+                                       {21, "0"}}));
     ASSERT_EQ(d.GetCount(), 1);
     const std::vector<PlotPoint>& pts = d.Polylines()[0].Points();
     for (PlotPoint fit : {PlotPoint{0, 0}, PlotPoint{100, 100}, PlotPoint{200, 0}})
@@ -239,7 +276,9 @@ const InsertCase kInserts[] = {
     {"Offset", {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "100"}, {20, "0"}}, {{{1000, 0}, {1100, 0}}}},
     {"Rotation", {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {50, "90"}}, {{{0, 0}, {0, 100}}}},
     {"Scale", {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {41, "3"}, {42, "2"}}, {{{0, 0}, {300, 0}}}},
-    {"NegativeScaleMirrors", {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {41, "-1"}}, {{{0, 0}, {-100, 0}}}},
+    {"NegativeScaleMirrors",
+     {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {41, "-1"}},
+     {{{0, 0}, {-100, 0}}}},
     {"ColumnAndRowArray",
      {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {70, "2"}, {71, "2"}, {44, "20"}, {45, "30"}},
      {{{0, 0}, {100, 0}}, {{200, 0}, {300, 0}}, {{0, 300}, {100, 300}}, {{200, 300}, {300, 300}}}},
@@ -260,14 +299,15 @@ TEST_F(CDXFExtendedTest, NestedInsertsCombineTheirPlacements)
 {
     const Groups inner = Block("IN", 0, 0, Line(0, 0, 10, 0));
     const Groups outer = Block("OUT", 0, 0, {{0, "INSERT"}, {8, "0"}, {2, "IN"}, {10, "0"}, {20, "10"}, {50, "90"}});
-    const CPolylineArray d = Read(Dxf({{0, "INSERT"}, {8, "0"}, {2, "OUT"}, {10, "100"}, {20, "0"}, {41, "2"}, {42, "2"}},
-                                      Join({inner, outer})));
+    const CPolylineArray d = Read(
+        Dxf({{0, "INSERT"}, {8, "0"}, {2, "OUT"}, {10, "100"}, {20, "0"}, {41, "2"}, {42, "2"}}, Join({inner, outer})));
     EXPECT_EQ(LinesOf(d), (std::vector<PointList>{{{1000, 200}, {1000, 400}}}));
 }
 
 TEST_F(CDXFExtendedTest, BlockThatInsertsItselfIsRefused)
 {
-    const Groups loop = Block("A", 0, 0, Join({Line(0, 0, 1, 0), {{0, "INSERT"}, {8, "0"}, {2, "A"}, {10, "1"}, {20, "0"}}}));
+    const Groups loop =
+        Block("A", 0, 0, Join({Line(0, 0, 1, 0), {{0, "INSERT"}, {8, "0"}, {2, "A"}, {10, "1"}, {20, "0"}}}));
     const CPolylineArray d = Read(Dxf({{0, "INSERT"}, {8, "0"}, {2, "A"}, {10, "0"}, {20, "0"}}, loop));
     EXPECT_TRUE(read);
     EXPECT_EQ(LinesOf(d), (std::vector<PointList>{{{0, 0}, {10, 0}}}));
@@ -275,8 +315,8 @@ TEST_F(CDXFExtendedTest, BlockThatInsertsItselfIsRefused)
 
 TEST_F(CDXFExtendedTest, CircleWithUpsideDownExtrusionFollowsTheArbitraryAxisRule)
 {
-    const CPolylineArray d = Read(Dxf({{0, "CIRCLE"}, {8, "0"}, {10, "10"}, {20, "5"}, {40, "1"},
-                                       {210, "0"}, {220, "0"}, {230, "-1"}}));
+    const CPolylineArray d =
+        Read(Dxf({{0, "CIRCLE"}, {8, "0"}, {10, "10"}, {20, "5"}, {40, "1"}, {210, "0"}, {220, "0"}, {230, "-1"}}));
     ASSERT_EQ(d.GetCount(), 1);
     ExpectOnCircle(d.Polylines()[0], -100, 50, 10, 1.0 + 0.71);
 }
@@ -295,7 +335,8 @@ TEST_F(CDXFExtendedTest, HeaderUnitsScaleTheDrawing)
 
 TEST_F(CDXFExtendedTest, PaperSpaceIsLeftOut)
 {
-    const CPolylineArray d = Read(Dxf(Join({Line(0, 0, 1, 0), {{0, "LINE"}, {67, "1"}, {8, "0"}, {10, "5"}, {20, "5"}, {11, "6"}, {21, "5"}}})));
+    const CPolylineArray d = Read(
+        Dxf(Join({Line(0, 0, 1, 0), {{0, "LINE"}, {67, "1"}, {8, "0"}, {10, "5"}, {20, "5"}, {11, "6"}, {21, "5"}}})));
     EXPECT_EQ(LinesOf(d), (std::vector<PointList>{{{0, 0}, {10, 0}}}));
 }
 
@@ -330,7 +371,8 @@ protected:
 
 TEST_F(CDXFExtendedText, PlainTextAsTheClassicReadingDrawsIt)
 {
-    const std::string text = Dxf({{0, "TEXT"}, {8, "0"}, {10, "10"}, {20, "20"}, {40, "5"}, {50, "30"}, {1, "  Hello  "}});
+    const std::string text =
+        Dxf({{0, "TEXT"}, {8, "0"}, {10, "10"}, {20, "20"}, {40, "5"}, {50, "30"}, {1, "  Hello  "}});
     const std::string path = (scratch.Path() / "classic.dxf").string();
     std::ofstream(path, std::ios::binary) << text;
     CPolylineArray classic;
@@ -354,9 +396,9 @@ TEST_F(CDXFExtendedText, ClassicFixturesReadTheSame)
 
 TEST_F(CDXFExtendedText, CentredTextStandsAboutItsAlignmentPoint)
 {
-    const CPolylineArray d = Read(Dxf({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {1, "HHHH"},
-                                       {72, "1"}, {11, "100"}, {21, "50"}}),
-                                  &font);
+    const CPolylineArray d = Read(
+        Dxf({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {1, "HHHH"}, {72, "1"}, {11, "100"}, {21, "50"}}),
+        &font);
     const double advance = vellum::TextAdvance(font, "HHHH", 1000.0f) / 1000.0 * 100.0;
     // The start point is placed in whole units, as a text's insertion point is.
     EXPECT_EQ(LinesOf(d), Stroked(static_cast<float>(std::lround(1000 - advance / 2)), 500, "HHHH", 100.0f));
@@ -364,8 +406,16 @@ TEST_F(CDXFExtendedText, CentredTextStandsAboutItsAlignmentPoint)
 
 TEST_F(CDXFExtendedText, RightAlignedTopTextHangsLeftAndBelow)
 {
-    const CPolylineArray d = Read(Dxf({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {1, "AB"},
-                                       {72, "2"}, {73, "3"}, {11, "100"}, {21, "50"}}),
+    const CPolylineArray d = Read(Dxf({{0, "TEXT"},
+                                       {8, "0"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {40, "10"},
+                                       {1, "AB"},
+                                       {72, "2"},
+                                       {73, "3"},
+                                       {11, "100"},
+                                       {21, "50"}}),
                                   &font);
     const double advance = vellum::TextAdvance(font, "AB", 1000.0f) / 1000.0 * 100.0;
     EXPECT_EQ(LinesOf(d), Stroked(static_cast<float>(std::lround(1000 - advance)), 400, "AB", 100.0f));
@@ -374,8 +424,14 @@ TEST_F(CDXFExtendedText, RightAlignedTopTextHangsLeftAndBelow)
 TEST_F(CDXFExtendedText, MTextDropsFormattingAndBreaksAtParagraphs)
 {
     // Attachment 7: bottom left, so the last line stands on the insertion point.
-    const CPolylineArray d = Read(Dxf({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "6"}, {71, "7"},
-                                       {3, "{\\fArial|b1;A\\LB\\l}"}, {1, "\\PC\\~D"}}),
+    const CPolylineArray d = Read(Dxf({{0, "MTEXT"},
+                                       {8, "0"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {40, "6"},
+                                       {71, "7"},
+                                       {3, "{\\fArial|b1;A\\LB\\l}"},
+                                       {1, "\\PC\\~D"}}),
                                   &font);
     std::vector<PointList> expected = Stroked(0, 100, "AB", 60.0f);
     const std::vector<PointList> second = Stroked(0, 0, "C D", 60.0f);
@@ -385,13 +441,14 @@ TEST_F(CDXFExtendedText, MTextDropsFormattingAndBreaksAtParagraphs)
 
 TEST_F(CDXFExtendedText, OnlyVisibleAttributesOfAnInsertAreDrawn)
 {
-    const Groups blocks = Block("T", 0, 0, {{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "5"}, {1, "X"}, {2, "TAG"}, {70, "0"}});
-    const CPolylineArray d = Read(Dxf({{0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "T"}, {10, "0"}, {20, "0"},
-                                       {0, "ATTRIB"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "5"}, {1, "Seen"}, {2, "TAG"}, {70, "0"},
-                                       {0, "ATTRIB"}, {8, "0"}, {10, "1"}, {20, "9"}, {40, "5"}, {1, "Hidden"}, {2, "TAG2"}, {70, "1"},
-                                       {0, "SEQEND"}, {8, "0"}},
-                                      blocks),
-                                  &font);
+    const Groups blocks =
+        Block("T", 0, 0, {{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "5"}, {1, "X"}, {2, "TAG"}, {70, "0"}});
+    const CPolylineArray d =
+        Read(Dxf({{0, "INSERT"}, {8, "0"},  {66, "1"}, {2, "T"},      {10, "0"},   {20, "0"}, {0, "ATTRIB"}, {8, "0"},
+                  {10, "1"},     {20, "2"}, {40, "5"}, {1, "Seen"},   {2, "TAG"},  {70, "0"}, {0, "ATTRIB"}, {8, "0"},
+                  {10, "1"},     {20, "9"}, {40, "5"}, {1, "Hidden"}, {2, "TAG2"}, {70, "1"}, {0, "SEQEND"}, {8, "0"}},
+                 blocks),
+             &font);
     EXPECT_EQ(LinesOf(d), Stroked(10, 20, "Seen", 50.0f));
 }
 

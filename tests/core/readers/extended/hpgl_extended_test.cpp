@@ -36,8 +36,8 @@ CPolylineArray ReadClassic(const std::string& text, const CSHX* font = nullptr)
 // significant first, the last one taken from the terminator range.
 std::string PeNumber(long long value, bool sevenBit)
 {
-    unsigned long long v = value < 0 ? (static_cast<unsigned long long>(-value) << 1) | 1
-                                     : static_cast<unsigned long long>(value) << 1;
+    unsigned long long v =
+        value < 0 ? (static_cast<unsigned long long>(-value) << 1) | 1 : static_cast<unsigned long long>(value) << 1;
     const unsigned base = sevenBit ? 32 : 64;
     std::string out;
     while (v >= base) {
@@ -48,7 +48,10 @@ std::string PeNumber(long long value, bool sevenBit)
     return out;
 }
 
-std::string PePair(long long x, long long y, bool sevenBit = false) { return PeNumber(x, sevenBit) + PeNumber(y, sevenBit); }
+std::string PePair(long long x, long long y, bool sevenBit = false)
+{
+    return PeNumber(x, sevenBit) + PeNumber(y, sevenBit);
+}
 
 // Each byte from 128 up as the two bytes UTF-8 gives it, as a text editor may save a plot file.
 std::string Utf8Bytes(const std::string& bytes)
@@ -75,10 +78,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CHPGL2ExtendedGeometry : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CHPGL2ExtendedGeometry, ReadsPolylines)
-{
-    EXPECT_EQ(LinesOf(ReadExtended(GetParam().text)), GetParam().lines);
-}
+TEST_P(CHPGL2ExtendedGeometry, ReadsPolylines) { EXPECT_EQ(LinesOf(ReadExtended(GetParam().text)), GetParam().lines); }
 
 const Case kCases[] = {
     // Parameter syntax
@@ -90,22 +90,27 @@ const Case kCases[] = {
     {"LowerCaseMnemonics", "pu0,0;pd10,10;", {{{0, 0}, {10, 10}}}},
     {"QuotedTextOfOtherCommandsIsPassedOver", "CO\"PU0,0;PD10,10\";PU0,0;PD5,5;", {{{0, 0}, {5, 5}}}},
     {"PrinterEscapesAreSteppedOver",
-     "\x1b%-12345X@PJL ENTER LANGUAGE=HPGL2\r\n\x1b" "E\x1b%0BIN;PU0,0;PD1,1;\x1b%1A\x1b*b4WPD99\x1b%1BPD2,2;",
+     "\x1b%-12345X@PJL ENTER LANGUAGE=HPGL2\r\n\x1b"
+     "E\x1b%0BIN;PU0,0;PD1,1;\x1b%1A\x1b*b4WPD99\x1b%1BPD2,2;",
      {{{0, 0}, {1, 1}, {2, 2}}}},
     {"DeviceControlEscapesAreSteppedOver", "\x1b.(;\x1b.I81;;17:\x1b.N;19:PU0,0;PD1,1;", {{{0, 0}, {1, 1}}}},
     // Pen moves
     {"RelativePlotting", "PU100,100;PR;PD50,0,0,50;PA;PD0,0;", {{{100, 100}, {150, 100}, {150, 150}, {0, 0}}}},
     {"RelativePenUpMoves", "PR;PU100,100;PD10,0;PU-10,10;PD0,5;", {{{100, 100}, {110, 100}}, {{100, 110}, {100, 115}}}},
-    {"DrawingStartsAtThePenAfterACircle", "PU0,0;CI10,90;PD20,0;", {{{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {10, 0}}, {{0, 0}, {20, 0}}}},
+    {"DrawingStartsAtThePenAfterACircle",
+     "PU0,0;CI10,90;PD20,0;",
+     {{{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {10, 0}}, {{0, 0}, {20, 0}}}},
     {"LineAfterPenUpWithoutCoordinatesStartsAtItsFirstPair", "PU;PD100,100,200,200;", {{{100, 100}, {200, 200}}}},
     {"InitialiseKeepsTheLineAsTheClassicReading", "PU0,0;PD10,0;IN;PD20,0;", {{{0, 0}, {10, 0}, {20, 0}}}},
     // Scaling
     {"AnisotropicScaling", "IP0,0,1000,2000;SC0,10,0,10;PU0,0;PD10,10;", {{{0, 0}, {1000, 2000}}}},
     {"IsotropicScalingCentresTheSpareRoom", "IP0,0,1000,2000;SC0,10,0,10,1;PU0,0;PD10,10;", {{{0, 500}, {1000, 1500}}}},
-    {"IsotropicScalingWithLeftAndBottomShares", "IP0,0,1000,2000;SC0,10,0,10,1,0,100;PU0,0;PD10,10;",
+    {"IsotropicScalingWithLeftAndBottomShares",
+     "IP0,0,1000,2000;SC0,10,0,10,1,0,100;PU0,0;PD10,10;",
      {{{0, 1000}, {1000, 2000}}}},
     {"PointFactorScaling", "IP100,100,200,200;SC0,2,0,3,2;PU0,0;PD10,10;", {{{100, 100}, {120, 130}}}},
-    {"ScalingFollowsANewP1P2", "SC0,10,0,10;IP0,0,100,100;PU0,0;PD10,10;IP0,0,200,200;PD10,10;",
+    {"ScalingFollowsANewP1P2",
+     "SC0,10,0,10;IP0,0,100,100;PU0,0;PD10,10;IP0,0,200,200;PD10,10;",
      {{{0, 0}, {100, 100}, {200, 200}}}},
     {"NewP1AloneTakesP2Along", "IP0,0,100,100;IP50,50;SC0,1,0,1;PU0,0;PD1,1;", {{{50, 50}, {150, 150}}}},
     {"RelativeP1P2FromThePage", "PS1000,2000;IR10,10,20,20;SC0,1,0,1;PU0,0;PD1,1;", {{{100, 200}, {200, 400}}}},
@@ -115,16 +120,21 @@ const Case kCases[] = {
     {"RotationLaysThePageAcross", "PS1000,2000;RO90;IR0,0,100,100;SC0,1,0,1;PU0,0;PD1,1;", {{{0, 0}, {-1000, 2000}}}},
     {"InputWindowClips", "IW0,0,50,50;PU0,10;PD100,10;", {{{0, 10}, {50, 10}}}},
     // Encoded polylines
-    {"EncodedPolylineRelativeFromThePen", "PU100,100;PE" + PePair(10, 0) + PePair(0, -20) + ";",
+    {"EncodedPolylineRelativeFromThePen",
+     "PU100,100;PE" + PePair(10, 0) + PePair(0, -20) + ";",
      {{{100, 100}, {110, 100}, {110, 80}}}},
-    {"EncodedPolylinePenUpAndAbsolute", "PE<=" + PePair(500, 600) + PePair(-5, 5) + "<" + PePair(100, 0) + PePair(0, 7) + ";",
+    {"EncodedPolylinePenUpAndAbsolute",
+     "PE<=" + PePair(500, 600) + PePair(-5, 5) + "<" + PePair(100, 0) + PePair(0, 7) + ";",
      {{{500, 600}, {495, 605}}, {{595, 605}, {595, 612}}}},
-    {"EncodedPolylineFractionalBits", "PE>" + PeNumber(2, false) + "<=" + PePair(400, 400) + PePair(8, -6) + ";",
+    {"EncodedPolylineFractionalBits",
+     "PE>" + PeNumber(2, false) + "<=" + PePair(400, 400) + PePair(8, -6) + ";",
      {{{100, 100}, {102, 99}}}},
-    {"EncodedPolylineSevenBitBase", "PE7<=" + PePair(3000, -70000, true) + PePair(-31, 33, true) + ";",
+    {"EncodedPolylineSevenBitBase",
+     "PE7<=" + PePair(3000, -70000, true) + PePair(-31, 33, true) + ";",
      {{{3000, -70000}, {2969, -69967}}}},
     {"EncodedPolylineConvertedToUtf8", "PU0,0;PE" + Utf8Bytes(PePair(1000, -1000)) + ";", {{{0, 0}, {1000, -1000}}}},
-    {"EncodedPolylineInUserUnits", "IP0,0,100,100;SC0,10,0,10;PE<=" + PePair(1, 1) + PePair(2, 0) + ";",
+    {"EncodedPolylineInUserUnits",
+     "IP0,0,100,100;SC0,10,0,10;PE<=" + PePair(1, 1) + PePair(2, 0) + ";",
      {{{10, 10}, {30, 10}}}},
     // Arcs and circles
     {"ArcAbsoluteWithChordAngle", "PU0,0;PD;AA0,100,90,45;", {{{0, 0}, {71, 29}, {100, 100}}}},
@@ -133,9 +143,12 @@ const Case kCases[] = {
     {"CircleAboutThePen", "PU100,100;CI50,90;", {{{150, 100}, {100, 150}, {50, 100}, {100, 50}, {150, 100}}}},
     {"ChordByDeviation", "CT1;PU0,0;CI100,30;", {{{100, 0}, {0, 100}, {-100, 0}, {0, -100}, {100, 0}}}},
     // Outlines
-    {"EdgeRectangleAbsolute", "PU10,10;EA30,20;PD40,10;", {{{10, 10}, {30, 10}, {30, 20}, {10, 20}, {10, 10}}, {{10, 10}, {40, 10}}}},
+    {"EdgeRectangleAbsolute",
+     "PU10,10;EA30,20;PD40,10;",
+     {{{10, 10}, {30, 10}, {30, 20}, {10, 20}, {10, 10}}, {{10, 10}, {40, 10}}}},
     {"EdgeRectangleRelative", "PU10,10;ER20,10;", {{{10, 10}, {30, 10}, {30, 20}, {10, 20}, {10, 10}}}},
-    {"FilledRectanglesAsOutlines", "PU0,0;RA5,5;RR-5,5;",
+    {"FilledRectanglesAsOutlines",
+     "PU0,0;RA5,5;RR-5,5;",
      {{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}, {{0, 0}, {-5, 0}, {-5, 5}, {0, 5}, {0, 0}}}},
     {"EdgeWedge", "PU0,0;EW100,0,90,45;", {{{0, 0}, {100, 0}, {71, 71}, {0, 100}, {0, 0}}}},
     {"FilledWedgeAsOutline", "PU0,0;WG100,90,90,90;", {{{0, 0}, {0, 100}, {-100, 0}, {0, 0}}}},
@@ -219,8 +232,7 @@ TEST_F(CHPGL2ExtendedLabels, RelativeSizeInPercentOfP1P2)
 {
     // 1.5 % of 10000 units high, 1.5 x 0.19/0.27 % wide.
     const std::string size = "SR" + std::to_string(1.5 * 0.19 / 0.27) + ",1.5;";
-    EXPECT_EQ(LinesOf(ReadExtended("IP0,0,10000,10000;" + size + "PU0,0;LBA\x03", &font)),
-              Stroked(0, 0, "A", 150.0f));
+    EXPECT_EQ(LinesOf(ReadExtended("IP0,0,10000,10000;" + size + "PU0,0;LBA\x03", &font)), Stroked(0, 0, "A", 150.0f));
 }
 
 TEST_F(CHPGL2ExtendedLabels, WidthStretchesTheGlyphs)
