@@ -433,8 +433,8 @@ void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
     wxTextEntryDialog ask(this,
                           wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
                                              "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 when left "
-                                             "out). Leave it empty for /dev/ttyS%d."),
-                                           port, port - 1),
+                                             "out). Leave it empty for %s."),
+                                           port, vellum::DefaultSerialDevice(port)),
                           _("Plotter setting"), wxString::FromUTF8(ChosenDestination()));
     if (ask.ShowModal() != wxID_OK) return;
     const std::string text = std::string(ask.GetValue().Trim().Trim(false).utf8_str());
