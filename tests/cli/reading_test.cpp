@@ -1,12 +1,10 @@
 // End-to-end runs of vellum-plot's reading choice: --reading on every command, the user's stored
 // choice without it, and the hint of what the classic reading passed over.
 #include "support/scratch_dir.h"
+#include "vellum_plot_run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,42 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Outcome = VellumPlotOutcome;
 
 class VellumPlotReading : public ::testing::Test {
 protected:
     // Runs the program with a home of its own, whose store holds what the test put there.
-    Outcome Run(const std::vector<std::string>& args)
-    {
-        const fs::path errFile = home / "stderr.txt";
-        std::string cmd = "cd " + Quote(home.string()) + " && HOME=" + Quote(home.string()) + " " +
-                          Quote(std::string(VELLUM_BIN_DIR) + "/vellum-plot");
-        for (const std::string& a : args) cmd += " " + Quote(a);
-        cmd += " 2>" + Quote(errFile.string());
-        Outcome run;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return run;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ostringstream err;
-        err << std::ifstream(errFile).rdbuf();
-        run.err = err.str();
-        return run;
-    }
+    Outcome Run(const std::vector<std::string>& args) { return RunVellumPlotIn(home, args); }
 
     void StoreReading(const std::string& value) { std::ofstream(home / ".Vellum") << "Reading=" << value << "\n"; }
 
