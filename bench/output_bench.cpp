@@ -100,6 +100,31 @@ fs::path PlotterFolder(const char* name)
     return folder;
 }
 
+struct TimedPlot {
+    vellum::PlotJobResult result;
+    double seconds = 0;
+};
+
+// One device plot of the whole marker into the virtual plotter, timed from the job's start to its end.
+TimedPlot PlotMarkerInto(VirtualPlotter& plotter, const PlotterSettings& settings, const CPolylineArray& marker,
+                         int blocks, vellum::EncodingChoice encoding = {})
+{
+    vellum::PlotterChannels channels;
+    channels.deviceForPort = [&plotter](int) { return plotter.device; };
+    CPlotter device(channels);
+    device.SetEncoding(encoding);
+    vellum::NoProgress progress;
+    const auto load = [&marker](const std::string&, CPolylineArray& d) {
+        d = marker;
+        return true;
+    };
+    TimedPlot plot;
+    const double t0 = Seconds();
+    plot.result = vellum::PlotToDevice(settings, {PlotItem{"marker", 0, blocks - 1}}, device, progress, load, nullptr);
+    plot.seconds = Seconds() - t0;
+    return plot;
+}
+
 void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
 {
     const long baud = state.range(0);
@@ -122,20 +147,10 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
             // the sender with XOFF again and again; the line counts as busy only while it may carry.
             VirtualPlotter plotter(folder, {"--baud", std::to_string(baud), "--buffer", "512", "--plot-rate",
                                             std::to_string(baud * 9 / 100)});
-            vellum::PlotterChannels channels;
-            channels.deviceForPort = [&plotter](int) { return plotter.device; };
-            CPlotter device(channels);
-            vellum::NoProgress progress;
-            const auto load = [&marker](const std::string&, CPolylineArray& d) {
-                d = marker;
-                return true;
-            };
-            const double t0 = Seconds();
-            const auto result =
-                vellum::PlotToDevice(settings, {PlotItem{"marker", 0, blocks - 1}}, device, progress, load, nullptr);
-            jobSeconds += Seconds() - t0;
-            state.SetIterationTime(Seconds() - t0);
-            if (result.outcome != vellum::PlotOutcome::kDone) {
+            const TimedPlot plot = PlotMarkerInto(plotter, settings, marker, blocks);
+            jobSeconds += plot.seconds;
+            state.SetIterationTime(plot.seconds);
+            if (plot.result.outcome != vellum::PlotOutcome::kDone) {
                 state.SkipWithError("the device form failed");
                 return;
             }
@@ -176,21 +191,11 @@ void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
     for (auto _ : state) {
         {
             VirtualPlotter plotter(folder, {"--baud", std::to_string(baud), "--tcp", "0", "--buffer", "65536"});
-            vellum::PlotterChannels channels;
-            channels.deviceForPort = [&plotter](int) { return plotter.device; };
-            CPlotter device(channels);
-            vellum::NoProgress progress;
-            const auto load = [&marker](const std::string&, CPolylineArray& d) {
-                d = marker;
-                return true;
-            };
-            const double t0 = Seconds();
-            const auto result =
-                vellum::PlotToDevice(settings, {PlotItem{"marker", 0, blocks - 1}}, device, progress, load, nullptr);
-            const double t = Seconds() - t0;
-            jobSeconds += t;
-            state.SetIterationTime(t);
-            if (result.outcome != vellum::PlotOutcome::kDone || result.end != vellum::EndOutcome::kDelivered) {
+            const TimedPlot plot = PlotMarkerInto(plotter, settings, marker, blocks);
+            jobSeconds += plot.seconds;
+            state.SetIterationTime(plot.seconds);
+            if (plot.result.outcome != vellum::PlotOutcome::kDone ||
+                plot.result.end != vellum::EndOutcome::kDelivered) {
                 state.SkipWithError("the network plot failed");
                 return;
             }
@@ -274,21 +279,10 @@ void BM_EncodingIntoVirtualPlotter(benchmark::State& state)
     for (auto _ : state) {
         {
             VirtualPlotter plotter(folder, {"--baud", std::to_string(baud), "--buffer", "4096"});
-            vellum::PlotterChannels channels;
-            channels.deviceForPort = [&plotter](int) { return plotter.device; };
-            CPlotter device(channels);
-            device.SetEncoding(choice);
-            vellum::NoProgress progress;
-            const auto load = [&marker](const std::string&, CPolylineArray& d) {
-                d = marker;
-                return true;
-            };
-            const double t0 = Seconds();
-            const auto result =
-                vellum::PlotToDevice(settings, {PlotItem{"marker", 0, blocks - 1}}, device, progress, load, nullptr);
-            jobSeconds += Seconds() - t0;
-            state.SetIterationTime(Seconds() - t0);
-            if (result.outcome != vellum::PlotOutcome::kDone) {
+            const TimedPlot plot = PlotMarkerInto(plotter, settings, marker, blocks, choice);
+            jobSeconds += plot.seconds;
+            state.SetIterationTime(plot.seconds);
+            if (plot.result.outcome != vellum::PlotOutcome::kDone) {
                 state.SkipWithError("the device form failed");
                 return;
             }
