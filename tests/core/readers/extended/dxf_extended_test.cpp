@@ -1,7 +1,7 @@
 #include "readers/dxfreader.h"
 #include "readers/extended/dxf_extended.h"
 #include "readers/extended/text_strokes.h"
-#include "readers/shx.h"
+#include "shipped_font.h"
 #include "support/drawing_builders.h"
 #include "support/scratch_dir.h"
 
@@ -355,18 +355,9 @@ TEST_F(CDXFExtendedTest, MissingFileIsNotRead)
 }
 
 // Texts, stroked with the shipped font.
-class CDXFExtendedText : public CDXFExtendedTest {
+class CDXFExtendedText : public CDXFExtendedTest, protected ShippedFont {
 protected:
-    void SetUp() override { ASSERT_TRUE(font.Load(VELLUM_SHIPPED_FONT)); }
-
-    std::vector<PointList> Stroked(float x, float y, const std::string& text, float height, float angle = 0.0f) const
-    {
-        CPolylineArray out;
-        font.StrokeText(x, y, text, out, height, angle);
-        return LinesOf(out);
-    }
-
-    CSHX font;
+    void SetUp() override { ASSERT_TRUE(LoadShippedFont()); }
 };
 
 TEST_F(CDXFExtendedText, PlainTextAsTheClassicReadingDrawsIt)

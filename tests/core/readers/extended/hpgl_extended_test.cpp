@@ -1,7 +1,7 @@
 #include "readers/extended/hpgl_extended.h"
 #include "readers/extended/text_strokes.h"
 #include "readers/hpgl2reader.h"
-#include "readers/shx.h"
+#include "shipped_font.h"
 #include "support/drawing_builders.h"
 
 #include <gtest/gtest.h>
@@ -184,24 +184,16 @@ TEST(CHPGL2ExtendedInput, MissingFileIsNotRead)
 }
 
 // Labels, stroked with the shipped font.
-class CHPGL2ExtendedLabels : public ::testing::Test {
+class CHPGL2ExtendedLabels : public ::testing::Test, protected ShippedFont {
 protected:
-    void SetUp() override { ASSERT_TRUE(font.Load(VELLUM_SHIPPED_FONT)); }
+    void SetUp() override { ASSERT_TRUE(LoadShippedFont()); }
 
-    std::vector<PointList> Stroked(float x, float y, const std::string& text, float height, float angle = 0.0f) const
-    {
-        CPolylineArray out;
-        font.StrokeText(x, y, text, out, height, angle);
-        return LinesOf(out);
-    }
     static std::vector<PointList> Joined(std::vector<PointList> a, const std::vector<PointList>& b)
     {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     }
     double Advance(const std::string& text, float height) const { return vellum::TextAdvance(font, text, height); }
-
-    CSHX font;
 };
 
 TEST_F(CHPGL2ExtendedLabels, DefaultLabelIsTheClassicOne)
