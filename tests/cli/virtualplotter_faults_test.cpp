@@ -4,6 +4,7 @@
 #include "support/virtual_plotter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <termios.h>
 
 using namespace plottest;
@@ -132,6 +133,20 @@ TEST_F(VirtualPlotterFaults, FiguresAreKeptUpToDateWhileItRuns)
     EXPECT_EQ(plotter->Figure("xoff"), 1);
 
     EXPECT_EQ(Stop(), sent);
+}
+
+// A record that cannot be written fails the run by name, or a test would read an empty record as
+// "nothing arrived".
+TEST_F(VirtualPlotterFaults, RecordThatCannotBeWrittenIsSaidWithTheReason)
+{
+    const std::string record = (dir / "gone" / "received").string();
+    Start({"--record", record});
+    ASSERT_EQ(Send(100), 0);
+    EXPECT_EQ(plotter->Stop(), 1);
+    EXPECT_NE(
+        ReadAll(dir / "plotter.err").find("virtualplotter: cannot write " + record + ": " + std::strerror(ENOENT)),
+        std::string::npos)
+        << ReadAll(dir / "plotter.err");
 }
 
 TEST_F(VirtualPlotterFaults, IncompleteOrMalformedFaultOptionsAreRefused)

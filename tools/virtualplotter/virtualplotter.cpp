@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -182,8 +183,9 @@ public:
             Faults(now);
             Flow(now);
             if (options.statsEveryMs > 0 && now >= figuresDue) {
-                WriteFigures(Figures(received.size(), received.size(), lastByte, now));
-                figuresDue = now + double(options.statsEveryMs) / 1000.0;
+                // A file that cannot be written is said once; the last figures try again at the end.
+                const bool written = WriteFigures(Figures(received.size(), received.size(), lastByte, now));
+                figuresDue = written ? now + double(options.statsEveryMs) / 1000.0 : HUGE_VAL;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -206,7 +208,7 @@ public:
         if (!options.record.empty()) {
             std::ofstream out(options.record, std::ios::binary);
             out.write(received.data(), std::streamsize(received.size()));
-            ok = bool(out) && ok;
+            if (!out) ok = CannotWrite(options.record);
         }
         const std::string figures = Figures(received.size(), measuredBytes, measuredLast, Seconds());
         if (options.stats.empty())
@@ -214,11 +216,19 @@ public:
         else
             ok = WriteFigures(figures) && ok;
         if (!options.png.empty())
-            ok = RenderStrokes(ParsePenStrokes(received), options.pngWidth, options.pngHeight, options.png) && ok;
+            if (!RenderStrokes(ParsePenStrokes(received), options.pngWidth, options.pngHeight, options.png))
+                ok = CannotWrite(options.png);
         return ok;
     }
 
 private:
+    // Says which file could not be written and the system's reason; false, for the exit status.
+    static bool CannotWrite(const std::string& path)
+    {
+        std::fprintf(stderr, "virtualplotter: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+
     // The figures line, of total bytes received. Busy: the share of the time from the first byte to
     // last in which the line carried the measured bytes, out of the time it was not held, since a
     // held line idles for the plotter, not the sender. A hold still going counts up to now.
@@ -247,15 +257,15 @@ private:
         if (options.statsEveryMs == 0) {
             std::ofstream out(options.stats);
             out << figures;
-            return bool(out);
+            return out ? true : CannotWrite(options.stats);
         }
         const std::string part = options.stats + ".part";
         {
             std::ofstream out(part);
             out << figures;
-            if (!out) return false;
+            if (!out) return CannotWrite(part);
         }
-        return std::rename(part.c_str(), options.stats.c_str()) == 0;
+        return std::rename(part.c_str(), options.stats.c_str()) == 0 || CannotWrite(options.stats);
     }
 
     long Take(long want)
