@@ -14,6 +14,8 @@
 #include <wx/log.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 using vellum::FormatFileDate;
@@ -46,15 +48,17 @@ void CMainFrame::ListPlotFolder()
         folder += "/";
 
     // A folder that cannot be opened leaves the list empty and is reported in the toolkit's own
-    // words, which its Unix port does not do by itself.
+    // words with the system's reason, which its Unix port does not do by itself.
     bool opened = false;
+    int openError = 0;
     {
         // Anything else the toolkit has to say while listing (a link to a missing file has no
         // times, a file may vanish under us) is not for the operator: such a row shows what
         // could be read and leaves the rest empty.
         wxLogNull quiet;
         wxDir dir;
-        opened = wxDir::Exists(folder) && dir.Open(folder);
+        opened = dir.Open(folder);
+        if (!opened) openError = errno;
         wxString name;
         // Files only, hidden ones left out, in the order the folder gives them.
         for (bool found = opened && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); found;
@@ -70,7 +74,7 @@ void CMainFrame::ListPlotFolder()
             for (int column = 0; column < 3; ++column) WidenColumnFor(plotFileList, column, texts[column]);
         }
     }
-    if (!opened) wxLogError(ToolkitTranslation("Cannot enumerate files in directory '%s'"), folder);
+    if (!opened) wxLogSysError(openError, ToolkitTranslation("Cannot enumerate files in directory '%s'"), folder);
     plotView->Render(true);
 }
 

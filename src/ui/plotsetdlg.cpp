@@ -398,28 +398,27 @@ void CPlotSetDlg::StoreSettings()
     store.Flush();
 }
 
-std::string CPlotSetDlg::ChosenDestination() const
+std::string CPlotSetDlg::SerialDestination(int port) const
 {
-    const int port = portNumberSpin->GetValue();
-    if (!SerialChosen()) return vellum::ParallelDevice(port);
     const auto changed = changedDestinations.find(port);
     if (changed != changedDestinations.end()) return changed->second;
     return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port);
 }
 
-bool CPlotSetDlg::SerialLineChosen() const
+std::string CPlotSetDlg::ChosenDestination() const
 {
-    if (!SerialChosen()) return false;
-    vellum::Destination destination;
-    std::string error;
-    const std::string where = ChosenDestination();
-    return vellum::Destination::Parse(where, destination, error) && destination.kind == vellum::Destination::kDevice &&
-           !vellum::IsPlainDevice(where);
+    const int port = portNumberSpin->GetValue();
+    return SerialChosen() ? SerialDestination(port) : vellum::ParallelDevice(port);
 }
 
 void CPlotSetDlg::ShowDestination()
 {
     destinationText->SetLabel(wxString::FromUTF8(ChosenDestination()));
+    const std::string where = SerialDestination(portNumberSpin->GetValue());
+    vellum::Destination destination;
+    std::string error;
+    serialPortIsLine = vellum::Destination::Parse(where, destination, error) &&
+                       destination.kind == vellum::Destination::kDevice && !vellum::IsPlainDevice(where);
     Layout();
 }
 
@@ -480,5 +479,5 @@ void CPlotSetDlg::OnVertCalculator(wxCommandEvent&) { RunCalculator(vertText); }
 void CPlotSetDlg::OnUpdateSerialChoice(wxUpdateUIEvent& event)
 {
     // Line settings and flow control mean nothing to a network plotter or a USB printer.
-    event.Enable(SerialLineChosen());
+    event.Enable(SerialChosen() && serialPortIsLine);
 }

@@ -70,10 +70,12 @@ private:
     void FillControls();
     void StoreSettings();
     bool SerialChosen() const;
-    // The destination of the chosen port as the store has it, or as changed in this dialog.
+    // The destination of a serial port as the store has it, or as changed in this dialog.
+    std::string SerialDestination(int port) const;
+    // The destination of the chosen port.
     std::string ChosenDestination() const;
-    // Whether the chosen port leads to a serial line, whose line settings then apply.
-    bool SerialLineChosen() const;
+    // Shows the chosen port's destination and finds out whether the serial port of its number
+    // leads to a serial line.
     void ShowDestination();
     // Opens the calculator and, after its OK, puts its factor into the given text.
     void RunCalculator(wxTextCtrl* factorText);
@@ -109,4 +111,8 @@ private:
     wxCheckBox* readingCheck; // the extended reading of drawings
     // Serial port destinations changed in this dialog, written to the store on OK.
     std::map<int, std::string> changedDestinations;
+    // Whether the serial port of the chosen number leads to a serial line, whose line settings
+    // then apply. Finding out opens the device, so it is done when the destination changes, not
+    // at every update of the controls.
+    bool serialPortIsLine = false;
 };

@@ -8,14 +8,14 @@ namespace vellum {
 
 void DrawLineStrips(const CPolylineArray& drawing)
 {
+    glEnableClientState(GL_VERTEX_ARRAY);
     for (const CPolyline& polyline : drawing.Polylines()) {
         const PointSpan points = polyline.Points();
         if (points.empty()) continue;
-        glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(2, GL_INT, 0, points.data());
         glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(points.size()));
-        glDisableClientState(GL_VERTEX_ARRAY);
     }
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void DrawLineVertices(const std::vector<float>& vertices)

@@ -12,6 +12,8 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -179,20 +181,30 @@ TEST_F(PlotFileBrowserTest, FolderSpeltInOtherCaseIsAnotherFolder)
     EXPECT_EQ(context.plotFolder, (folder.root / "PLOTS").string());
 }
 
-TEST_F(PlotFileBrowserTest, MissingFolderIsReportedInTheToolkitsWords)
+// The operator is told which folder and the system's reason: a missing folder and a plain file
+// given as the folder fail for different reasons.
+TEST_F(PlotFileBrowserTest, UnopenableFolderIsReportedInTheToolkitsWordsWithTheReason)
 {
     const wxString english = "Cannot enumerate files in directory '%s'";
     // The toolkit's catalog is found under the name Debian gives it (the tests start in Chinese).
     if (wxGetLocale()->GetLanguage() != wxLANGUAGE_ENGLISH_UK) {
         EXPECT_NE(ToolkitTranslation(english), english);
     }
-    ErrorRecorder recorder;
-    frame->ChangePlotFolder((folder.root / "gone").string());
-    ASSERT_EQ(recorder.errors.size(), 1u);
-    const wxString gone = (folder.root / "gone").string() + "/";
-    EXPECT_NE(recorder.errors[0].Find(wxString::Format(ToolkitTranslation(english), gone)), wxNOT_FOUND)
-        << recorder.errors[0];
-    EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), 0);
+    std::ofstream(folder.root / "plain") << "not a folder";
+    const struct {
+        const char* name;
+        int reason;
+    } cases[] = {{"gone", ENOENT}, {"plain", ENOTDIR}};
+    for (const auto& c : cases) {
+        ErrorRecorder recorder;
+        frame->ChangePlotFolder((folder.root / c.name).string());
+        ASSERT_EQ(recorder.errors.size(), 1u) << c.name;
+        const wxString path = (folder.root / c.name).string() + "/";
+        EXPECT_NE(recorder.errors[0].Find(wxString::Format(ToolkitTranslation(english), path)), wxNOT_FOUND)
+            << recorder.errors[0];
+        EXPECT_NE(recorder.errors[0].Find(wxSysErrorMsgStr(c.reason)), wxNOT_FOUND) << recorder.errors[0];
+        EXPECT_EQ(frame->GetPlotFileList()->GetItemCount(), 0) << c.name;
+    }
 }
 
 // A link to a file on an unmounted share has no times: it used to pop up "Failed to retrieve
