@@ -8,7 +8,10 @@
 #include <strings.h>
 
 using vellum::CPolylineList;
-using vellum::FullWidthCode;
+using vellum::GlyphCodeAt;
+using vellum::IsBlankCode;
+using vellum::kBlankAdvance;
+using vellum::kGlyphGap;
 using vellum::Union;
 using vellum::UnitRect;
 
@@ -24,11 +27,8 @@ using vellum::UnitRect;
 namespace {
 
 constexpr float kFontScale = 0.007874016f; // 1/127: a glyph 127 units high at height 1
-constexpr float kBlankAdvance = 0.7f;
-constexpr float kGlyphGap = 0.125f;
 constexpr float kMinAngle = 0.000001f;
 constexpr uint16_t kFirstGlyphCode = 0xA1A1;
-constexpr uint16_t kIdeographicSpace = 0xA1A1;
 
 // The sixteen vector directions quantised to eight: unit steps (dx, dy).
 void VectorStep(int direction, int& dx, int& dy)
@@ -262,16 +262,8 @@ void CSHX::AppendText(float x, float y, const std::string& text, CPolylineArray&
     CPolyline stroke;
     stroke.Reserve(64); // room for the longest stroke of most glyphs
     for (size_t i = 0; i < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        uint16_t code;
-        if (lead >= 0xA1) {
-            const unsigned char trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-            code = static_cast<uint16_t>((lead << 8) | trail);
-            ++i;
-        } else {
-            code = FullWidthCode(lead);
-        }
-        if (code == 0 || code == kIdeographicSpace) {
+        const uint16_t code = GlyphCodeAt(text, i);
+        if (IsBlankCode(code)) {
             x += kBlankAdvance * height;
             continue;
         }
@@ -304,6 +296,15 @@ uint16_t FullWidthCode(unsigned char c)
     case '~': return 0xA1D7;
     default: return static_cast<uint16_t>(0xA300 | (0x80 + c));
     }
+}
+
+uint16_t GlyphCodeAt(const std::string& text, size_t& i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0xA1) return FullWidthCode(lead);
+    const unsigned char trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    ++i;
+    return static_cast<uint16_t>((lead << 8) | trail);
 }
 
 } // namespace vellum

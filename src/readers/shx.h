@@ -65,4 +65,14 @@ namespace vellum {
 // drawn; 0 for a byte without one.
 uint16_t FullWidthCode(unsigned char c);
 
+// The glyph code of the character that starts at text[i]: a byte from 0xA1 up leads a two-byte
+// GB2312 code (i moves onto its second byte), any other byte stands for its full-width form.
+uint16_t GlyphCodeAt(const std::string& text, size_t& i);
+
+// How far a character moves the text on, in heights: a blank (no glyph code, or the ideographic
+// space) by kBlankAdvance, a drawn glyph by its width and kGlyphGap.
+constexpr float kBlankAdvance = 0.7f;
+constexpr float kGlyphGap = 0.125f;
+inline bool IsBlankCode(uint16_t code) { return code == 0 || code == 0xA1A1; }
+
 } // namespace vellum

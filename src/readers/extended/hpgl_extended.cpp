@@ -79,7 +79,7 @@ private:
     // Drawing
     void MoveTo(double x, double y, bool draw);
     void Flush();
-    void Emit(CPolyline&& line);
+    void Emit(const CPolyline& line);
     void EmitDashes(const CPolyline& line, float dashLength);
     void EmitOutline(const double* ux, const double* uy, int count);
 
@@ -556,12 +556,12 @@ void Interpreter::Flush()
         if (polygonMode && current.Points().front() != current.Points().back())
             current.AddPoint(current.Points().front().x, current.Points().front().y);
         if (lineType == kSolid) {
-            Emit(CPolyline(current));
+            Emit(current);
         } else if (lineType >= 0 && lineType <= 6) {
             const bool shortDash = lineType == 0 || lineType == 1 || lineType == 4;
             EmitDashes(current, shortDash ? 100.0f : 300.0f);
         } else {
-            Emit(CPolyline(current));
+            Emit(current);
             EmitDashes(current, 300.0f);
         }
     }
@@ -584,8 +584,9 @@ CPolyline Turned(const CPolyline& line, int rotation)
     return turned;
 }
 
-// Clips to the input window and turns by RO, then appends.
-void Interpreter::Emit(CPolyline&& line)
+// Clips to the input window and turns by RO, then appends. An unclipped, unturned line is copied
+// straight into the drawing's point blocks.
+void Interpreter::Emit(const CPolyline& line)
 {
     if (window) {
         CPolylineArray pieces;
@@ -594,17 +595,22 @@ void Interpreter::Emit(CPolyline&& line)
             target.Add(rotation == 0 ? std::move(piece) : Turned(piece, rotation));
         return;
     }
-    target.Add(rotation == 0 ? std::move(line) : Turned(line, rotation));
+    if (rotation == 0)
+        target.Add(line);
+    else
+        target.Add(Turned(line, rotation));
 }
 
 // The classic reading's dashes.
 void Interpreter::EmitDashes(const CPolyline& line, float dashLength)
 {
-    vellum::CutIntoDashes(line.Points(), dashLength, [this](PlotPoint from, PlotPoint to) {
-        CPolyline dash;
+    // One array for every dash: each is copied out by Emit, so a dash costs no allocation.
+    CPolyline dash;
+    vellum::CutIntoDashes(line.Points(), dashLength, [this, &dash](PlotPoint from, PlotPoint to) {
+        dash.Clear();
         dash.AddPoint(from.x, from.y);
         dash.AddPoint(to.x, to.y);
-        Emit(std::move(dash));
+        Emit(dash);
     });
 }
 
@@ -1075,7 +1081,7 @@ void Interpreter::Label()
         }
     }
     flushRun();
-    for (CPolyline& line : strokesOut.Polylines()) Emit(std::move(line));
+    for (const CPolyline& line : strokesOut.Polylines()) Emit(line);
     strokesOut.Clear();
 
     // After a label drawn from its left end the pen stands where the next character would go;

@@ -13,23 +13,15 @@ double TextAdvance(const CSHX& font, const std::string& text, float height)
     float x = 0.0f;
     CPolylineArray glyph;
     for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint16_t code;
-        if (c >= 0xA1) {
-            const unsigned char second = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-            code = static_cast<uint16_t>((c << 8) | second);
-            ++i;
-        } else {
-            code = FullWidthCode(c);
-        }
-        if (code == 0 || code == 0xA1A1) {
-            x += 0.7f * height;
+        const uint16_t code = GlyphCodeAt(text, i);
+        if (IsBlankCode(code)) {
+            x += kBlankAdvance * height;
             continue;
         }
         if (!font.StrokeGlyph(0.0f, 0.0f, height, code, glyph)) continue;
         const UnitRect bounds = glyph.Bounds();
         const float width = glyph.GetCount() > 0 ? static_cast<float>(bounds.maxX - bounds.minX) : 0.0f;
-        x += width + 0.125f * height;
+        x += width + kGlyphGap * height;
     }
     return x;
 }
