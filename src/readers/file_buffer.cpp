@@ -207,8 +207,11 @@ int OpenError(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
+    // A folder opens for reading but holds no drawing; say so in the system's words.
+    struct stat st;
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     ::close(fd);
-    return 0;
+    return folder ? EISDIR : 0;
 }
 
 } // namespace vellum

@@ -56,6 +56,7 @@ TEST_F(VellumPlot, UnreadableFileIsReportedAndTheOthersGoOn)
     EXPECT_NE(run.err.find("cannot read " + (home / "missing.plt").string() + ": No such file or directory"),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("cannot read " + home.string() + ": Is a directory"), std::string::npos) << run.err;
 }
 
 TEST_F(VellumPlot, SettingsComeFromFileElseFromTheUsersStore)
