@@ -1,6 +1,7 @@
 #include "cli/settings_options.h"
 
 #include "readers/data_folders.h"
+#include "readers/file_buffer.h"
 #include "readers/shx.h"
 #include "store/user_store.h"
 
@@ -9,6 +10,7 @@
 #include <wx/stdpaths.h>
 
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -112,6 +114,9 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
         std::ostringstream text;
         if (!in || !(text << in.rdbuf())) {
             error = "cannot read settings file " + options.settingsFile;
+            // The system's reason when the file itself cannot be opened (missing, no access).
+            if (const int openError = OpenError(options.settingsFile); openError != 0)
+                error += std::string(": ") + std::strerror(openError);
             return false;
         }
         ParseSettings(text.str(), settings);

@@ -105,6 +105,17 @@ TEST_F(VellumPlot, SettingsComeFromFileElseFromTheUsersStore)
     EXPECT_EQ(run.out, "400,800 4400,800\n0,0 400,0 400,400 0,0\n\n");
 }
 
+TEST_F(VellumPlot, UnreadableSettingsFileIsAUsageErrorWithTheSystemsReason)
+{
+    const fs::path missing = home / "no-settings.txt";
+    const Outcome run = Plot({"dump", "--settings", missing.string(), Fixture("piece.dxf")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot read settings file " + missing.string() + ": No such file or directory"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(VellumPlot, DumpTurnsMirrorsAndMovesToOriginInThatOrder)
 {
     EXPECT_EQ(Plot({"dump", Fixture("strip.plt")}).out,
