@@ -147,15 +147,17 @@ bool ResolveReading(const SettingsOptions& options, Reading& reading, std::strin
 
 bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
 {
-    if (!options.fontPath.empty()) {
-        if (font.Load(options.fontPath)) return true;
-        error = "cannot load font " + options.fontPath;
-        return false;
+    std::string path = options.fontPath;
+    if (path.empty()) {
+        const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+        path = FindDataFile(FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
+        if (path.empty()) return true;
     }
-    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
-    const std::string found = FindDataFile(FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
-    if (!found.empty()) font.Load(found);
-    return true;
+    if (font.Load(path)) return true;
+    // A font that is there but does not load would leave the drawings' text out unnoticed.
+    error = "cannot load font " + path;
+    if (const int openError = OpenError(path); openError != 0) error += std::string(": ") + std::strerror(openError);
+    return false;
 }
 
 } // namespace vellum::cli

@@ -136,6 +136,12 @@ TEST_F(VellumPlot, LabelsAreDrawnWithTheFontBesideTheProgram)
     const Outcome missing = Plot({"dump", "--font", (home / "none.shx").string(), Fixture("label.plt")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot load font"), std::string::npos) << missing.err;
+
+    // A font found in the current folder that is no big font is not passed over in silence.
+    std::ofstream(home / "Hztxt.shx") << "not a font";
+    const Outcome broken = Plot({"dump", Fixture("label.plt")});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("cannot load font ./Hztxt.shx"), std::string::npos) << broken.err;
 }
 
 TEST_F(VellumPlot, UsageErrorsExitWithTwo)
