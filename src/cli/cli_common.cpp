@@ -1,7 +1,10 @@
 #include "cli/cli_common.h"
 
+#include "readers/file_buffer.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace vellum::cli {
@@ -64,6 +67,12 @@ bool LoadDrawing(const std::string& path, const Session& session, bool rotate, b
     ReadContext context = session.Context();
     context.passedOver = passedOver;
     return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
+}
+
+std::string CannotReadReason(const std::string& path)
+{
+    const int openError = OpenError(path);
+    return openError != 0 ? std::strerror(openError) : "not a drawing it can read";
 }
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }

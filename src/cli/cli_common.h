@@ -57,6 +57,9 @@ private:
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
                  CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr);
 
+// Why the drawing at path could not be read: the system's reason when the file cannot be opened.
+std::string CannotReadReason(const std::string& path);
+
 // The file name without its folder.
 std::string BaseName(const std::string& path);
 

@@ -1,11 +1,9 @@
 // vellum-plot dump: a drawing's polylines as text, one line each, points as x,y.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "readers/file_buffer.h"
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace vellum::cli {
@@ -57,9 +55,8 @@ int RunDump(const CommandArgsList& args)
 
     CPolylineArray drawing;
     if (!LoadDrawing(options.files[0], session, options.rotate, options.mirror, options.Has("--origin"), drawing)) {
-        const int openError = OpenError(options.files[0]);
         std::fprintf(stderr, "vellum-plot: %s: cannot read: %s\n", options.files[0].c_str(),
-                     openError != 0 ? std::strerror(openError) : "not a drawing it can read");
+                     CannotReadReason(options.files[0]).c_str());
         return 1;
     }
     WriteDrawing(drawing, stdout);

@@ -3,10 +3,8 @@
 #include "cli/commands.h"
 #include "model/units.h"
 #include "readers/extended/passed_over.h"
-#include "readers/file_buffer.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,9 +53,7 @@ int RunInfo(const CommandArgsList& args)
         if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
                          classic && !dxf ? &passedOver : nullptr)) {
             std::printf("%s\terror=cannot read\n", name.c_str());
-            const int openError = OpenError(path);
-            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
-                         openError != 0 ? std::strerror(openError) : "not a drawing it can read");
+            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(), CannotReadReason(path).c_str());
             status = 1;
             continue;
         }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,9 @@ struct PlotArgs {
     SettingsOptions settings;
     std::string output;
     std::string device;
-    double waitLimitSeconds = 0; // 0: wait as long as the plotter holds
-    std::string encoding;        // empty: the user's choice
-    int peBase = 0;              // 0: the user's choice
+    double waitLimitSeconds = 0;            // 0: wait as long as the plotter holds
+    std::optional<OutputEncoding> encoding; // none: the user's choice
+    int peBase = 0;                         // 0: the user's choice
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -96,7 +97,7 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
             const std::string value = hasValue ? args[++i] : std::string();
             OutputEncoding encoding;
             if (arg == "--encoding" && EncodingChoice::Parse(value, encoding)) {
-                out.encoding = value;
+                out.encoding = encoding;
             } else if (arg == "--pe-base" && (value == "64" || value == "32")) {
                 out.peBase = value == "32" ? 32 : 64;
             } else {
@@ -314,7 +315,7 @@ int RunPlot(const CommandArgsList& args)
         return ReadDrawing(path, session.Context(), drawing);
     };
     EncodingChoice encoding = ReadEncodingChoice(*OpenUserStore());
-    if (!options.encoding.empty()) EncodingChoice::Parse(options.encoding, encoding.encoding);
+    if (options.encoding) encoding.encoding = *options.encoding;
     if (options.peBase != 0) encoding.peBase = options.peBase;
     PlotJobResult result;
     bool limitReached = false;

@@ -1,6 +1,7 @@
 #include "cli/settings_options.h"
 
 #include "readers/data_folders.h"
+#include "readers/file_buffer.h"
 #include "readers/shx.h"
 #include "store/user_store.h"
 
@@ -9,6 +10,7 @@
 #include <wx/stdpaths.h>
 
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -112,6 +114,9 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
         std::ostringstream text;
         if (!in || !(text << in.rdbuf())) {
             error = "cannot read settings file " + options.settingsFile;
+            // The system's reason when the file itself cannot be opened (missing, no access).
+            if (const int openError = OpenError(options.settingsFile); openError != 0)
+                error += std::string(": ") + std::strerror(openError);
             return false;
         }
         ParseSettings(text.str(), settings);
@@ -142,15 +147,17 @@ bool ResolveReading(const SettingsOptions& options, Reading& reading, std::strin
 
 bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
 {
-    if (!options.fontPath.empty()) {
-        if (font.Load(options.fontPath)) return true;
-        error = "cannot load font " + options.fontPath;
-        return false;
+    std::string path = options.fontPath;
+    if (path.empty()) {
+        const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+        path = FindDataFile(FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
+        if (path.empty()) return true;
     }
-    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
-    const std::string found = FindDataFile(FontFolders(std::string(program.GetPath().utf8_str())), "Hztxt.shx");
-    if (!found.empty()) font.Load(found);
-    return true;
+    if (font.Load(path)) return true;
+    // A font that is there but does not load would leave the drawings' text out unnoticed.
+    error = "cannot load font " + path;
+    if (const int openError = OpenError(path); openError != 0) error += std::string(": ") + std::strerror(openError);
+    return false;
 }
 
 } // namespace vellum::cli

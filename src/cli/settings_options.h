@@ -36,8 +36,8 @@ bool ResolveReading(const SettingsOptions& options, Reading& reading, std::strin
 bool SetSettingsField(PlotterSettings& settings, const std::string& name, const std::string& value);
 
 // --font, else Hztxt.shx in the current folder, then beside the executable, then in the installed
-// data folder. A named font that does not load is an error; without any font, text in drawings
-// stays undrawn.
+// data folder. A font that is named or found but does not load is an error; without any font,
+// text in drawings stays undrawn.
 bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error);
 
 } // namespace vellum::cli

@@ -1,5 +1,7 @@
 #include "output/network_channel.h"
 
+#include "output/descriptor_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -90,35 +92,13 @@ bool NetworkChannel::Open(uint32_t timeoutMs)
     return true;
 }
 
-bool NetworkChannel::WaitWritable(uint32_t ms)
-{
-    pollfd p{fd, POLLOUT, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(ms));
-    if (r > 0 && (p.revents & (POLLERR | POLLHUP))) {
-        FailFromSocket(ECONNRESET);
-        return false;
-    }
-    return r > 0;
-}
-
 ChannelAnswer NetworkChannel::Write(std::string_view bytes, uint32_t ms)
 {
     if (fd < 0 || HasFailed()) return ChannelAnswer::Failed();
-    size_t taken = 0;
-    const uint64_t start = clock.NowMs();
-    while (taken < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + taken, bytes.size() - taken, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            taken += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return FailFromSocket(errno);
-        const uint64_t waited = clock.NowMs() - start;
-        if (waited >= ms || !WaitWritable(static_cast<uint32_t>(ms - waited))) break;
-    }
-    if (HasFailed()) return ChannelAnswer::Failed();
-    return taken > 0 ? ChannelAnswer::Taken(taken) : ChannelAnswer::NotReady();
+    const DescriptorWrite written = WriteDescriptor(fd, true, bytes, ms, clock);
+    if (written.error != 0) return FailFromSocket(written.error);
+    if (written.hungUp) return FailFromSocket(ECONNRESET);
+    return written.taken > 0 ? ChannelAnswer::Taken(written.taken) : ChannelAnswer::NotReady();
 }
 
 size_t NetworkChannel::Queued()

@@ -34,8 +34,6 @@ public:
 private:
     // Sets the failure from the socket's pending error, or from errno.
     ChannelAnswer FailFromSocket(int error);
-    // Waits up to ms for the socket to be writable; false on a time-out. Records a hang-up.
-    bool WaitWritable(uint32_t ms);
 
     std::string host;
     int port;

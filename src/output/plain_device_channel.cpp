@@ -1,11 +1,12 @@
 #include "output/plain_device_channel.h"
 
+#include "output/descriptor_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -86,35 +87,13 @@ void PlainDeviceChannel::WaitReady(uint32_t ms)
         clock.SleepMs(std::min<uint32_t>(10, ms - waited));
 }
 
-bool PlainDeviceChannel::WaitWritable(uint32_t ms)
-{
-    pollfd p{fd, POLLOUT, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(ms));
-    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-        Fail(EPIPE, "the device went away");
-        return false;
-    }
-    return r > 0;
-}
-
 ChannelAnswer PlainDeviceChannel::Write(std::string_view bytes, uint32_t ms)
 {
     if (fd < 0 || HasFailed()) return ChannelAnswer::Failed();
-    size_t taken = 0;
-    const uint64_t start = clock.NowMs();
-    while (taken < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + taken, bytes.size() - taken);
-        if (n > 0) {
-            taken += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return Fail(errno);
-        const uint64_t waited = clock.NowMs() - start;
-        if (waited >= ms || !WaitWritable(static_cast<uint32_t>(ms - waited))) break;
-    }
-    if (HasFailed()) return ChannelAnswer::Failed();
-    return taken > 0 ? ChannelAnswer::Taken(taken) : ChannelAnswer::NotReady();
+    const DescriptorWrite written = WriteDescriptor(fd, false, bytes, ms, clock);
+    if (written.error != 0) return Fail(written.error);
+    if (written.hungUp) return Fail(EPIPE, "the device went away");
+    return written.taken > 0 ? ChannelAnswer::Taken(written.taken) : ChannelAnswer::NotReady();
 }
 
 ChannelAnswer PlainDeviceChannel::Drain(uint32_t)

@@ -26,7 +26,6 @@ public:
 private:
     // False when the printer driver reports a condition that stops printing (and records it).
     bool PrinterReady(bool& busy);
-    bool WaitWritable(uint32_t ms);
 
     Clock& clock;
     int fd = -1;

@@ -50,8 +50,8 @@ EncodingChoice ReadEncodingChoice(wxConfigBase& store)
 {
     EncodingChoice choice;
     wxString name;
-    if (store.Read("/Encoding", &name) && !EncodingChoice::Parse(std::string(name.utf8_str()), choice.encoding))
-        choice.encoding = OutputEncoding::kClassic;
+    // An unknown name leaves the classic stream.
+    if (store.Read("/Encoding", &name)) EncodingChoice::Parse(std::string(name.utf8_str()), choice.encoding);
     choice.peBase = store.ReadLong("/PeBase", 64) == 32 ? 32 : 64;
     return choice;
 }
@@ -66,8 +66,8 @@ Reading ReadStoredReading(wxConfigBase& store)
 {
     Reading reading = Reading::Classic;
     wxString name;
-    if (store.Read("/Reading", &name) && !ParseReading(std::string(name.utf8_str()), reading))
-        reading = Reading::Classic;
+    // An unknown name leaves the classic reading.
+    if (store.Read("/Reading", &name)) ParseReading(std::string(name.utf8_str()), reading);
     return reading;
 }
 

@@ -74,6 +74,17 @@ TEST_F(VellumPlot, SettingsComeFromFileElseFromTheUsersStore)
     EXPECT_EQ(run.out, "400,800 4400,800\n0,0 400,0 400,400 0,0\n\n");
 }
 
+TEST_F(VellumPlot, UnreadableSettingsFileIsAUsageErrorWithTheSystemsReason)
+{
+    const fs::path missing = home / "no-settings.txt";
+    const Outcome run = Plot({"dump", "--settings", missing.string(), Fixture("piece.dxf")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot read settings file " + missing.string() + ": No such file or directory"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(VellumPlot, DumpTurnsMirrorsAndMovesToOriginInThatOrder)
 {
     EXPECT_EQ(Plot({"dump", Fixture("strip.plt")}).out,
@@ -94,6 +105,12 @@ TEST_F(VellumPlot, LabelsAreDrawnWithTheFontBesideTheProgram)
     const Outcome missing = Plot({"dump", "--font", (home / "none.shx").string(), Fixture("label.plt")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot load font"), std::string::npos) << missing.err;
+
+    // A font found in the current folder that is no big font is not passed over in silence.
+    std::ofstream(home / "Hztxt.shx") << "not a font";
+    const Outcome broken = Plot({"dump", Fixture("label.plt")});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("cannot load font ./Hztxt.shx"), std::string::npos) << broken.err;
 }
 
 TEST_F(VellumPlot, UsageErrorsExitWithTwo)
