@@ -46,8 +46,8 @@ public:
     virtual void SetDestination(const std::string&) {}
 };
 
-// Progress that nobody watches and nobody cancels.
-class NoProgress final : public PlotProgress {
+// Progress that nobody watches and nobody cancels; a test that cancels at one step overrides it.
+class NoProgress : public PlotProgress {
 public:
     bool SetFileCount(int) override { return true; }
     bool SetFileIndex(int) override { return true; }

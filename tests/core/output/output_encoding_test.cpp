@@ -28,18 +28,10 @@ const EncodingChoice kEncodings[] = {{OutputEncoding::kClassic, 64},
                                      {OutputEncoding::kPolylineEncoded, 32}};
 
 // Answers false from the given point on.
-class CancelAt final : public vellum::PlotProgress {
+class CancelAt final : public vellum::NoProgress {
 public:
     explicit CancelAt(int point) : at(point) {}
-    bool SetFileCount(int) override { return true; }
-    bool SetFileIndex(int) override { return true; }
-    bool SetFileName(const std::string&) override { return true; }
-    bool SetBlockCount(int) override { return true; }
-    bool SetBlockIndex(int) override { return true; }
-    bool SetBlockNumber(int) override { return true; }
-    bool SetPointCount(int) override { return true; }
     bool SetPointIndex(int i) override { return at < 0 || i < at; }
-    bool PlotterHeld(uint64_t, bool) override { return true; }
 
 private:
     int at;
