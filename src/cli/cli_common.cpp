@@ -62,15 +62,17 @@ bool Session::Open(const SettingsOptions& options, std::string& error)
 }
 
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing, std::vector<std::string>* passedOver)
+                 CPolylineArray& drawing, std::vector<std::string>* passedOver, std::string* reason)
 {
     ReadContext context = session.Context();
     context.passedOver = passedOver;
+    context.reason = reason;
     return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
 }
 
-std::string CannotReadReason(const std::string& path)
+std::string CannotReadReason(const std::string& path, const std::string& readerReason)
 {
+    if (!readerReason.empty()) return readerReason;
     const int openError = OpenError(path);
     return openError != 0 ? std::strerror(openError) : "not a drawing it can read";
 }

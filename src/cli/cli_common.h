@@ -54,11 +54,14 @@ private:
 // Loads the file with the session's reading and then turns it by 90 degrees, mirrors it and moves
 // it to the origin, each when asked, in that order. Returns the reader's result. The classic HP-GL
 // reading names in passedOver, when given, what it passed over that the extended reading would draw.
+// A reader that gives the file up says why in reason, when given.
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr);
+                 CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr,
+                 std::string* reason = nullptr);
 
 // Why the drawing at path could not be read: the system's reason when the file cannot be opened.
-std::string CannotReadReason(const std::string& path);
+// The reader's own reason, when it gave one, comes first.
+std::string CannotReadReason(const std::string& path, const std::string& readerReason = std::string());
 
 // The file name without its folder.
 std::string BaseName(const std::string& path);

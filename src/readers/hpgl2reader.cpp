@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 using vellum::PointSpan;
@@ -148,11 +149,24 @@ bool CHPGL2::Read(const std::string& path)
     // The whole file at once, mapped where it is large: one pass over it, no line ends looked for.
     vellum::FileBuffer file;
     if (!file.Read(path)) return false;
-    Scan(file.Data(), &file);
-    return true;
+    return Refusable(file.Data(), &file);
 }
 
-void CHPGL2::ReadText(const char* text) { Scan(text, nullptr); }
+bool CHPGL2::ReadText(const char* text) { return Refusable(text, nullptr); }
+
+bool CHPGL2::Refusable(const char* text, vellum::FileBuffer* file)
+{
+    budget = vellum::PointBudget(file ? file->Size() : std::strlen(text));
+    try {
+        Scan(text, file);
+    } catch (const vellum::ReadRefused& refused) {
+        target->Clear();
+        current.Clear();
+        if (context.reason) *context.reason = refused.what();
+        return false;
+    }
+    return true;
+}
 
 void CHPGL2::Scan(const char* text, vellum::FileBuffer* file)
 {
@@ -314,19 +328,24 @@ void CHPGL2::AddLabel()
     if (!context.font || label.empty()) return;
     const float angle = static_cast<float>(DirectionAngle(0.0f, 0.0f, labelRun, labelRise, true));
     // Straight into the drawing: no drawing of its own per label.
+    const size_t before = target->Polylines().size();
     context.font->AppendText(static_cast<float>(penX), static_cast<float>(penY), label, *target, 200.0f, angle);
+    for (size_t i = before; i < target->Polylines().size(); ++i)
+        budget.Spend(1 + static_cast<uint64_t>(target->Polylines()[i].GetCount()));
 }
 
 void CHPGL2::FlushPolyline()
 {
     if (current.GetCount() >= 2) {
         if (lineType == kSolid) {
+            budget.Spend(1 + static_cast<uint64_t>(current.GetCount()));
             target->Add(current); // a copy sized to its points; current keeps its room
         } else if (lineType >= 0 && lineType <= 6) {
             const bool shortDash = lineType == 0 || lineType == 1 || lineType == 4;
             AppendDashes(current, shortDash ? 100.0f : 300.0f);
         } else {
             // Unknown line types are drawn both ways: the solid line and long dashes over it.
+            budget.Spend(1 + static_cast<uint64_t>(current.GetCount()));
             target->Add(current);
             AppendDashes(current, 300.0f);
         }
@@ -343,6 +362,7 @@ void CHPGL2::AddDash(PlotPoint start, PlotPoint end)
 {
     // As two AddPoint calls would leave it: a dash that collapses keeps one point.
     const PlotPoint dash[2] = {start, end};
+    budget.Spend(3);
     target->AddPoints(PointSpan(dash, start == end ? 1 : 2));
 }
 

@@ -14,6 +14,7 @@
 // taken whole (mapped when it is large) and scanned once from start to end.
 #include "model/polyline.h"
 #include "readers/read_context.h"
+#include "readers/read_limits.h"
 
 #include <string>
 
@@ -27,12 +28,16 @@ public:
     virtual ~CHPGL2() = default;
 
     // Appends the file's polylines to the target. False, adding nothing, when the path is empty
-    // or the file cannot be read; true otherwise, also for a file without drawing commands.
+    // or the file cannot be read; false too, with the target emptied and the context's reason
+    // given, when the file asks for more points than it may (see read_limits.h); true otherwise,
+    // also for a file without drawing commands.
     bool Read(const std::string& path);
     // The same over text in memory; text must end with a zero byte, which ends the reading.
-    void ReadText(const char* text);
+    bool ReadText(const char* text);
 
 private:
+    // Scan, given up with the reason when the file asks for too much.
+    bool Refusable(const char* text, vellum::FileBuffer* file);
     void Scan(const char* text, vellum::FileBuffer* file);
     bool NextMnemonic(char& first, char& second);
     void SetTerminator();
@@ -55,6 +60,7 @@ private:
 
     CPolylineArray* target;
     ReadContext context;
+    vellum::PointBudget budget{0};
 
     const char* cursor = nullptr;
     int32_t penX = 0;

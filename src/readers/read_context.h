@@ -25,6 +25,9 @@ struct ReadContext {
     // When given, the classic HP-GL reading adds to it, in the order first met, the names of what
     // it passes over that the extended reading would draw ("PE", "SC", "PR", "arcs").
     std::vector<std::string>* passedOver = nullptr;
+    // When given, a reader that gives a file up says why here ("too large: ...", "nested deeper
+    // than 16"); it is left as it was when the file could not be opened or is not a drawing.
+    std::string* reason = nullptr;
 };
 
 namespace vellum {

@@ -156,9 +156,11 @@ public:
 
     Vec operator()(double t) const
     {
+        // The span of t: the last of the knots p to n - 1 at or below it, found by halving, so
+        // that a spline of millions of control points costs no more a point than a small one.
         const int n = static_cast<int>(P.size());
         int k = p;
-        while (k < n - 1 && U[static_cast<size_t>(k + 1)] <= t) ++k;
+        if (t == t) k = static_cast<int>(std::upper_bound(U.begin() + p + 1, U.begin() + n, t) - U.begin()) - 1;
         double dx[32], dy[32], dw[32];
         const int q = std::min(p, 31);
         for (int j = 0; j <= q; ++j) {

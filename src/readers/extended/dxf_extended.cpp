@@ -3,6 +3,7 @@
 #include "model/units.h"
 #include "readers/extended/curves.h"
 #include "readers/extended/text_strokes.h"
+#include "readers/read_limits.h"
 #include "readers/shx.h"
 
 #include <dxflib/dl_creationadapter.h>
@@ -14,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <locale>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -23,11 +26,10 @@ namespace {
 using vellum::Affine;
 using vellum::Vec;
 
-// Inserts nest at most this deep; deeper ones, and a block that inserts itself, are not drawn.
-constexpr int kMaxDepth = 16;
-// Points a drawing may grow to through inserts and arrays before the rest is left out.
-constexpr long long kPointBudget = 200000000;
 constexpr double kToleranceMm = 0.1;
+// Every knot, point or vertex that a count group announces takes a group of two lines, at least
+// this many bytes of the file.
+constexpr uint64_t kBytesPerCounted = 4;
 
 // Millimetres per drawing unit of $INSUNITS; no unit (0) and unknown codes count as millimetres.
 double MillimetresPerUnit(int insunits)
@@ -339,10 +341,13 @@ struct Block {
 // Collects what dxflib decodes: the header's units, the blocks and the model-space entities.
 class Collector : public DL_CreationAdapter {
 public:
-    explicit Collector(FontEncoder& fontEncoder) : encoder(fontEncoder) {}
+    Collector(FontEncoder& fontEncoder, uint64_t fileBytes)
+        : encoder(fontEncoder), countRoom(fileBytes / kBytesPerCounted)
+    {}
 
     void processCodeValuePair(unsigned int code, const std::string& value) override
     {
+        CheckCount(code, value);
         // dxflib hands over each group before it completes the entity before it, so the groups
         // it does not decode are kept for the entity that a group 0 ends.
         if (code == 0) {
@@ -560,6 +565,23 @@ public:
     std::map<std::string, Block> blocks;
 
 private:
+    // dxflib makes room for a SPLINE's knots, control and fit points, an LWPOLYLINE's and a
+    // LEADER's vertices as their count groups say, before any of them is read, and then hands over
+    // that many. It sees each group after this adapter: a count is let through only while the
+    // counts of the whole file stay within what its bytes could hold.
+    void CheckCount(unsigned int code, const std::string& value)
+    {
+        if (code == 0 || code == 9) dxflibType = value; // what dxflib takes the groups after for
+        const bool counts = (dxflibType == "SPLINE" && code >= 72 && code <= 74) ||
+                            (dxflibType == "LWPOLYLINE" && code == 90) || (dxflibType == "LEADER" && code == 76);
+        if (!counts) return;
+        const long asked = std::strtol(value.c_str(), nullptr, 10);
+        const int taken = static_cast<int>(asked); // as dxflib converts it
+        if (taken <= 0) return;
+        counted += static_cast<uint64_t>(taken);
+        if (counted > countRoom) throw vellum::ReadRefused(vellum::TooLargeReason(static_cast<uint64_t>(asked)));
+    }
+
     struct Extra {
         std::string type;
         int flags = 0;
@@ -637,13 +659,18 @@ private:
     int polylineFlags = 0;
     std::string mtextChunks;
     Extra now, ended;
+    std::string dxflibType;
+    uint64_t countRoom;
+    uint64_t counted = 0;
 };
 
 // Turns the collected drawing into polylines in drawing units.
 class Emitter {
 public:
-    Emitter(const Collector& collected, const ReadContext& readContext, CPolylineArray& drawing)
-        : data(collected), context(readContext), target(drawing), millimetres(MillimetresPerUnit(collected.insunits))
+    Emitter(const Collector& collected, const ReadContext& readContext, CPolylineArray& drawing,
+            vellum::PointBudget& points)
+        : data(collected), context(readContext), target(drawing), millimetres(MillimetresPerUnit(collected.insunits)),
+          budget(points)
     {}
 
     void Run()
@@ -663,6 +690,7 @@ private:
 
     void Add(CPolyline& line, const Affine& m, double x, double y)
     {
+        budget.Spend(1);
         const Vec w = m.Apply({x, y});
         line.AddPoint(Units(w.x), Units(w.y));
     }
@@ -671,7 +699,7 @@ private:
     // reading, so that drawings that reading understands read the same both ways.
     void Finish(CPolyline&& line)
     {
-        budget -= std::max(1, line.GetCount());
+        budget.Spend(1);
         target.Add(std::move(line));
     }
 
@@ -683,7 +711,6 @@ private:
 
     void Draw(const Entity& e, const Affine& parent, int depth)
     {
-        if (budget <= 0) return;
         const Affine m = parent.Then(e.ocs);
         switch (e.kind) {
         case Entity::Path: {
@@ -727,8 +754,9 @@ private:
     void DrawBlock(const std::string& name, const Affine& m, int depth)
     {
         const auto found = data.blocks.find(name);
-        if (found == data.blocks.end() || depth >= kMaxDepth) return;
+        if (found == data.blocks.end()) return;
         if (std::find(active.begin(), active.end(), name) != active.end()) return; // a cycle
+        if (depth >= vellum::kMaxNesting) throw vellum::ReadRefused(vellum::TooDeepReason());
         active.push_back(name);
         for (const Entity& inner : found->second.entities) Draw(inner, m, depth + 1);
         active.pop_back();
@@ -741,9 +769,14 @@ private:
         const Block& block = found->second;
         const double a = e.angle * M_PI / 180.0;
         const double c = std::cos(a), s = std::sin(a);
-        const int cols = std::min(e.cols, 10000), rows = std::min(e.rows, 10000);
-        for (int row = 0; row < rows && budget > 0; ++row) {
-            for (int col = 0; col < cols && budget > 0; ++col) {
+        // Each copy costs at least a point: an array of more copies than the drawing has points
+        // left is refused before any is drawn.
+        const int cols = e.cols, rows = e.rows;
+        const uint64_t copies = static_cast<uint64_t>(cols) * static_cast<uint64_t>(rows);
+        if (copies > budget.Left()) throw vellum::ReadRefused(vellum::TooLargeReason(copies));
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < cols; ++col) {
+                budget.Spend(1);
                 // Arrays step along the insert's own turned axes.
                 const double ox = col * e.colSpacing, oy = row * e.rowSpacing;
                 Affine place;
@@ -789,14 +822,18 @@ private:
             at.height = vellum::RoundToUnit(at.height);
             if (m.IsIdentity()) at.angleDegrees = static_cast<float>(angleDeg);
         }
+        const size_t before = target.Polylines().size();
         vellum::AppendText(context.font, text, at, target);
+        for (size_t i = before; i < target.Polylines().size(); ++i)
+            budget.Spend(1 + static_cast<uint64_t>(target.Polylines()[i].GetCount()));
     }
 
     // The advance of text at height h (file units), from the font's widths at a large height.
+    static constexpr float kAdvanceHeight = 1000.0f;
     double Advance(const std::string& text, double height) const
     {
         if (!context.font || !context.font->IsLoaded()) return 0.0;
-        return vellum::TextAdvance(*context.font, text, 1000.0f) / 1000.0 * height;
+        return vellum::TextAdvance(*context.font, text, kAdvanceHeight) / kAdvanceHeight * height;
     }
 
     void DrawText(const Entity& e, const Affine& m)
@@ -849,18 +886,25 @@ private:
             const size_t nl = e.text.find('\n', from);
             const std::string paragraph = e.text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
             if (e.width > 0.0 && Advance(paragraph, height) > e.width) {
+                // Word by word, each measured on from the line so far, so that a long paragraph
+                // costs its length and not its length squared.
                 std::string line;
+                vellum::TextAdvancer lineAdvance(*context.font, kAdvanceHeight);
                 size_t w = 0;
                 while (w <= paragraph.size()) {
                     const size_t blank = paragraph.find(' ', w);
                     const std::string word =
                         paragraph.substr(w, blank == std::string::npos ? std::string::npos : blank - w);
-                    const std::string tried = line.empty() ? word : line + " " + word;
-                    if (!line.empty() && Advance(tried, height) > e.width) {
+                    vellum::TextAdvancer tried = lineAdvance;
+                    tried.Add(line.empty() ? word : " " + word);
+                    if (!line.empty() && static_cast<double>(tried.Advance()) / kAdvanceHeight * height > e.width) {
                         lines.push_back(line);
                         line = word;
+                        lineAdvance = vellum::TextAdvancer(*context.font, kAdvanceHeight);
+                        lineAdvance.Add(word);
                     } else {
-                        line = tried;
+                        line += line.empty() ? word : " " + word;
+                        lineAdvance = tried;
                     }
                     if (blank == std::string::npos) break;
                     w = blank + 1;
@@ -895,7 +939,7 @@ private:
     ReadContext context;
     CPolylineArray& target;
     double millimetres;
-    long long budget = kPointBudget;
+    vellum::PointBudget& budget;
     std::vector<std::string> active;
 };
 
@@ -907,6 +951,42 @@ bool IsBinaryDxf(const std::string& path)
     const size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     return n >= 18 && std::memcmp(head, "AutoCAD Binary DXF", 18) == 0;
+}
+
+// Numbers are read with the C locale's dot, and the C library's locale (which the interface
+// language set) is put back, also when the read is given up.
+class LocaleForDxflib {
+public:
+    LocaleForDxflib() : saved(CLocaleName()), global(std::locale::global(std::locale::classic())) {}
+    ~LocaleForDxflib()
+    {
+        std::locale::global(global);
+        std::setlocale(LC_ALL, saved.c_str());
+    }
+    LocaleForDxflib(const LocaleForDxflib&) = delete;
+    LocaleForDxflib& operator=(const LocaleForDxflib&) = delete;
+
+private:
+    static std::string CLocaleName()
+    {
+        const char* current = std::setlocale(LC_ALL, nullptr);
+        return current ? current : "C";
+    }
+
+    std::string saved;
+    std::locale global;
+};
+
+// dxflib's reading of a file, group by group, from a file this reader holds: the collector may
+// give the read up between any two groups, and the file is closed all the same.
+void ReadGroups(FILE* file, Collector& collected)
+{
+    const LocaleForDxflib locale;
+    DL_Dxf dxf;
+    // Reading a stream with nothing in it sets dxflib's reading state up as for a new file.
+    std::stringstream nothing;
+    dxf.in(nothing, &collected);
+    while (dxf.readDxfGroups(file, &collected)) {}
 }
 
 } // namespace
@@ -922,18 +1002,20 @@ bool CDXFExtended::Read(const std::string& path)
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     if (IsBinaryDxf(path)) return false;
-    FontEncoder encoder;
-    Collector collected(encoder);
-    // dxflib sets the global locale to "C" while it reads and then back to the C++ global
-    // locale, which would also reset the C library's locale that the interface language set:
-    // keep it and put it back.
-    const char* current = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = current ? current : "C";
-    DL_Dxf dxf;
-    const bool opened = dxf.in(path, &collected);
-    std::setlocale(LC_ALL, saved.c_str());
-    if (!opened) return false;
-    Emitter(collected, context, *target).Run();
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rt"), std::fclose);
+    if (!file) return false;
+    const uint64_t size = ::fstat(fileno(file.get()), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    try {
+        FontEncoder encoder;
+        Collector collected(encoder, size);
+        ReadGroups(file.get(), collected);
+        PointBudget budget(size);
+        Emitter(collected, context, *target, budget).Run();
+    } catch (const ReadRefused& refused) {
+        target->Clear();
+        if (context.reason) *context.reason = refused.what();
+        return false;
+    }
     return true;
 }
 

@@ -3,7 +3,7 @@
 // Debian's dxflib; this reader keeps the drawing's structure and turns it into polylines:
 //   sections      $INSUNITS of the header (0, no unit, counts as millimetres); model space only
 //   blocks        drawn only through INSERT: base point, scales (negative ones mirror), rotation,
-//                 column and row arrays, nesting to a depth limit, cycles refused; the visible
+//                 column and row arrays, nesting to a depth limit, cycles not drawn; the visible
 //                 ATTRIBs of an insert; the picture block of a DIMENSION
 //   LINE          in any group order
 //   POLYLINE      with bulges, closed by bit 1 of group 70; LWPOLYLINE likewise
@@ -27,7 +27,10 @@ public:
     virtual ~CDXFExtended() = default;
 
     // Appends the drawing's polylines to the target. False, adding nothing, when the path is
-    // empty, the file cannot be read or it is a binary DXF; true otherwise.
+    // empty, the file cannot be read or it is a binary DXF; false too, with the target emptied
+    // and the context's reason given, when the file asks for more than it may (counts beyond what
+    // its bytes could hold, more points than read_limits.h allows, blocks nested deeper than 16);
+    // true otherwise.
     bool Read(const std::string& path);
 
 private:

@@ -5,6 +5,7 @@
 #include "readers/dashes.h"
 #include "readers/extended/text_strokes.h"
 #include "readers/file_buffer.h"
+#include "readers/read_limits.h"
 #include "readers/shx.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ struct Affine {
 class Interpreter {
 public:
     Interpreter(CPolylineArray& drawing, const ReadContext& readContext, const char* text, const char* textEnd)
-        : target(drawing), context(readContext), p(text), end(textEnd)
+        : target(drawing), context(readContext), p(text), end(textEnd), budget(static_cast<uint64_t>(textEnd - text))
     {
         Initialise(true);
     }
@@ -80,6 +81,7 @@ private:
     void MoveTo(double x, double y, bool draw);
     void Flush();
     void Emit(const CPolyline& line);
+    void Keep(CPolyline&& line);
     void EmitDashes(const CPolyline& line, float dashLength);
     void EmitOutline(const double* ux, const double* uy, int count);
 
@@ -116,6 +118,7 @@ private:
     ReadContext context;
     const char* p;
     const char* end;
+    vellum::PointBudget budget;
 
     // Pen, in plotter units of the unrotated frame; the current polyline in the same frame.
     double penX = 0.0, penY = 0.0;
@@ -542,6 +545,7 @@ void Interpreter::MoveTo(double x, double y, bool draw)
     if (draw) {
         if (current.GetCount() == 0 && penPlaced) current.AddPoint(Round(penX), Round(penY));
         current.AddPoint(Round(x), Round(y));
+        budget.Check(static_cast<uint64_t>(current.GetCount()));
     } else if (current.GetCount() > 0) {
         Flush();
     }
@@ -591,14 +595,22 @@ void Interpreter::Emit(const CPolyline& line)
     if (window) {
         CPolylineArray pieces;
         line.ClipToRect(windowRect, pieces);
-        for (CPolyline& piece : pieces.Polylines())
-            target.Add(rotation == 0 ? std::move(piece) : Turned(piece, rotation));
+        for (CPolyline& piece : pieces.Polylines()) Keep(rotation == 0 ? std::move(piece) : Turned(piece, rotation));
         return;
     }
-    if (rotation == 0)
+    if (rotation == 0) {
+        budget.Spend(1 + static_cast<uint64_t>(line.GetCount()));
         target.Add(line);
-    else
-        target.Add(Turned(line, rotation));
+    } else {
+        Keep(Turned(line, rotation));
+    }
+}
+
+// Every polyline the drawing takes is paid for from the budget, a point and one for itself.
+void Interpreter::Keep(CPolyline&& line)
+{
+    budget.Spend(1 + static_cast<uint64_t>(line.GetCount()));
+    target.Add(std::move(line));
 }
 
 // The classic reading's dashes.
@@ -1049,6 +1061,7 @@ void Interpreter::Label()
     double lineShift = -column * 0.5 * lineLength(0);
     const double rise = -row * 0.5 * height;
     std::string run;
+    uint64_t labelPoints = 0;
     const auto flushRun = [&]() {
         if (run.empty()) return;
         vellum::TextPlacement at;
@@ -1058,7 +1071,11 @@ void Interpreter::Label()
         at.height = height;
         at.angleDegrees = angle;
         at.widthFactor = widthFactor;
+        const size_t before = strokesOut.Polylines().size();
         vellum::AppendText(context.font, run, at, strokesOut);
+        for (size_t i = before; i < strokesOut.Polylines().size(); ++i)
+            labelPoints += 1 + static_cast<uint64_t>(strokesOut.Polylines()[i].GetCount());
+        budget.Check(labelPoints); // the strokes are held until the label ends
         lx += advanceOf(run);
         run.clear();
     };
@@ -1108,15 +1125,21 @@ bool CHPGL2Extended::Read(const std::string& path)
 {
     FileBuffer file;
     if (!file.Read(path)) return false;
-    ReadText(file.Data(), file.Size());
-    return true;
+    return ReadText(file.Data(), file.Size());
 }
 
-void CHPGL2Extended::ReadText(const char* text, size_t size)
+bool CHPGL2Extended::ReadText(const char* text, size_t size)
 {
     const void* zero = std::memchr(text, 0, size);
     const char* end = zero ? static_cast<const char*>(zero) : text + size;
-    Interpreter(*target, context, text, end).Run();
+    try {
+        Interpreter(*target, context, text, end).Run();
+    } catch (const ReadRefused& refused) {
+        target->Clear();
+        if (context.reason) *context.reason = refused.what();
+        return false;
+    }
+    return true;
 }
 
 } // namespace vellum

@@ -28,10 +28,11 @@ public:
     virtual ~CHPGL2Extended() = default;
 
     // Appends the file's polylines to the target. False, adding nothing, when the path is empty
-    // or the file cannot be read; true otherwise.
+    // or the file cannot be read; false too, with the target emptied and the context's reason
+    // given, when the file asks for more points than it may (see read_limits.h); true otherwise.
     bool Read(const std::string& path);
     // The same over text in memory; a zero byte ends it as the end of the file does.
-    void ReadText(const char* text, size_t size);
+    bool ReadText(const char* text, size_t size);
 
 private:
     CPolylineArray* target;

@@ -7,23 +7,49 @@
 
 namespace vellum {
 
+TextAdvancer::TextAdvancer(const CSHX& shx, float glyphHeight) : font(&shx), height(glyphHeight) {}
+
+void TextAdvancer::Add(const std::string& more)
+{
+    if (!font->IsLoaded() || more.empty()) return;
+    CPolylineArray strokes;
+    size_t i = 0;
+    if (pendingLead != 0) {
+        // The lone lead byte that ended the text so far pairs with the first byte of more.
+        x = beforeLast;
+        Glyph(static_cast<uint16_t>((pendingLead << 8) | static_cast<unsigned char>(more[0])), strokes);
+        pendingLead = 0;
+        i = 1;
+    }
+    for (; i < more.size(); ++i) {
+        if (i + 1 == more.size() && static_cast<unsigned char>(more[i]) >= 0xA1) {
+            beforeLast = x;
+            pendingLead = static_cast<unsigned char>(more[i]);
+        }
+        Glyph(GlyphCodeAt(more, i), strokes);
+    }
+}
+
+void TextAdvancer::Glyph(uint16_t code, CPolylineArray& glyph)
+{
+    if (IsBlankCode(code)) {
+        x += kBlankAdvance * height;
+        return;
+    }
+    if (!font->StrokeGlyph(0.0f, 0.0f, height, code, glyph)) return;
+    const UnitRect bounds = glyph.Bounds();
+    // A glyph's bounds may span the whole integer range: the width is taken in double.
+    const float width = glyph.GetCount() > 0
+                            ? static_cast<float>(static_cast<double>(bounds.maxX) - static_cast<double>(bounds.minX))
+                            : 0.0f;
+    x += width + kGlyphGap * height;
+}
+
 double TextAdvance(const CSHX& font, const std::string& text, float height)
 {
-    if (!font.IsLoaded()) return 0.0;
-    float x = 0.0f;
-    CPolylineArray glyph;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint16_t code = GlyphCodeAt(text, i);
-        if (IsBlankCode(code)) {
-            x += kBlankAdvance * height;
-            continue;
-        }
-        if (!font.StrokeGlyph(0.0f, 0.0f, height, code, glyph)) continue;
-        const UnitRect bounds = glyph.Bounds();
-        const float width = glyph.GetCount() > 0 ? static_cast<float>(bounds.maxX - bounds.minX) : 0.0f;
-        x += width + kGlyphGap * height;
-    }
-    return x;
+    TextAdvancer advancer(font, height);
+    advancer.Add(text);
+    return advancer.Advance();
 }
 
 void AppendText(const CSHX* font, const std::string& text, const TextPlacement& at, CPolylineArray& out)

@@ -3,6 +3,8 @@
 // stretched, turned and placed, for labels and DXF texts that need more than StrokeText gives.
 #include "model/polyline.h"
 
+#include <cstdint>
+
 #include <string>
 
 class CSHX;
@@ -12,6 +14,27 @@ namespace vellum {
 // How far StrokeText moves along the baseline for text at this height: glyph widths plus an
 // eighth of the height after each, 0.7 of the height for blanks and bytes without a glyph code.
 double TextAdvance(const CSHX& font, const std::string& text, float height);
+
+// The same advance for a text built up piece by piece (a line wrapped word by word), each piece
+// costing its own length only: after Add(a) and Add(b), Advance() is TextAdvance(a + b), to the
+// bit. Copies are cheap, to try a piece before keeping it.
+class TextAdvancer {
+public:
+    TextAdvancer(const CSHX& font, float height);
+    void Add(const std::string& more);
+    float Advance() const { return x; }
+
+private:
+    void Glyph(uint16_t code, CPolylineArray& strokes);
+
+    const CSHX* font;
+    float height;
+    float x = 0.0f;
+    // A text that ends in a lone lead byte: the advance before it, and the byte, which the next
+    // piece's first byte completes.
+    float beforeLast = 0.0f;
+    unsigned char pendingLead = 0;
+};
 
 // Where a text's strokes go: a glyph point (gx, gy), stroked at the origin with the height,
 // lands at origin + turn(angle) * (gx * widthFactor + shear * gy, gy).

@@ -1,0 +1,55 @@
+#pragma once
+// What a drawing file may ask of a read. A drawing may hold kPointsOverFile points and
+// kPointsPerByte more for each byte of its file: far above any real marker (a polyline's point
+// takes a few bytes of the file, a label's glyph a few dozen points for one or two bytes), yet a
+// small file that asks for millions of dashes, arc chords or inserted copies is refused in
+// bounded time and memory instead of being drawn. Each point costs the drawing 8 bytes, each
+// polyline 24 more.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vellum {
+
+constexpr uint64_t kPointsOverFile = uint64_t{1} << 22;
+constexpr uint64_t kPointsPerByte = 16;
+// Blocks inserted into blocks nest at most this deep.
+constexpr int kMaxNesting = 16;
+
+// A read given up because the file asks for more than it may; what() is the reason to show.
+class ReadRefused : public std::runtime_error {
+public:
+    explicit ReadRefused(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+// "too large: the file asks for N points"
+std::string TooLargeReason(uint64_t points, bool more = false);
+// "nested deeper than 16"
+std::string TooDeepReason();
+
+// The points a read has left to draw.
+class PointBudget {
+public:
+    explicit PointBudget(uint64_t fileBytes) : total(kPointsOverFile + kPointsPerByte * fileBytes), left(total) {}
+
+    // Takes count points; throws ReadRefused when the drawing would grow beyond its budget.
+    void Spend(uint64_t count)
+    {
+        if (count > left) Refuse();
+        left -= count;
+    }
+    // Throws, taking nothing, when count points more would not fit.
+    void Check(uint64_t count) const
+    {
+        if (count > left) Refuse();
+    }
+    uint64_t Left() const { return left; }
+
+private:
+    [[noreturn]] void Refuse() const;
+
+    uint64_t total;
+    uint64_t left;
+};
+
+} // namespace vellum
