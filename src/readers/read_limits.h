@@ -22,8 +22,13 @@ public:
     explicit ReadRefused(const std::string& reason) : std::runtime_error(reason) {}
 };
 
-// "too large: the file asks for N points"
-std::string TooLargeReason(uint64_t points, bool more = false);
+// "too large: the file asks for N points", for at least or more than N when N is a bound.
+enum class Asked {
+    kExactly,
+    kAtLeast,
+    kMoreThan
+};
+std::string TooLargeReason(uint64_t points, Asked asked = Asked::kExactly);
 // "nested deeper than 16"
 std::string TooDeepReason();
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iconv.h>
 #include <locale>
 #include <map>
@@ -563,6 +564,9 @@ public:
     int insunits = 0;
     std::vector<Entity> model;
     std::map<std::string, Block> blocks;
+    // When set, model-space entities are handed over as soon as they are complete instead of
+    // being kept to the end (see Store).
+    std::function<void(const Entity&)> drawNow;
 
 private:
     // dxflib makes room for a SPLINE's knots, control and fit points, an LWPOLYLINE's and a
@@ -600,6 +604,13 @@ private:
         openPolyline = openSpline = openLeader = nullptr;
         if (!inBlock && getAttributes().isInPaperSpace()) return nullptr;
         if (objectCoordinates) e.ocs = ObjectToWorld(getExtrusion());
+        // The model-space entity before this one is complete now: it is drawn and let go, unless
+        // it waits for the blocks (an insert, a dimension), which keeps all after it waiting too.
+        if (!inBlock && drawNow && model.size() == 1 && model.front().kind != Entity::Insert &&
+            model.front().kind != Entity::Dimension) {
+            drawNow(model.front());
+            model.clear();
+        }
         container->push_back(std::move(e));
         return &container->back();
     }
@@ -669,14 +680,24 @@ class Emitter {
 public:
     Emitter(const Collector& collected, const ReadContext& readContext, CPolylineArray& drawing,
             vellum::PointBudget& points)
-        : data(collected), context(readContext), target(drawing), millimetres(MillimetresPerUnit(collected.insunits)),
-          budget(points)
+        : data(collected), context(readContext), target(drawing), budget(points)
     {}
 
+    // One model-space entity; the drawing's unit is the one the file has set by the first.
+    void DrawModel(const Entity& e)
+    {
+        if (!started) millimetres = MillimetresPerUnit(data.insunits);
+        started = true;
+        Draw(e, Affine{}, 0);
+    }
+    // The model-space entities still kept, once the whole file is read.
     void Run()
     {
-        for (const Entity& e : data.model) Draw(e, Affine{}, 0);
+        for (const Entity& e : data.model) DrawModel(e);
     }
+    // Whether what was drawn is in the unit the file ends up with: false when its header
+    // changed the unit after the first entity was drawn.
+    bool UnitHolds() const { return !started || millimetres == MillimetresPerUnit(data.insunits); }
 
 private:
     // World coordinates of the file to drawing units, in single precision as the classic
@@ -696,11 +717,17 @@ private:
     }
 
     // Every entity gives its polyline, even one of fewer than two points, as in the classic
-    // reading, so that drawings that reading understands read the same both ways.
-    void Finish(CPolyline&& line)
+    // reading, so that drawings that reading understands read the same both ways. The points
+    // are built in one reused polyline and copied into the drawing's point blocks.
+    CPolyline& Start()
+    {
+        scratch.Clear();
+        return scratch;
+    }
+    void Finish()
     {
         budget.Spend(1);
-        target.Add(std::move(line));
+        target.Add(scratch);
     }
 
     double Tolerance(const Affine& m) const
@@ -714,34 +741,34 @@ private:
         const Affine m = parent.Then(e.ocs);
         switch (e.kind) {
         case Entity::Path: {
-            CPolyline line;
+            CPolyline& points = Start();
             vellum::FlattenBulgePath(e.vertices, e.closed, Tolerance(m),
-                                     [&](double x, double y) { Add(line, m, x, y); });
-            Finish(std::move(line));
+                                     [&](double x, double y) { Add(points, m, x, y); });
+            Finish();
             break;
         }
         case Entity::Arc: {
-            CPolyline line;
+            CPolyline& points = Start();
             double sweep = e.end - e.start;
             while (sweep <= 0.0) sweep += 360.0;
             if (e.end - e.start == 360.0) sweep = 360.0;
             vellum::FlattenArc(e.cx, e.cy, e.radius, e.start * M_PI / 180.0, sweep * M_PI / 180.0, Tolerance(m),
-                               [&](double x, double y) { Add(line, m, x, y); });
-            Finish(std::move(line));
+                               [&](double x, double y) { Add(points, m, x, y); });
+            Finish();
             break;
         }
         case Entity::Ellipse: {
-            CPolyline line;
+            CPolyline& points = Start();
             vellum::FlattenEllipse({e.cx, e.cy}, {e.mx, e.my}, e.ratio * e.minorSign, e.start, e.end, Tolerance(m),
-                                   [&](double x, double y) { Add(line, m, x, y); });
-            Finish(std::move(line));
+                                   [&](double x, double y) { Add(points, m, x, y); });
+            Finish();
             break;
         }
         case Entity::Spline: {
-            CPolyline line;
+            CPolyline& points = Start();
             vellum::FlattenSpline(e.degree, e.knots, e.control, e.weights, e.fit, e.closed, Tolerance(m),
-                                  [&](double x, double y) { Add(line, m, x, y); });
-            Finish(std::move(line));
+                                  [&](double x, double y) { Add(points, m, x, y); });
+            Finish();
             break;
         }
         case Entity::Text: DrawText(e, m); break;
@@ -769,11 +796,12 @@ private:
         const Block& block = found->second;
         const double a = e.angle * M_PI / 180.0;
         const double c = std::cos(a), s = std::sin(a);
-        // Each copy costs at least a point: an array of more copies than the drawing has points
-        // left is refused before any is drawn.
+        // An insert (an array, a tree of blocks) that would take more points than the drawing has
+        // left is refused before any copy is drawn.
         const int cols = e.cols, rows = e.rows;
         const uint64_t copies = static_cast<uint64_t>(cols) * static_cast<uint64_t>(rows);
-        if (copies > budget.Left()) throw vellum::ReadRefused(vellum::TooLargeReason(copies));
+        const uint64_t least = Times(copies, 1 + LeastCost(e.name, depth));
+        if (least > budget.Left()) throw vellum::ReadRefused(vellum::TooLargeReason(least, vellum::Asked::kAtLeast));
         for (int row = 0; row < rows; ++row) {
             for (int col = 0; col < cols; ++col) {
                 budget.Spend(1);
@@ -792,6 +820,49 @@ private:
                 DrawBlock(e.name, m.Then(place).Then(base), depth);
             }
         }
+    }
+
+    // Products and sums of costs stop at what no budget reaches.
+    static uint64_t Times(uint64_t a, uint64_t b)
+    {
+        constexpr uint64_t kMost = uint64_t{1} << 62;
+        return a != 0 && b > kMost / a ? kMost : std::min(a * b, kMost);
+    }
+
+    // The least a block takes from the budget when drawn once: a point for each vertex of its
+    // paths, one for each polyline and each inserted copy, and the least of the blocks it
+    // inserts. Blocks met again in a cycle, or nested beyond the limit, count nothing here (the
+    // drawing passes over or refuses them); a block's count is kept unless a cycle took part.
+    uint64_t LeastCost(const std::string& name, int depth)
+    {
+        const auto known = leastCosts.find(name);
+        if (known != leastCosts.end()) return known->second;
+        const auto found = data.blocks.find(name);
+        if (found == data.blocks.end() || depth >= vellum::kMaxNesting) return 0;
+        if (std::find(costing.begin(), costing.end(), name) != costing.end()) {
+            cycleMet = true;
+            return 0;
+        }
+        costing.push_back(name);
+        const bool outerCycle = cycleMet;
+        cycleMet = false;
+        uint64_t cost = 0;
+        for (const Entity& inner : found->second.entities) {
+            if (cost > budget.Left()) break;
+            if (inner.kind == Entity::Path)
+                cost += 1 + inner.vertices.size();
+            else if (inner.kind == Entity::Arc || inner.kind == Entity::Ellipse || inner.kind == Entity::Spline)
+                cost += 1;
+            else if (inner.kind == Entity::Insert && data.blocks.count(inner.name) != 0)
+                cost += Times(static_cast<uint64_t>(inner.cols) * static_cast<uint64_t>(inner.rows),
+                              1 + LeastCost(inner.name, depth + 1));
+            else if (inner.kind == Entity::Dimension)
+                cost += LeastCost(inner.name, depth + 1);
+        }
+        costing.pop_back();
+        if (!cycleMet) leastCosts[name] = cost;
+        cycleMet = cycleMet || outerCycle;
+        return cost;
     }
 
     // Text placement: the text's own frame (origin, turned, sized) through m into drawing units.
@@ -938,9 +1009,14 @@ private:
     const Collector& data;
     ReadContext context;
     CPolylineArray& target;
-    double millimetres;
+    double millimetres = 1.0;
+    bool started = false;
     vellum::PointBudget& budget;
     std::vector<std::string> active;
+    CPolyline scratch;
+    std::map<std::string, uint64_t> leastCosts;
+    std::vector<std::string> costing;
+    bool cycleMet = false;
 };
 
 bool IsBinaryDxf(const std::string& path)
@@ -989,6 +1065,22 @@ void ReadGroups(FILE* file, Collector& collected)
     while (dxf.readDxfGroups(file, &collected)) {}
 }
 
+// Reads the file and draws it. Streaming, the model-space entities are drawn as they are read,
+// so that a drawing of a million lines never holds them all; false, when the file changed its
+// unit after the first of them was drawn.
+bool DrawFile(FILE* file, uint64_t size, const ReadContext& context, CPolylineArray& target, bool streaming)
+{
+    FontEncoder encoder;
+    Collector collected(encoder, size);
+    vellum::PointBudget budget(size);
+    Emitter emitter(collected, context, target, budget);
+    if (streaming) collected.drawNow = [&emitter](const Entity& e) { emitter.DrawModel(e); };
+    ReadGroups(file, collected);
+    if (!emitter.UnitHolds()) return false;
+    emitter.Run();
+    return true;
+}
+
 } // namespace
 
 namespace vellum {
@@ -1006,11 +1098,13 @@ bool CDXFExtended::Read(const std::string& path)
     if (!file) return false;
     const uint64_t size = ::fstat(fileno(file.get()), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     try {
-        FontEncoder encoder;
-        Collector collected(encoder, size);
-        ReadGroups(file.get(), collected);
-        PointBudget budget(size);
-        Emitter(collected, context, *target, budget).Run();
+        // A file whose header sets its unit only after its first entity (out of the usual order)
+        // is read again, keeping every entity to the end.
+        if (!DrawFile(file.get(), size, context, *target, true)) {
+            target->Clear();
+            std::rewind(file.get());
+            DrawFile(file.get(), size, context, *target, false);
+        }
     } catch (const ReadRefused& refused) {
         target->Clear();
         if (context.reason) *context.reason = refused.what();

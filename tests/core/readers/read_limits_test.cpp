@@ -51,8 +51,8 @@ const RefusedFile kRefusedFiles[] = {
     {"spline-memory.dxf", "too large: the file asks for 390735299 points"},
     {"negative-count-crash.dxf", "too large: the file asks for 778423158 points"},
     {"spline-hang.dxf", "too large: the file asks for 2456822 points"},
-    {"insert-tree.dxf", "too large: the file asks for more than 4258000 points"},
-    {"insert-array.dxf", "too large: the file asks for 1073676289 points"},
+    {"insert-tree.dxf", "too large: the file asks for at least 8222227 points"},
+    {"insert-array.dxf", "too large: the file asks for at least 4294705156 points"},
     {"insert-deep.dxf", "nested deeper than 16"},
 };
 
@@ -119,7 +119,8 @@ TEST(ReadLimits, HpglDashesAndChordsBeyondTheBudgetAreRefused)
 {
     // Each segment of 16 million units cuts into 40,000 long dashes.
     const std::string dashes = Repeated("IN;LT2;PU0,0;", "PD16000000,0;PD0,0;", 60);
-    const std::string expected = vellum::TooLargeReason(vellum::PointBudget(dashes.size()).Left(), true);
+    const std::string expected =
+        vellum::TooLargeReason(vellum::PointBudget(dashes.size()).Left(), vellum::Asked::kMoreThan);
     {
         std::string reason;
         ReadContext context;
@@ -137,7 +138,7 @@ TEST(ReadLimits, HpglDashesAndChordsBeyondTheBudgetAreRefused)
         context.reason = &reason;
         CPolylineArray drawing;
         EXPECT_FALSE(vellum::CHPGL2Extended(&drawing, context).ReadText(text.data(), text.size()));
-        EXPECT_EQ(reason, vellum::TooLargeReason(vellum::PointBudget(text.size()).Left(), true));
+        EXPECT_EQ(reason, vellum::TooLargeReason(vellum::PointBudget(text.size()).Left(), vellum::Asked::kMoreThan));
         EXPECT_EQ(drawing.GetCount(), 0);
     }
     // Below the budget the same commands draw.
