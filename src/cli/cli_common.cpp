@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include "readers/file_buffer.h"
+#include "readers/read_limits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,8 +67,11 @@ bool LoadDrawing(const std::string& path, const Session& session, bool rotate, b
 {
     ReadContext context = session.Context();
     context.passedOver = passedOver;
-    context.reason = reason;
-    return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
+    ReadRefusal refusal;
+    context.refusal = &refusal;
+    const bool read = vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
+    if (reason) *reason = RefusalText(refusal);
+    return read;
 }
 
 std::string CannotReadReason(const std::string& path, const std::string& readerReason)

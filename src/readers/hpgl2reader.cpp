@@ -162,7 +162,7 @@ bool CHPGL2::Refusable(const char* text, vellum::FileBuffer* file)
     } catch (const vellum::ReadRefused& refused) {
         target->Clear();
         current.Clear();
-        if (context.reason) *context.reason = refused.what();
+        if (context.refusal) *context.refusal = refused.refusal;
         return false;
     }
     return true;

@@ -7,6 +7,10 @@
 class CSHX;
 
 namespace vellum {
+struct ReadRefusal;
+}
+
+namespace vellum {
 
 // Classic: the small reading of the garment CAD programs' files, the default. Extended: also the
 // HP-GL/2 and DXF that other CAD programs and instruments write (scaling, encoded polylines, arcs,
@@ -25,9 +29,9 @@ struct ReadContext {
     // When given, the classic HP-GL reading adds to it, in the order first met, the names of what
     // it passes over that the extended reading would draw ("PE", "SC", "PR", "arcs").
     std::vector<std::string>* passedOver = nullptr;
-    // When given, a reader that gives a file up says why here ("too large: ...", "nested deeper
-    // than 16"); it is left as it was when the file could not be opened or is not a drawing.
-    std::string* reason = nullptr;
+    // When given, a reader that gives a file up says why here (too large, nested too deep; see
+    // read_limits.h); it is left as it was when the file could not be opened or is not a drawing.
+    vellum::ReadRefusal* refusal = nullptr;
 };
 
 namespace vellum {

@@ -2,14 +2,25 @@
 
 namespace vellum {
 
-std::string TooLargeReason(uint64_t points, Asked asked)
+ReadRefusal TooLarge(uint64_t points, Asked asked) { return ReadRefusal{ReadRefusal::Kind::kTooLarge, points, asked}; }
+
+ReadRefusal TooDeep() { return ReadRefusal{ReadRefusal::Kind::kTooDeep, 0, Asked::kExactly}; }
+
+std::string RefusalText(const ReadRefusal& refusal)
 {
-    const char* bound = asked == Asked::kAtLeast ? "at least " : asked == Asked::kMoreThan ? "more than " : "";
-    return std::string("too large: the file asks for ") + bound + std::to_string(points) + " points";
+    switch (refusal.kind) {
+    case ReadRefusal::Kind::kNone: break;
+    case ReadRefusal::Kind::kTooLarge: {
+        const char* bound = refusal.asked == Asked::kAtLeast    ? "at least "
+                            : refusal.asked == Asked::kMoreThan ? "more than "
+                                                                : "";
+        return std::string("too large: the file asks for ") + bound + std::to_string(refusal.points) + " points";
+    }
+    case ReadRefusal::Kind::kTooDeep: return "nested deeper than " + std::to_string(kMaxNesting);
+    }
+    return std::string();
 }
 
-std::string TooDeepReason() { return "nested deeper than " + std::to_string(kMaxNesting); }
-
-void PointBudget::Refuse() const { throw ReadRefused(TooLargeReason(total, Asked::kMoreThan)); }
+void PointBudget::Refuse() const { throw ReadRefused(TooLarge(total, Asked::kMoreThan)); }
 
 } // namespace vellum

@@ -16,21 +16,39 @@ constexpr uint64_t kPointsPerByte = 16;
 // Blocks inserted into blocks nest at most this deep.
 constexpr int kMaxNesting = 16;
 
-// A read given up because the file asks for more than it may; what() is the reason to show.
-class ReadRefused : public std::runtime_error {
-public:
-    explicit ReadRefused(const std::string& reason) : std::runtime_error(reason) {}
-};
-
-// "too large: the file asks for N points", for at least or more than N when N is a bound.
+// How the number of points a file asks for is known: exactly (a count it states), or as a bound.
 enum class Asked {
     kExactly,
     kAtLeast,
     kMoreThan
 };
-std::string TooLargeReason(uint64_t points, Asked asked = Asked::kExactly);
-// "nested deeper than 16"
-std::string TooDeepReason();
+
+// Why a read was given up: the file asks for too many points, or nests its blocks too deep.
+struct ReadRefusal {
+    enum class Kind {
+        kNone,
+        kTooLarge,
+        kTooDeep
+    };
+    Kind kind = Kind::kNone;
+    uint64_t points = 0; // too large: what the file asks for
+    Asked asked = Asked::kExactly;
+
+    explicit operator bool() const { return kind != Kind::kNone; }
+};
+
+ReadRefusal TooLarge(uint64_t points, Asked asked = Asked::kExactly);
+ReadRefusal TooDeep();
+// "too large: the file asks for N points" ("at least N", "more than N"), "nested deeper than 16";
+// empty for no refusal.
+std::string RefusalText(const ReadRefusal& refusal);
+
+// Thrown inside a reader that gives the file up; the reader hands the refusal to its caller.
+class ReadRefused : public std::runtime_error {
+public:
+    explicit ReadRefused(const ReadRefusal& why) : std::runtime_error(RefusalText(why)), refusal(why) {}
+    ReadRefusal refusal;
+};
 
 // The points a read has left to draw.
 class PointBudget {

@@ -583,7 +583,7 @@ private:
         const int taken = static_cast<int>(asked); // as dxflib converts it
         if (taken <= 0) return;
         counted += static_cast<uint64_t>(taken);
-        if (counted > countRoom) throw vellum::ReadRefused(vellum::TooLargeReason(static_cast<uint64_t>(asked)));
+        if (counted > countRoom) throw vellum::ReadRefused(vellum::TooLarge(static_cast<uint64_t>(asked)));
     }
 
     struct Extra {
@@ -724,11 +724,7 @@ private:
         scratch.Clear();
         return scratch;
     }
-    void Finish()
-    {
-        budget.Spend(1);
-        target.Add(scratch);
-    }
+    void Finish() { target.Add(scratch); }
 
     double Tolerance(const Affine& m) const
     {
@@ -736,8 +732,11 @@ private:
         return kToleranceMm / scale;
     }
 
+    // Each entity drawn takes one from the budget, whatever it draws (its polyline, or nothing:
+    // an insert of a block that is not there, an empty text), and a point for each point.
     void Draw(const Entity& e, const Affine& parent, int depth)
     {
+        budget.Spend(1);
         const Affine m = parent.Then(e.ocs);
         switch (e.kind) {
         case Entity::Path: {
@@ -774,18 +773,20 @@ private:
         case Entity::Text: DrawText(e, m); break;
         case Entity::MText: DrawMText(e, m); break;
         case Entity::Insert: DrawInsert(e, m, depth); break;
-        case Entity::Dimension: DrawBlock(e.name, m, depth); break;
+        case Entity::Dimension: {
+            const auto found = data.blocks.find(e.name);
+            if (found != data.blocks.end()) DrawBlock(found->second, m, depth);
+            break;
+        }
         }
     }
 
-    void DrawBlock(const std::string& name, const Affine& m, int depth)
+    void DrawBlock(const Block& block, const Affine& m, int depth)
     {
-        const auto found = data.blocks.find(name);
-        if (found == data.blocks.end()) return;
-        if (std::find(active.begin(), active.end(), name) != active.end()) return; // a cycle
-        if (depth >= vellum::kMaxNesting) throw vellum::ReadRefused(vellum::TooDeepReason());
-        active.push_back(name);
-        for (const Entity& inner : found->second.entities) Draw(inner, m, depth + 1);
+        if (std::find(active.begin(), active.end(), &block) != active.end()) return; // a cycle
+        if (depth >= vellum::kMaxNesting) throw vellum::ReadRefused(vellum::TooDeep());
+        active.push_back(&block);
+        for (const Entity& inner : block.entities) Draw(inner, m, depth + 1);
         active.pop_back();
     }
 
@@ -801,7 +802,7 @@ private:
         const int cols = e.cols, rows = e.rows;
         const uint64_t copies = static_cast<uint64_t>(cols) * static_cast<uint64_t>(rows);
         const uint64_t least = Times(copies, 1 + LeastCost(e.name, depth));
-        if (least > budget.Left()) throw vellum::ReadRefused(vellum::TooLargeReason(least, vellum::Asked::kAtLeast));
+        if (least > budget.Left()) throw vellum::ReadRefused(vellum::TooLarge(least, vellum::Asked::kAtLeast));
         for (int row = 0; row < rows; ++row) {
             for (int col = 0; col < cols; ++col) {
                 budget.Spend(1);
@@ -817,51 +818,44 @@ private:
                 Affine base;
                 base.e = -block.baseX;
                 base.f = -block.baseY;
-                DrawBlock(e.name, m.Then(place).Then(base), depth);
+                DrawBlock(block, m.Then(place).Then(base), depth);
             }
         }
     }
 
     // Products and sums of costs stop at what no budget reaches.
+    static constexpr uint64_t kMostCost = uint64_t{1} << 62;
     static uint64_t Times(uint64_t a, uint64_t b)
     {
-        constexpr uint64_t kMost = uint64_t{1} << 62;
-        return a != 0 && b > kMost / a ? kMost : std::min(a * b, kMost);
+        return a != 0 && b > kMostCost / a ? kMostCost : std::min(a * b, kMostCost);
     }
 
     // The least a block takes from the budget when drawn once: a point for each vertex of its
-    // paths, one for each polyline and each inserted copy, and the least of the blocks it
-    // inserts. Blocks met again in a cycle, or nested beyond the limit, count nothing here (the
-    // drawing passes over or refuses them); a block's count is kept unless a cycle took part.
+    // paths, one for each entity and each inserted copy, and the least of the blocks it
+    // inserts. Each block is counted once and kept; one met again inside itself (a cycle, which
+    // the drawing passes over) or nested beyond the limit (which it refuses) counts nothing.
     uint64_t LeastCost(const std::string& name, int depth)
     {
         const auto known = leastCosts.find(name);
         if (known != leastCosts.end()) return known->second;
         const auto found = data.blocks.find(name);
         if (found == data.blocks.end() || depth >= vellum::kMaxNesting) return 0;
-        if (std::find(costing.begin(), costing.end(), name) != costing.end()) {
-            cycleMet = true;
-            return 0;
-        }
+        if (std::find(costing.begin(), costing.end(), name) != costing.end()) return 0;
         costing.push_back(name);
-        const bool outerCycle = cycleMet;
-        cycleMet = false;
         uint64_t cost = 0;
         for (const Entity& inner : found->second.entities) {
-            if (cost > budget.Left()) break;
+            cost += 1;
             if (inner.kind == Entity::Path)
-                cost += 1 + inner.vertices.size();
-            else if (inner.kind == Entity::Arc || inner.kind == Entity::Ellipse || inner.kind == Entity::Spline)
-                cost += 1;
+                cost += inner.vertices.size();
             else if (inner.kind == Entity::Insert && data.blocks.count(inner.name) != 0)
                 cost += Times(static_cast<uint64_t>(inner.cols) * static_cast<uint64_t>(inner.rows),
                               1 + LeastCost(inner.name, depth + 1));
             else if (inner.kind == Entity::Dimension)
                 cost += LeastCost(inner.name, depth + 1);
+            cost = std::min(cost, kMostCost);
         }
         costing.pop_back();
-        if (!cycleMet) leastCosts[name] = cost;
-        cycleMet = cycleMet || outerCycle;
+        leastCosts[name] = cost;
         return cost;
     }
 
@@ -1012,11 +1006,10 @@ private:
     double millimetres = 1.0;
     bool started = false;
     vellum::PointBudget& budget;
-    std::vector<std::string> active;
+    std::vector<const Block*> active;
     CPolyline scratch;
     std::map<std::string, uint64_t> leastCosts;
     std::vector<std::string> costing;
-    bool cycleMet = false;
 };
 
 bool IsBinaryDxf(const std::string& path)
@@ -1107,7 +1100,7 @@ bool CDXFExtended::Read(const std::string& path)
         }
     } catch (const ReadRefused& refused) {
         target->Clear();
-        if (context.reason) *context.reason = refused.what();
+        if (context.refusal) *context.refusal = refused.refusal;
         return false;
     }
     return true;

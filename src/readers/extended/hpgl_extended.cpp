@@ -1136,7 +1136,7 @@ bool CHPGL2Extended::ReadText(const char* text, size_t size)
         Interpreter(*target, context, text, end).Run();
     } catch (const ReadRefused& refused) {
         target->Clear();
-        if (context.reason) *context.reason = refused.what();
+        if (context.refusal) *context.refusal = refused.refusal;
         return false;
     }
     return true;

@@ -30,11 +30,13 @@ struct Outcome {
 Outcome ReadFile(const std::string& path, Reading reading)
 {
     Outcome outcome;
+    vellum::ReadRefusal refusal;
     ReadContext context;
     context.reading = reading;
-    context.reason = &outcome.reason;
+    context.refusal = &refusal;
     CPolylineArray drawing;
     outcome.read = vellum::ReadDrawing(path, context, drawing);
+    outcome.reason = vellum::RefusalText(refusal);
     outcome.polylines = drawing.GetCount();
     return outcome;
 }
@@ -45,15 +47,18 @@ struct RefusedFile {
 };
 
 // The four found by fuzzing the extended reading (each took gigabytes, crashed or hung before),
-// and an insert tree, an insert array and a nesting beyond the limit.
+// an insert tree, an insert array and a nesting beyond the limit.
 const RefusedFile kRefusedFiles[] = {
     {"spline-count-crash.dxf", "too large: the file asks for 5959474386 points"},
     {"spline-memory.dxf", "too large: the file asks for 390735299 points"},
     {"negative-count-crash.dxf", "too large: the file asks for 778423158 points"},
     {"spline-hang.dxf", "too large: the file asks for 2456822 points"},
-    {"insert-tree.dxf", "too large: the file asks for at least 8222227 points"},
+    {"insert-tree.dxf", "too large: the file asks for at least 522222222221 points"},
     {"insert-array.dxf", "too large: the file asks for at least 4294705156 points"},
     {"insert-deep.dxf", "nested deeper than 16"},
+    // Found by the long fuzz run: inserts of blocks that are not there, in a tree of inserts,
+    // drew nothing yet took seconds.
+    {"insert-timeout.dxf", "too large: the file asks for at least 8928003 points"},
 };
 
 class RefusedDxf : public ::testing::TestWithParam<RefusedFile> {};
@@ -120,35 +125,37 @@ TEST(ReadLimits, HpglDashesAndChordsBeyondTheBudgetAreRefused)
     // Each segment of 16 million units cuts into 40,000 long dashes.
     const std::string dashes = Repeated("IN;LT2;PU0,0;", "PD16000000,0;PD0,0;", 60);
     const std::string expected =
-        vellum::TooLargeReason(vellum::PointBudget(dashes.size()).Left(), vellum::Asked::kMoreThan);
+        vellum::RefusalText(vellum::TooLarge(vellum::PointBudget(dashes.size()).Left(), vellum::Asked::kMoreThan));
     {
-        std::string reason;
+        vellum::ReadRefusal refusal;
         ReadContext context;
-        context.reason = &reason;
+        context.refusal = &refusal;
         CPolylineArray drawing;
         EXPECT_FALSE(CHPGL2(&drawing, context).ReadText(dashes.c_str()));
-        EXPECT_EQ(reason, expected);
+        EXPECT_EQ(vellum::RefusalText(refusal), expected);
         EXPECT_EQ(drawing.GetCount(), 0);
     }
     // 720 chords a circle, 12,000 circles.
     const std::string circles = Repeated("IN;PU0,0;PD;", "CI100000,0.5;", 12000);
     for (const std::string& text : {dashes, circles}) {
-        std::string reason;
+        vellum::ReadRefusal refusal;
         ReadContext context;
-        context.reason = &reason;
+        context.refusal = &refusal;
         CPolylineArray drawing;
         EXPECT_FALSE(vellum::CHPGL2Extended(&drawing, context).ReadText(text.data(), text.size()));
-        EXPECT_EQ(reason, vellum::TooLargeReason(vellum::PointBudget(text.size()).Left(), vellum::Asked::kMoreThan));
+        EXPECT_EQ(
+            vellum::RefusalText(refusal),
+            vellum::RefusalText(vellum::TooLarge(vellum::PointBudget(text.size()).Left(), vellum::Asked::kMoreThan)));
         EXPECT_EQ(drawing.GetCount(), 0);
     }
     // Below the budget the same commands draw.
-    std::string reason;
+    vellum::ReadRefusal refusal;
     ReadContext context;
-    context.reason = &reason;
+    context.refusal = &refusal;
     CPolylineArray drawing;
     EXPECT_TRUE(CHPGL2(&drawing, context).ReadText(Repeated("IN;LT2;PU0,0;", "PD16000000,0;PD0,0;", 2).c_str()));
     EXPECT_GT(drawing.GetCount(), 100000);
-    EXPECT_TRUE(reason.empty());
+    EXPECT_FALSE(refusal);
 }
 
 TEST(ReadLimits, BudgetGrowsWithTheFile)
