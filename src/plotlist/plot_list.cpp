@@ -15,7 +15,7 @@ std::optional<size_t> PlotList::Find(const std::string& name) const
 void PlotList::Compute(PlotListRow& row, const PlotterSettings& settings, const ListedDrawingLoader& load,
                        CPolylineArray& drawing)
 {
-    load(row.name, row.turned, row.mirrored, drawing);
+    row.refusal = load(row.name, row.turned, row.mirrored, drawing);
     int32_t extentX = 0, extentY = 0;
     const int count = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
                                           &extentX, &extentY);

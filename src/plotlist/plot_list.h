@@ -4,6 +4,7 @@
 // its size. No drawing is kept: every computation has the caller load the file again.
 #include "model/plotter_settings.h"
 #include "output/plot_job.h"
+#include "readers/read_limits.h"
 
 #include <cstddef>
 #include <functional>
@@ -22,14 +23,16 @@ struct PlotListRow {
     int totalBlocks = 0;
     int beginBlock = 0; // counted from 1; 0 for a drawing without blocks
     int stopBlock = 0;
-    int widthMm = 0;  // along the paper, after turning
-    int heightMm = 0; // across the paper
+    int widthMm = 0;     // along the paper, after turning
+    int heightMm = 0;    // across the paper
+    ReadRefusal refusal; // why the reader gave the file up, if it did
 };
 
 // Fills drawing with the named file of the plot folder, turned by 90 degrees and mirrored as
-// asked and moved to the origin. A file that cannot be read leaves it empty.
+// asked and moved to the origin. A file that cannot be read leaves it empty; one the reader gave
+// up returns why.
 using ListedDrawingLoader =
-    std::function<void(const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing)>;
+    std::function<ReadRefusal(const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing)>;
 // The full path of a name of the plot folder, as the plot job opens it.
 using PlotFolderPathOf = std::function<std::string(const std::string& name)>;
 

@@ -4,16 +4,37 @@
 #include "ui/ui_context.h"
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 
 namespace vellum {
 
 wxString PlotFolderPath(const wxString& folder, const wxString& name) { return wxFileName(folder, name).GetFullPath(); }
 
-void LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
-                     CPolylineArray& drawing)
+ReadRefusal LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
+                            CPolylineArray& drawing)
 {
-    LoadDrawing(std::string(PlotFolderPath(context.GetPlotFolder(), name).fn_str()), context.GetReadContext(),
+    ReadRefusal refusal;
+    ReadContext readContext = context.GetReadContext();
+    readContext.refusal = &refusal;
+    LoadDrawing(std::string(PlotFolderPath(context.GetPlotFolder(), name).fn_str()), readContext,
                 Orientation{turned, mirrored}, drawing);
+    return refusal;
+}
+
+wxString RefusalWords(const ReadRefusal& refusal)
+{
+    const wxString points = std::to_string(refusal.points);
+    switch (refusal.kind) {
+    case ReadRefusal::Kind::kNone: break;
+    case ReadRefusal::Kind::kTooLarge:
+        if (refusal.asked == Asked::kAtLeast)
+            return wxString::Format(_("too large: the file asks for at least %s points"), points);
+        if (refusal.asked == Asked::kMoreThan)
+            return wxString::Format(_("too large: the file asks for more than %s points"), points);
+        return wxString::Format(_("too large: the file asks for %s points"), points);
+    case ReadRefusal::Kind::kTooDeep: return wxString::Format(_("nested deeper than %d"), kMaxNesting);
+    }
+    return wxString();
 }
 
 } // namespace vellum

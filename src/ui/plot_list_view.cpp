@@ -1,6 +1,7 @@
 #include "ui/plot_list_view.h"
 
 #include "ui/blocksetdlg.h"
+#include "ui/plot_folder_drawing.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
 
@@ -93,7 +94,9 @@ void CPlotListView::ShowRow(long row)
     SetCell(row, STOP, wxString::Format("%d", shown.stopBlock));
     SetCell(row, ROTATE, shown.turned ? yesWord : noWord);
     SetCell(row, MIRROR, shown.mirrored ? yesWord : noWord);
-    SetCell(row, SIZE, wxString::Format("%d x %d", shown.widthMm, shown.heightMm));
+    // A drawing the reader gave up says why where its size would be.
+    SetCell(row, SIZE,
+            shown.refusal ? RefusalWords(shown.refusal) : wxString::Format("%d x %d", shown.widthMm, shown.heightMm));
 }
 
 void CPlotListView::Add(const wxArrayString& names)

@@ -288,12 +288,15 @@ void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
 {
     wxBusyCursor busy;
     CPolylineArray loaded;
+    vellum::ReadRefusal refusal;
     if (!name.empty()) {
         // The old drawing goes before the new one is read, so that both are never held at once.
         drawing.Clear();
-        LoadPlotDrawing(uiContext, name, rotate, mirror, loaded);
+        refusal = LoadPlotDrawing(uiContext, name, rotate, mirror, loaded);
     }
     ShowDrawing(name, std::move(loaded));
+    // A drawing the reader gave up is shown empty, and the caption says why.
+    if (refusal) SetCaption(name + " (" + RefusalWords(refusal) + ")");
 }
 
 void CPlotterView::SetDrawing(const wxString& name, CPolylineArray shown) { ShowDrawing(name, std::move(shown)); }

@@ -32,11 +32,12 @@ public:
             ++loads;
             drawing.Clear();
             const auto found = extents.find(name);
-            if (found == extents.end()) return;
+            if (found == extents.end()) return vellum::ReadRefusal{};
             drawing = MakeDrawing({{{0, 0}, {found->second.first, found->second.second}}});
             if (turned) drawing.Rotate(90.0f);
             if (mirrored) drawing.Mirror();
             drawing.MoveToOrigin();
+            return vellum::ReadRefusal{};
         };
     }
 };

@@ -1,0 +1,71 @@
+// Drawings the readers give up (too large, nested too deep): the plot list row says why where
+// the size would be, the preview shows nothing and its caption says why, and the window goes on.
+#include "support/main_frame_fixture.h"
+#include "support/plot_folder.h"
+#include "ui/plotterview.h"
+
+#include <wx/intl.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+struct Refused {
+    const char* name;
+    const char* words; // the catalog's text
+    wxString count;
+};
+
+class RefusedDrawings : public MainFrameTest {
+protected:
+    RefusedDrawings()
+    {
+        for (const Refused& file : Files())
+            std::filesystem::copy_file(std::string(VELLUM_FIXTURES) + "/drawings/refused/" + file.name,
+                                       folder.path / file.name);
+        folder.Write("small.plt", "IN;PU0,0;PD1000,0,1000,500;");
+        context.reading = vellum::Reading::Extended;
+    }
+    wxString PlotFolder() const override { return folder.path.string(); }
+
+    static std::vector<Refused> Files()
+    {
+        return {{"spline-count-crash.dxf", "too large: the file asks for %s points", "5959474386"},
+                {"insert-array.dxf", "too large: the file asks for at least %s points", "4294705156"},
+                {"insert-deep.dxf", "nested deeper than %d", ""}};
+    }
+    static wxString Words(const Refused& file)
+    {
+        return file.count.empty() ? wxString::Format(wxGetTranslation(file.words), 16)
+                                  : wxString::Format(wxGetTranslation(file.words), file.count);
+    }
+
+    TempPlotFolder folder;
+};
+
+TEST_F(RefusedDrawings, RowAndPreviewSayWhyAndTheWindowGoesOn)
+{
+    const std::vector<Refused> files = Files();
+    wxArrayString names;
+    for (const Refused& file : files) names.Add(file.name);
+    names.Add("small.plt");
+    frame->AddToPlotList(names);
+    wxListCtrl* list = frame->GetPlotList();
+    ASSERT_EQ(list->GetItemCount(), 4);
+    for (long row = 0; row < 3; ++row) {
+        const Refused& file = files[static_cast<size_t>(row)];
+        EXPECT_EQ(list->GetItemText(row, 1), "0") << file.name;
+        EXPECT_EQ(list->GetItemText(row, 6), Words(file)) << file.name;
+        SelectRow(list, row);
+        EXPECT_EQ(frame->GetPlotView()->GetDrawing().GetCount(), 0) << file.name;
+        EXPECT_NE(frame->GetTitle().Find(Words(file)), wxNOT_FOUND) << frame->GetTitle();
+    }
+    // A drawing that reads is listed and shown as ever after them.
+    EXPECT_EQ(list->GetItemText(3, 6), "25 x 13");
+    SelectRow(list, 3);
+    EXPECT_EQ(frame->GetPlotView()->GetDrawing().GetCount(), 1);
+    EXPECT_EQ(frame->GetTitle(), "small.plt" + _(" - ") + _("CMainFrame"));
+}
+
+} // namespace
