@@ -6,7 +6,64 @@
 
 #include "output/destination.h"
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellum {
+
+namespace {
+
+// No line of the store comes near this (the longest, the fourteen-line settings text with its
+// escaped line ends, is under 200 bytes); the toolkit spends some 25 bytes of memory a byte, at
+// every start, on reading a line.
+constexpr size_t kMostStoredLine = 64 * 1024;
+
+// Leaves the lines that no setting could fill out of the store's file before the toolkit reads
+// it, and says so: the file is written anew, whole or not at all, with every other line as it
+// was (the program writes the store back whole at exit anyway).
+void DropOverlongLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    std::string kept, line;
+    bool dropped = false;
+    while (std::getline(in, line)) {
+        if (line.size() > kMostStoredLine) {
+            std::fprintf(stderr, "vellum: %s: a line of %zu bytes is longer than any setting; it is left out\n",
+                         path.c_str(), line.size());
+            dropped = true;
+            continue;
+        }
+        kept += line;
+        if (!in.eof()) kept += '\n';
+    }
+    in.close();
+    if (!dropped) return;
+    struct stat st;
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return;
+    bool written = true;
+    for (size_t at = 0; written && at < kept.size();) {
+        const ssize_t n = ::write(fd, kept.data() + at, kept.size() - at);
+        written = n > 0;
+        if (written) at += static_cast<size_t>(n);
+    }
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+// The file wxFileConfig keeps for application "Vellum".
+std::string StorePath() { return std::string(wxFileConfig::GetLocalFileName("Vellum").fn_str()); }
+
+} // namespace
 
 void NameUserStore()
 {
@@ -14,11 +71,13 @@ void NameUserStore()
         wxTheApp->SetVendorName("Tandroth");
         wxTheApp->SetAppName("Vellum");
     }
+    DropOverlongLines(StorePath());
 }
 
 std::unique_ptr<wxConfigBase> OpenUserStore()
 {
     // Same file the desktop program's default store uses for these names.
+    DropOverlongLines(StorePath());
     return std::make_unique<wxFileConfig>("Vellum", "Tandroth");
 }
 
