@@ -33,23 +33,36 @@ double DistanceToChord(Vec p, Vec a, Vec b)
 }
 
 // Cuts [t0, t1] of a curve in halves until the middle and quarter points lie within tolerance of
-// the chord; sends every point after the first.
+// the chord; sends every point after the first. A quarter point found is the middle of a half:
+// it is handed down (mid) rather than found again.
 template <class Curve>
-void Subdivide(const Curve& at, double t0, Vec p0, double t1, Vec p1, double tolerance, int depth, const PointSink& out)
+void Subdivide(const Curve& at, double t0, Vec p0, double t1, Vec p1, double tolerance, int depth, const PointSink& out,
+               const Vec* mid = nullptr)
 {
     const double tm = 0.5 * (t0 + t1);
-    const Vec pm = at(tm);
+    const Vec pm = mid ? *mid : at(tm);
     bool flat = depth >= kMaxDepth;
+    bool firstQuarter = false, secondQuarter = false;
+    Vec q1, q3;
     if (!flat && depth >= 2) {
-        flat = DistanceToChord(pm, p0, p1) <= tolerance && DistanceToChord(at(0.5 * (t0 + tm)), p0, p1) <= tolerance &&
-               DistanceToChord(at(0.5 * (tm + t1)), p0, p1) <= tolerance;
+        flat = DistanceToChord(pm, p0, p1) <= tolerance;
+        if (flat) {
+            q1 = at(0.5 * (t0 + tm));
+            firstQuarter = true;
+            flat = DistanceToChord(q1, p0, p1) <= tolerance;
+        }
+        if (flat) {
+            q3 = at(0.5 * (tm + t1));
+            secondQuarter = true;
+            flat = DistanceToChord(q3, p0, p1) <= tolerance;
+        }
     }
     if (flat) {
         out(p1.x, p1.y);
         return;
     }
-    Subdivide(at, t0, p0, tm, pm, tolerance, depth + 1, out);
-    Subdivide(at, tm, pm, t1, p1, tolerance, depth + 1, out);
+    Subdivide(at, t0, p0, tm, pm, tolerance, depth + 1, out, firstQuarter ? &q1 : nullptr);
+    Subdivide(at, tm, pm, t1, p1, tolerance, depth + 1, out, secondQuarter ? &q3 : nullptr);
 }
 
 } // namespace

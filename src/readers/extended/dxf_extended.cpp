@@ -21,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
@@ -765,8 +766,11 @@ private:
         }
         case Entity::Spline: {
             CPolyline& points = Start();
-            vellum::FlattenSpline(e.degree, e.knots, e.control, e.weights, e.fit, e.closed, Tolerance(m),
-                                  [&](double x, double y) { Add(points, m, x, y); });
+            const auto add = [&](double x, double y) { Add(points, m, x, y); };
+            if (depth == 0)
+                vellum::FlattenSpline(e.degree, e.knots, e.control, e.weights, e.fit, e.closed, Tolerance(m), add);
+            else
+                for (const Vec& p : Flattened(e, Tolerance(m))) add(p.x, p.y);
             Finish();
             break;
         }
@@ -779,6 +783,29 @@ private:
             break;
         }
         }
+    }
+
+    // A block's spline in its own coordinates, flattened once for each tolerance: the copies
+    // inserts make of it at one size are placed from the same points. (Model-space entities are
+    // drawn once, some as they are read, and are not kept.)
+    struct FlatSpline {
+        bool made = false;
+        double tolerance = 0.0;
+        std::vector<Vec> points;
+    };
+    const std::vector<Vec>& Flattened(const Entity& e, double tolerance)
+    {
+        FlatSpline& flat = flatSplines[&e];
+        if (flat.made && flat.tolerance == tolerance) return flat.points;
+        flat.points.clear();
+        vellum::FlattenSpline(e.degree, e.knots, e.control, e.weights, e.fit, e.closed, tolerance,
+                              [&](double x, double y) {
+                                  budget.Check(flat.points.size() + 1);
+                                  flat.points.push_back({x, y});
+                              });
+        flat.made = true;
+        flat.tolerance = tolerance;
+        return flat.points;
     }
 
     void DrawBlock(const Block& block, const Affine& m, int depth)
@@ -1009,6 +1036,7 @@ private:
     std::vector<const Block*> active;
     CPolyline scratch;
     std::map<std::string, uint64_t> leastCosts;
+    std::unordered_map<const Entity*, FlatSpline> flatSplines;
     std::vector<std::string> costing;
 };
 

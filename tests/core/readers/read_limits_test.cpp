@@ -25,6 +25,7 @@ struct Outcome {
     bool read = false;
     std::string reason;
     int polylines = 0;
+    long long points = 0;
 };
 
 Outcome ReadFile(const std::string& path, Reading reading)
@@ -38,6 +39,7 @@ Outcome ReadFile(const std::string& path, Reading reading)
     outcome.read = vellum::ReadDrawing(path, context, drawing);
     outcome.reason = vellum::RefusalText(refusal);
     outcome.polylines = drawing.GetCount();
+    for (const CPolyline& line : drawing.Polylines()) outcome.points += line.GetCount();
     return outcome;
 }
 
@@ -77,6 +79,16 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedDxf, ::testing::ValuesIn(kRefusedFiles
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 });
+
+// Found by the long fuzz run: 100,000 inserted copies of high-degree splines took seconds, each
+// copy flattening its spline anew. Each is flattened once now; the drawing is as it was.
+TEST(ReadLimits, InsertedSplineCopiesDrawAsBefore)
+{
+    const Outcome outcome = ReadFile(Fixture("fuzz/spline-copies.dxf"), Reading::Extended);
+    EXPECT_TRUE(outcome.read) << outcome.reason;
+    EXPECT_EQ(outcome.polylines, 101016);
+    EXPECT_EQ(outcome.points, 113186);
+}
 
 TEST(ReadLimits, SixteenNestedBlocksStillDraw)
 {
