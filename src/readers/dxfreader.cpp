@@ -101,24 +101,32 @@ bool CDXF::Read(const std::string& path)
 {
     vellum::FileBuffer file;
     if (!file.Read(path)) return false;
-    ReadText(file.Data(), file.Size());
-    return true;
+    return ReadText(file.Data(), file.Size());
 }
 
-void CDXF::ReadText(const char* text, size_t size)
+bool CDXF::ReadText(const char* text, size_t size)
 {
     pos = text;
     end = text + size;
+    budget = vellum::PointBudget(size);
     Line line;
-    while (NextLine(line)) {
-        switch (FirstWord(line.begin, line.end)) {
-        case Word::Line: ReadLineEntity(); break;
-        case Word::Polyline: ReadPolylineEntity(); break;
-        case Word::Text: ReadTextEntity(); break;
-        default: break;
+    try {
+        while (NextLine(line)) {
+            switch (FirstWord(line.begin, line.end)) {
+            case Word::Line: ReadLineEntity(); break;
+            case Word::Polyline: ReadPolylineEntity(); break;
+            case Word::Text: ReadTextEntity(); break;
+            default: break;
+            }
         }
+    } catch (const vellum::ReadRefused& refused) {
+        target->Clear();
+        if (context.refusal) *context.refusal = refused.refusal;
+        pos = end = nullptr;
+        return false;
     }
     pos = end = nullptr;
+    return true;
 }
 
 bool CDXF::NextLine(Line& line)
@@ -179,6 +187,7 @@ void CDXF::ReadLineEntity()
     // As two AddPoint calls would leave it: a line whose ends meet keeps one point.
     const PlotPoint ends[2] = {{RoundUnits(ToDrawingUnits(x1)), RoundUnits(ToDrawingUnits(y1))},
                                {RoundUnits(ToDrawingUnits(x2)), RoundUnits(ToDrawingUnits(y2))}};
+    budget.Spend(3);
     target->AddPoints(PointSpan(ends, ends[0] == ends[1] ? 1 : 2));
 }
 
@@ -210,6 +219,7 @@ void CDXF::ReadPolylineEntity()
         const PlotPoint first = polyline.Points().front();
         polyline.AddPoint(first.x, first.y);
     }
+    budget.Spend(1 + static_cast<uint64_t>(polyline.GetCount()));
     target->Add(polyline); // a copy into the drawing's blocks; the room is kept for the next
 }
 
@@ -247,6 +257,9 @@ void CDXF::ReadTextEntity()
 void CDXF::AddText(int32_t x, int32_t y, const std::string& text, int32_t height, float angle)
 {
     if (!context.font) return;
+    const size_t before = target->Polylines().size();
     context.font->AppendText(static_cast<float>(x), static_cast<float>(y), text, *target, static_cast<float>(height),
                              angle);
+    for (size_t i = before; i < target->Polylines().size(); ++i)
+        budget.Spend(1 + static_cast<uint64_t>(target->Polylines()[i].GetCount()));
 }

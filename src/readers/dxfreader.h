@@ -8,6 +8,7 @@
 // taken in pieces of at most 255 characters; CR LF line ends read as LF.
 #include "model/polyline.h"
 #include "readers/read_context.h"
+#include "readers/read_limits.h"
 
 #include <cstddef>
 #include <string>
@@ -18,10 +19,12 @@ public:
     virtual ~CDXF() = default;
 
     // Appends the file's entities to the target. False, adding nothing, when the path is empty or
-    // the file cannot be read; true otherwise, also when it holds no entity that is read.
+    // the file cannot be read; false too, with the target emptied and the context's refusal set,
+    // when its texts ask for more points than it may (see read_limits.h); true otherwise, also
+    // when it holds no entity that is read.
     bool Read(const std::string& path);
     // The same over text in memory.
-    void ReadText(const char* text, size_t size);
+    bool ReadText(const char* text, size_t size);
 
 private:
     struct Line {
@@ -43,4 +46,5 @@ private:
     const char* pos = nullptr;
     const char* end = nullptr;
     CPolyline vertices; // the POLYLINE entity being read
+    vellum::PointBudget budget{0};
 };
