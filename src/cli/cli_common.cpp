@@ -57,6 +57,7 @@ int UsageError(const char* usage, const std::string& message)
 
 bool Session::Open(const SettingsOptions& options, std::string& error)
 {
+    garmentSize = options.size;
     return ResolveSettings(options, settings, error) && ResolveReading(options, reading, error) &&
            LoadFont(options, font, error);
 }
