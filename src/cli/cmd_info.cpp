@@ -53,12 +53,13 @@ int RunInfo(const CommandArgsList& args)
     for (const std::string& path : options.files) {
         const std::string name = BaseName(path);
         // What the classic reading leaves out that the extended one would draw. The HP-GL reader
-        // names it in its own pass; a DXF file is looked through before it is read, so the file
-        // and the drawing are never held at once.
+        // names it in its own pass; a DXF file is looked through before it is read, for that and for
+        // the pieces of a garment pattern, so the file and the drawing are never held at once.
         const bool classic = session.Context().reading == Reading::Classic;
         const bool dxf = DrawingFileKind(path) == DrawingKind::kDxf;
         std::vector<std::string> passedOver;
         if (classic && dxf) passedOver = ClassicPassesOver(path, true);
+        const GarmentPattern garment = !classic && dxf ? ScanGarmentPattern(path) : GarmentPattern{};
         CPolylineArray drawing;
         if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
                          classic && !dxf ? &passedOver : nullptr)) {
@@ -77,7 +78,7 @@ int RunInfo(const CommandArgsList& args)
                     blocks, strips, perStrip, static_cast<int>(UnitsToMillimetres(extentX, settings.resolution)),
                     static_cast<int>(UnitsToMillimetres(extentY, settings.resolution)), drawing.GetCount(), points);
         if (!passedOver.empty()) std::printf("\tpassed_over=%s", JoinNames(passedOver).c_str());
-        if (!classic && dxf) PrintGarmentPattern(ScanGarmentPattern(path));
+        PrintGarmentPattern(garment);
         std::putchar('\n');
     }
     return status;

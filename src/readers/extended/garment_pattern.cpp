@@ -4,6 +4,7 @@
 #include "readers/file_buffer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -36,32 +37,56 @@ bool IsHeaderText(std::string_view text)
     return StartsWithIgnoringCase(text, "ASTM/D6673") || StartsWithIgnoringCase(text, "ANSI/AAMA");
 }
 
-int ToInt(std::string_view v) { return std::atoi(std::string(v).c_str()); }
+int ToInt(std::string_view v)
+{
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    int n = 0;
+    std::from_chars(v.data(), v.data() + v.size(), n);
+    return n;
+}
 
 } // namespace
 
 void GarmentPattern::StartEntity(std::string_view type)
 {
-    endedInsert = entity == "INSERT" ? currentInsert : -1;
-    if (entity == "POINT" && GarmentRoleOfLayer(layer) == GarmentRole::DrillHole) ++drillHoles;
-    entity.assign(type);
-    layer.clear();
-    sectionName = blockName = insertName = false;
-    if (type == "SECTION") {
-        sectionName = true;
-    } else if (type == "ENDSEC") {
-        section.clear();
-    } else if (type == "BLOCK") {
-        blockName = true;
-    } else if (type == "ENDBLK") {
-        block.clear();
-    } else if (type == "INSERT") {
+    endedInsert = entity == Kind::Insert ? currentInsert : -1;
+    if (entity == Kind::Point && onDrillLayer) ++drillHoles;
+    onDrillLayer = sectionName = blockName = insertName = false;
+    if (type == "TEXT" || type == "MTEXT" || type == "ATTDEF")
+        entity = Kind::Text;
+    else if (type == "ATTRIB")
+        entity = Kind::Attrib;
+    else if (type == "POINT")
+        entity = Kind::Point;
+    else if (type == "INSERT")
+        entity = Kind::Insert;
+    else if (type == "BLOCK")
+        entity = Kind::Block;
+    else if (type == "ENDBLK")
+        entity = Kind::EndBlock;
+    else if (type == "SECTION")
+        entity = Kind::Section;
+    else if (type == "ENDSEC")
+        entity = Kind::EndSection;
+    else
+        entity = Kind::Other;
+    switch (entity) {
+    case Kind::Section: sectionName = true; break;
+    case Kind::EndSection: section = Section::Other; break;
+    case Kind::Block: blockName = true; break;
+    case Kind::EndBlock: block.clear(); break;
+    case Kind::Insert:
         inserts.emplace_back();
-        currentInsert = attributesOf = static_cast<int>(inserts.size()) - 1;
+        currentInsert = static_cast<int>(inserts.size()) - 1;
         insertName = true;
+        break;
+    default: break;
     }
     // Attributes follow their insert, closed by a SEQEND.
-    if (type != "INSERT" && type != "ATTRIB") attributesOf = -1;
+    if (entity == Kind::Insert)
+        attributesOf = currentInsert;
+    else if (entity != Kind::Attrib)
+        attributesOf = -1;
 }
 
 void GarmentPattern::Feed(int code, std::string_view value)
@@ -75,14 +100,17 @@ void GarmentPattern::Feed(int code, std::string_view value)
         return;
     }
     if (code == 2 && sectionName) {
-        section.assign(value);
+        section = value == "HEADER"     ? Section::Header
+                  : value == "BLOCKS"   ? Section::Blocks
+                  : value == "ENTITIES" ? Section::Entities
+                                        : Section::Other;
         sectionName = false;
         return;
     }
-    if (section == "HEADER") {
+    if (section == Section::Header) {
         if (code == 9)
-            variable.assign(value);
-        else if (code == 70 && variable == "$INSUNITS")
+            unitsVariable = value == "$INSUNITS";
+        else if (code == 70 && unitsVariable)
             insunits = ToInt(value);
         return;
     }
@@ -93,10 +121,11 @@ void GarmentPattern::Feed(int code, std::string_view value)
         inserts[static_cast<size_t>(currentInsert)].block.assign(value);
         insertName = false;
     } else if (code == 8) {
-        layer.assign(value);
-        const bool drawing = (section == "ENTITIES" || section == "BLOCKS") && entity != "BLOCK" && entity != "ENDBLK";
-        if (drawing && GarmentRoleOfLayer(value) == GarmentRole::Boundary) boundaryLayer = true;
-    } else if (code == 1 && (entity == "TEXT" || entity == "MTEXT" || entity == "ATTRIB" || entity == "ATTDEF")) {
+        const GarmentRole role = GarmentRoleOfLayer(value);
+        onDrillLayer = role == GarmentRole::DrillHole;
+        const bool drawing = section != Section::Other && entity != Kind::Block && entity != Kind::EndBlock;
+        if (drawing && role == GarmentRole::Boundary) boundaryLayer = true;
+    } else if (code == 1 && (entity == Kind::Text || entity == Kind::Attrib)) {
         NoteText(value);
     }
 }
@@ -111,9 +140,9 @@ void GarmentPattern::NoteText(std::string_view text)
     const auto is = [&](std::string_view name) {
         return key.size() == name.size() && StartsWithIgnoringCase(key, name);
     };
-    PieceText& piece = entity == "ATTRIB" && attributesOf >= 0 ? inserts[static_cast<size_t>(attributesOf)].text
-                       : section == "BLOCKS" && !block.empty() ? blocks[block]
-                                                               : model;
+    PieceText& piece = entity == Kind::Attrib && attributesOf >= 0    ? inserts[static_cast<size_t>(attributesOf)].text
+                       : section == Section::Blocks && !block.empty() ? blocks[block]
+                                                                      : model;
     if (is("piece name")) {
         pieceNamed = true;
         piece.name.assign(value);
@@ -188,7 +217,12 @@ GarmentPattern ScanGarmentPattern(const std::string& path)
         return true;
     };
     std::string_view code, value;
-    while (nextLine(code) && nextLine(value)) pattern.Feed(ToInt(code), value);
+    const char* forgotten = p;
+    while (nextLine(code) && nextLine(value)) {
+        pattern.Feed(ToInt(code), value);
+        // The scan goes through the file once: it need not hold what it has read.
+        if (p - forgotten > (16 << 20)) file.Forget(forgotten = p);
+    }
     pattern.Feed(0, "EOF"); // completes the last entity
     return pattern;
 }

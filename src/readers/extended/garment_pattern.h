@@ -53,7 +53,24 @@ private:
     struct Insert {
         std::string block;
         PieceText text; // from its attributes
-        bool placed = false;
+    };
+    // What of the file's structure the groups are read for; the rest counts as Other.
+    enum class Section : unsigned char {
+        Other,
+        Header,
+        Blocks,
+        Entities
+    };
+    enum class Kind : unsigned char {
+        Other,
+        Section,
+        EndSection,
+        Block,
+        EndBlock,
+        Insert,
+        Attrib,
+        Text,
+        Point
     };
 
     void StartEntity(std::string_view type);
@@ -61,14 +78,15 @@ private:
     const std::string& SizeOf(const Insert& insert) const;
     const std::string& NameOf(const Insert& insert) const;
 
-    std::string section, entity, block;
-    bool sectionName = false, blockName = false, insertName = false;
-    std::string variable;
+    Section section = Section::Other;
+    Kind entity = Kind::Other;
+    bool sectionName = false, blockName = false, insertName = false, unitsVariable = false;
     int insunits = 0;
     bool headerText = false, pieceNamed = false, boundaryLayer = false, annotatedInches = false;
     bool unitsSaid = false;
     int drillHoles = 0;
-    std::string layer;
+    bool onDrillLayer = false;
+    std::string block;
     std::map<std::string, PieceText> blocks;
     PieceText model; // annotations outside any block
     std::vector<Insert> inserts;
