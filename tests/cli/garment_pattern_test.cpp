@@ -87,4 +87,17 @@ TEST_F(VellumPlotGarment, SizeOnEveryCommandKeepsThatSize)
     EXPECT_EQ(Run({"info", "--size"}).status, 2);
 }
 
+TEST_F(VellumPlotGarment, SizeThatCannotBeKeptIsSaid)
+{
+    const Outcome missing = Run({"info", "--reading", "extended", "--size", "XL", Fixture("garment_graded_inch.dxf")});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_NE(missing.err.find("has no size XL (its sizes: S,M)"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.out.find("\tpolylines=0\t"), std::string::npos) << missing.out;
+
+    const Outcome classic = Run({"info", "--reading", "classic", "--size", "S", Fixture("garment_graded_inch.dxf")});
+    EXPECT_NE(classic.err.find("only with --reading extended"), std::string::npos) << classic.err;
+
+    EXPECT_EQ(Run({"info", "--reading", "extended", "--size", "S", Fixture("garment_graded_inch.dxf")}).err, "");
+}
+
 } // namespace
