@@ -559,9 +559,10 @@ private:
     Entity* Store(Entity&& e, bool objectCoordinates)
     {
         openPolyline = openSpline = openLeader = nullptr;
-        if (!inBlock && getAttributes().isInPaperSpace()) return nullptr;
+        const DL_Attributes own = getAttributes();
+        if (!inBlock && own.isInPaperSpace()) return nullptr;
         if (objectCoordinates) e.ocs = ObjectToWorld(getExtrusion());
-        e.role = vellum::GarmentRoleOfLayer(getAttributes().getLayer());
+        e.role = vellum::GarmentRoleOfLayer(own.getLayer());
         container->push_back(std::move(e));
         return &container->back();
     }
