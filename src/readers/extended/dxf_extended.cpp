@@ -360,6 +360,8 @@ public:
 
     void addBlock(const DL_BlockData& data) override
     {
+        // A block defined again drops its entities: nothing may still point into them.
+        openPolyline = openSpline = openLeader = nullptr;
         Block& b = blocks[data.name];
         b.entities.clear();
         b.baseX = data.bpx;
