@@ -32,6 +32,9 @@ struct ReadContext {
     // When given, a reader that gives a file up says why here (too large, nested too deep; see
     // read_limits.h); it is left as it was when the file could not be opened or is not a drawing.
     vellum::ReadRefusal* refusal = nullptr;
+    // The extended reading of a garment pattern with pieces in several sizes draws only the pieces
+    // of this size (and those that name none); empty: all of them.
+    std::string garmentSize = {};
 };
 
 namespace vellum {

@@ -2,6 +2,8 @@
 
 #include "model/units.h"
 #include "readers/extended/curves.h"
+#include "readers/extended/garment_layers.h"
+#include "readers/extended/garment_pattern.h"
 #include "readers/extended/text_strokes.h"
 #include "readers/read_limits.h"
 #include "readers/shx.h"
@@ -15,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <iconv.h>
 #include <locale>
 #include <map>
 #include <memory>
@@ -102,47 +103,11 @@ Affine ObjectToWorld(const DL_Extrusion* extrusion)
 }
 
 // Text of the file in the big font's bytes (ASCII and GB2312). Files from 2007 on hold UTF-8;
-// older ones hold their code page, passed on as it is (GB2312 drawings draw, others show their
-// ASCII). \U+XXXX escapes are converted either way.
+// older ones hold their code page: text of those that is UTF-8 is converted, other text (GB2312
+// and GBK) is passed on as it is. \U+XXXX escapes are converted either way.
 class FontEncoder {
 public:
-    FontEncoder() : cd(iconv_open("GB2312", "UTF-8")) {}
-    ~FontEncoder()
-    {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    }
-    FontEncoder(const FontEncoder&) = delete;
-    FontEncoder& operator=(const FontEncoder&) = delete;
-
-    std::string FromUtf8(const std::string& text) const
-    {
-        std::string out;
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            for (unsigned char c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-            return out;
-        }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(text.data());
-        size_t inLeft = text.size();
-        char buffer[256];
-        while (inLeft > 0) {
-            char* o = buffer;
-            size_t outLeft = sizeof buffer;
-            const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-            out.append(buffer, static_cast<size_t>(o - buffer));
-            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-                // A character the font's set lacks, or broken UTF-8: one question mark for it.
-                out.push_back('?');
-                ++in;
-                --inLeft;
-                while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-                    ++in;
-                    --inLeft;
-                }
-            }
-        }
-        return out;
-    }
+    static std::string FromUtf8(const std::string& text) { return vellum::Utf8ToFontCodes(text); }
 
     static std::string Utf8(uint32_t cp)
     {
@@ -169,10 +134,10 @@ public:
 
     // One character by its code point, in the file's own encoding (so that FromFile converts it).
     std::string CodePoint(uint32_t cp) const { return utf8File ? Utf8(cp) : FromUtf8(Utf8(cp)); }
-    std::string FromFile(const std::string& text) const { return utf8File ? FromUtf8(text) : text; }
-
-private:
-    iconv_t cd;
+    std::string FromFile(const std::string& text) const
+    {
+        return utf8File && vellum::IsUtf8(text) ? FromUtf8(text) : vellum::ToFontCodes(text);
+    }
 };
 
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
@@ -309,9 +274,12 @@ struct Entity {
         Text,
         MText,
         Insert,
-        Dimension
+        Dimension,
+        Point // a garment pattern's notch or drill hole
     } kind = Path;
-    Affine ocs; // the entity's own coordinates to world coordinates
+    Affine ocs;                                            // the entity's own coordinates to world coordinates
+    vellum::GarmentRole role = vellum::GarmentRole::Other; // by its layer, in a garment pattern
+    int insert = -1; // an insert and its attributes: the insert's place in the file's inserts
 
     std::vector<vellum::BulgeVertex> vertices; // Path
     bool closed = false;
@@ -349,6 +317,7 @@ public:
 
     void processCodeValuePair(unsigned int code, const std::string& value) override
     {
+        garment.Feed(static_cast<int>(code), value);
         CheckCount(code, value);
         // dxflib hands over each group before it completes the entity before it, so the groups
         // it does not decode are kept for the entity that a group 0 ends.
@@ -398,6 +367,8 @@ public:
 
     void addBlock(const DL_BlockData& data) override
     {
+        // A block defined again drops its entities: nothing may still point into them.
+        openPolyline = openSpline = openLeader = nullptr;
         Block& b = blocks[data.name];
         b.entities.clear();
         b.baseX = data.bpx;
@@ -500,6 +471,7 @@ public:
     {
         Entity e;
         e.kind = Entity::Insert;
+        e.insert = lastInsert = garment.EndedInsert();
         e.name = d.name;
         e.x = d.ipx;
         e.y = d.ipy;
@@ -525,7 +497,19 @@ public:
     {
         // Bit 1 of group 70 hides an attribute.
         if (ended.flags & 1) return;
-        AddText(d);
+        if (Entity* text = AddText(d)) text->insert = lastInsert;
+    }
+    // Notch and drill hole points; other points are not drawn.
+    void addPoint(const DL_PointData& d) override
+    {
+        const vellum::GarmentRole role = vellum::GarmentRoleOfLayer(getAttributes().getLayer());
+        if (role != vellum::GarmentRole::DrillHole && !vellum::IsNotchRole(role)) return;
+        Entity e;
+        e.kind = Entity::Point;
+        e.x = d.x;
+        e.y = d.y;
+        e.angle = ended.mtext[4];
+        Store(std::move(e), false);
     }
     void addMTextChunk(const std::string& chunk) override { mtextChunks += chunk; }
     void addMText(const DL_MTextData& d) override
@@ -563,6 +547,7 @@ public:
     void endEntity() override {}
 
     int insunits = 0;
+    vellum::GarmentPattern garment;
     std::vector<Entity> model;
     std::map<std::string, Block> blocks;
     // When set, model-space entities are handed over as soon as they are complete instead of
@@ -603,8 +588,10 @@ private:
     Entity* Store(Entity&& e, bool objectCoordinates)
     {
         openPolyline = openSpline = openLeader = nullptr;
-        if (!inBlock && getAttributes().isInPaperSpace()) return nullptr;
+        const DL_Attributes own = getAttributes();
+        if (!inBlock && own.isInPaperSpace()) return nullptr;
         if (objectCoordinates) e.ocs = ObjectToWorld(getExtrusion());
+        e.role = vellum::GarmentRoleOfLayer(own.getLayer());
         // The model-space entity before this one is complete now: it is drawn and let go, unless
         // it waits for the blocks (an insert, a dimension), which keeps all after it waiting too.
         if (!inBlock && drawNow && model.size() == 1 && model.front().kind != Entity::Insert &&
@@ -616,7 +603,7 @@ private:
         return &container->back();
     }
 
-    void AddText(const DL_TextData& d)
+    Entity* AddText(const DL_TextData& d)
     {
         Entity e;
         e.kind = Entity::Text;
@@ -636,7 +623,7 @@ private:
         e.hAlign = d.hJustification;
         e.vAlign = d.vJustification;
         e.generation = d.textGenerationFlags;
-        Store(std::move(e), true);
+        return Store(std::move(e), true);
     }
 
     void AddDimension()
@@ -669,6 +656,7 @@ private:
     Entity* openSpline = nullptr;
     Entity* openLeader = nullptr;
     int polylineFlags = 0;
+    int lastInsert = -1;
     std::string mtextChunks;
     Extra now, ended;
     std::string dxflibType;
@@ -687,8 +675,9 @@ public:
     // One model-space entity; the drawing's unit is the one the file has set by the first.
     void DrawModel(const Entity& e)
     {
-        if (!started) millimetres = MillimetresPerUnit(data.insunits);
+        if (!started) millimetres = FileMillimetres();
         started = true;
+        garmentMet = garmentMet || data.garment.Recognised();
         Draw(e, Affine{}, 0);
     }
     // The model-space entities still kept, once the whole file is read.
@@ -696,11 +685,24 @@ public:
     {
         for (const Entity& e : data.model) DrawModel(e);
     }
-    // Whether what was drawn is in the unit the file ends up with: false when its header
-    // changed the unit after the first entity was drawn.
-    bool UnitHolds() const { return !started || millimetres == MillimetresPerUnit(data.insunits); }
+    // Whether what was drawn as it was read is what the whole file asks for: false when its
+    // header changed the unit after the first entity, or it turned out to be a garment pattern
+    // (whose layers, sizes and units are known only at its end).
+    bool StreamHolds() const
+    {
+        return !started ||
+               (!garmentMet && !data.garment.Recognised() && millimetres == MillimetresPerUnit(data.insunits));
+    }
 
 private:
+    // Millimetres per drawing unit: $INSUNITS, or for a garment pattern without it the unit its
+    // piece text names.
+    double FileMillimetres() const
+    {
+        return data.garment.Recognised() && data.insunits == 0 ? data.garment.AnnotatedMillimetresPerUnit()
+                                                               : MillimetresPerUnit(data.insunits);
+    }
+
     // World coordinates of the file to drawing units, in single precision as the classic
     // reading converts millimetres.
     int32_t Units(double v) const
@@ -738,6 +740,7 @@ private:
     void Draw(const Entity& e, const Affine& parent, int depth)
     {
         budget.Spend(1);
+        if (!Drawn(e)) return;
         const Affine m = parent.Then(e.ocs);
         switch (e.kind) {
         case Entity::Path: {
@@ -782,6 +785,32 @@ private:
             if (found != data.blocks.end()) DrawBlock(found->second, m, depth);
             break;
         }
+        case Entity::Point: DrawGarmentPoint(e, m); break;
+        }
+    }
+
+    // In a garment pattern: what its layer table draws, of the size asked for.
+    bool Drawn(const Entity& e) const
+    {
+        const vellum::GarmentPattern& garment = data.garment;
+        if (!garment.Recognised()) return e.kind != Entity::Point;
+        return vellum::GarmentRoleDrawn(e.role) && garment.DrawsInsert(e.insert, context.garmentSize);
+    }
+
+    void DrawGarmentPoint(const Entity& e, const Affine& m)
+    {
+        const Vec at = m.Apply({e.x, e.y});
+        std::vector<std::vector<Vec>> strokes;
+        if (e.role == vellum::GarmentRole::DrillHole) {
+            strokes = vellum::DrillCross(at, millimetres);
+        } else {
+            const double a = e.angle * M_PI / 180.0;
+            strokes.push_back(vellum::NotchTick(at, m.Linear({std::cos(a), std::sin(a)}), millimetres));
+        }
+        for (const std::vector<Vec>& stroke : strokes) {
+            CPolyline& line = Start();
+            for (const Vec& p : stroke) Add(line, Affine{}, p.x, p.y);
+            Finish();
         }
     }
 
@@ -872,6 +901,7 @@ private:
         uint64_t cost = 0;
         for (const Entity& inner : found->second.entities) {
             cost += 1;
+            if (!Drawn(inner)) continue;
             if (inner.kind == Entity::Path)
                 cost += inner.vertices.size();
             else if (inner.kind == Entity::Insert && data.blocks.count(inner.name) != 0)
@@ -1032,6 +1062,7 @@ private:
     CPolylineArray& target;
     double millimetres = 1.0;
     bool started = false;
+    bool garmentMet = false; // an entity was drawn while the file read as a garment pattern
     vellum::PointBudget& budget;
     std::vector<const Block*> active;
     CPolyline scratch;
@@ -1087,8 +1118,8 @@ void ReadGroups(FILE* file, Collector& collected)
 }
 
 // Reads the file and draws it. Streaming, the model-space entities are drawn as they are read,
-// so that a drawing of a million lines never holds them all; false, when the file changed its
-// unit after the first of them was drawn.
+// so that a drawing of a million lines never holds them all; false, when the file turned out to
+// need its end first (see StreamHolds).
 bool DrawFile(FILE* file, uint64_t size, const ReadContext& context, CPolylineArray& target, bool streaming)
 {
     FontEncoder encoder;
@@ -1097,7 +1128,7 @@ bool DrawFile(FILE* file, uint64_t size, const ReadContext& context, CPolylineAr
     Emitter emitter(collected, context, target, budget);
     if (streaming) collected.drawNow = [&emitter](const Entity& e) { emitter.DrawModel(e); };
     ReadGroups(file, collected);
-    if (!emitter.UnitHolds()) return false;
+    if (!emitter.StreamHolds()) return false;
     emitter.Run();
     return true;
 }
@@ -1119,8 +1150,8 @@ bool CDXFExtended::Read(const std::string& path)
     if (!file) return false;
     const uint64_t size = ::fstat(fileno(file.get()), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     try {
-        // A file whose header sets its unit only after its first entity (out of the usual order)
-        // is read again, keeping every entity to the end.
+        // A garment pattern, or a file whose header sets its unit only after its first entity
+        // (out of the usual order), is read again, keeping every entity to the end.
         if (!DrawFile(file.get(), size, context, *target, true)) {
             target->Clear();
             std::rewind(file.get());
