@@ -593,8 +593,9 @@ private:
         if (objectCoordinates) e.ocs = ObjectToWorld(getExtrusion());
         e.role = vellum::GarmentRoleOfLayer(own.getLayer());
         // The model-space entity before this one is complete now: it is drawn and let go, unless
-        // it waits for the blocks (an insert, a dimension), which keeps all after it waiting too.
-        if (!inBlock && drawNow && model.size() == 1 && model.front().kind != Entity::Insert &&
+        // it waits for the blocks (an insert, a dimension), which keeps all after it waiting too,
+        // or the file reads as a garment pattern, which is drawn once it is read whole.
+        if (!inBlock && drawNow && !garment.Recognised() && model.size() == 1 && model.front().kind != Entity::Insert &&
             model.front().kind != Entity::Dimension) {
             drawNow(model.front());
             model.clear();
