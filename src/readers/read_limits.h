@@ -11,7 +11,12 @@
 
 namespace vellum {
 
-constexpr uint64_t kPointsOverFile = uint64_t{1} << 22;
+// The fuzz build gives a smaller allowance (VELLUM_POINTS_OVER_FILE), so that an input that
+// uses all of it stays within the fuzzers' time limit under the sanitizers.
+#ifndef VELLUM_POINTS_OVER_FILE
+#define VELLUM_POINTS_OVER_FILE (uint64_t{1} << 22)
+#endif
+constexpr uint64_t kPointsOverFile = VELLUM_POINTS_OVER_FILE;
 constexpr uint64_t kPointsPerByte = 16;
 // Blocks inserted into blocks nest at most this deep.
 constexpr int kMaxNesting = 16;

@@ -771,8 +771,13 @@ private:
         case Entity::Spline: {
             CPolyline& points = Start();
             const auto add = [&](double x, double y) { Add(points, m, x, y); };
+            const uint64_t work = FlatteningWork(e);
             if (depth == 0)
-                vellum::FlattenSpline(e.degree, e.knots, e.control, e.weights, e.fit, e.closed, Tolerance(m), add);
+                vellum::FlattenSpline(e.degree, e.knots, e.control, e.weights, e.fit, e.closed, Tolerance(m),
+                                      [&](double x, double y) {
+                                          budget.Spend(work);
+                                          add(x, y);
+                                      });
             else
                 for (const Vec& p : Flattened(e, Tolerance(m))) add(p.x, p.y);
             Finish();
@@ -815,6 +820,16 @@ private:
         }
     }
 
+    // Finding a spline's point takes work that grows with the square of its degree: beyond the
+    // point itself, a degree-d spline's point costs the budget d * d / 64 more (nothing for the
+    // usual cubic, 15 for the highest degree read, 31), so that no spline takes long for the
+    // points it gives.
+    static uint64_t FlatteningWork(const Entity& e)
+    {
+        const uint64_t d = static_cast<uint64_t>(std::clamp(e.degree, 1, 31));
+        return d * d / 64;
+    }
+
     // A block's spline in its own coordinates, flattened once for each tolerance: the copies
     // inserts make of it at one size are placed from the same points. (Model-space entities are
     // drawn once, some as they are read, and are not kept.)
@@ -828,8 +843,10 @@ private:
         FlatSpline& flat = flatSplines[&e];
         if (flat.made && flat.tolerance == tolerance) return flat.points;
         flat.points.clear();
+        const uint64_t work = FlatteningWork(e);
         vellum::FlattenSpline(e.degree, e.knots, e.control, e.weights, e.fit, e.closed, tolerance,
                               [&](double x, double y) {
+                                  budget.Spend(work);
                                   budget.Check(flat.points.size() + 1);
                                   flat.points.push_back({x, y});
                               });
