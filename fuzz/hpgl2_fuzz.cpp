@@ -21,17 +21,24 @@ namespace {
 // Files from this size on are mapped rather than read.
 constexpr size_t kMappedFrom = 64 * 1024;
 
-CPolylineArray ReadFromMemory(const std::string& text)
-{
+// A reading: whether the reader took the text (it refuses one that asks for too many points)
+// and what it drew.
+struct Reading {
+    bool read = false;
     CPolylineArray drawing;
-    CHPGL2(&drawing, ReadContext{ShippedFont(), 1000}).ReadText(text.c_str());
-    return drawing;
+};
+
+Reading ReadFromMemory(const std::string& text)
+{
+    Reading reading;
+    reading.read = CHPGL2(&reading.drawing, ReadContext{ShippedFont(), 1000}).ReadText(text.c_str());
+    return reading;
 }
 
 // The bytes through a private temporary file, read back by the reader.
-CPolylineArray ReadFromFile(const std::string& bytes)
+Reading ReadFromFile(const std::string& bytes)
 {
-    CPolylineArray drawing;
+    Reading reading;
     char path[] = "/tmp/vellum-fuzz-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) std::abort();
@@ -41,14 +48,17 @@ CPolylineArray ReadFromFile(const std::string& bytes)
         written += static_cast<size_t>(n);
     }
     close(fd);
-    const bool read = CHPGL2(&drawing, ReadContext{ShippedFont(), 1000}).Read(path);
+    reading.read = CHPGL2(&reading.drawing, ReadContext{ShippedFont(), 1000}).Read(path);
     unlink(path);
-    if (!read) std::abort(); // an existing file is always read, also when it holds no drawing
-    return drawing;
+    return reading;
 }
 
-bool Same(const CPolylineArray& a, const CPolylineArray& b)
+// Both took the text, or both refused it, and drew the same.
+bool Same(const Reading& x, const Reading& y)
 {
+    if (x.read != y.read) return false;
+    const CPolylineArray& a = x.drawing;
+    const CPolylineArray& b = y.drawing;
     if (a.GetCount() != b.GetCount()) return false;
     for (int i = 0; i < a.GetCount(); ++i) {
         const PointSpan p = a.Polylines()[i].Points(), q = b.Polylines()[i].Points();
@@ -63,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The reader's text ends with a zero byte, as a file read into memory does.
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const CPolylineArray fromMemory = ReadFromMemory(text);
+    const Reading fromMemory = ReadFromMemory(text);
     if (!Same(ReadFromFile(text), fromMemory)) std::abort();
 
     // The mapped reading scans 64 KB more, which slows the fuzzer down many times over; it is

@@ -156,7 +156,12 @@ bool CHPGL2::ReadText(const char* text) { return Refusable(text, nullptr); }
 
 bool CHPGL2::Refusable(const char* text, vellum::FileBuffer* file)
 {
-    budget = vellum::PointBudget(file ? file->Size() : std::strlen(text));
+    // The budget goes by the text the scan reads, up to a zero byte, in memory and in a file alike.
+    const void* zero = file ? std::memchr(text, 0, file->Size()) : nullptr;
+    const size_t length = !file  ? std::strlen(text)
+                          : zero ? static_cast<size_t>(static_cast<const char*>(zero) - text)
+                                 : file->Size();
+    budget = vellum::PointBudget(length);
     try {
         Scan(text, file);
     } catch (const vellum::ReadRefused& refused) {
