@@ -264,8 +264,8 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
     };
     const Case cases[] = {
         {{"example.plt"}, kWorkedDeviceStream, {}},
-        // Nothing could be read: only the start, the closing move at x 0 and the end.
-        {{"gone.plt", "lost.plt"}, "IN;PU0,0;PU0,0;PU;PG;", {"gone.plt", "lost.plt"}},
+        // Nothing could be read: the plotter gets nothing, not even a paper feed.
+        {{"gone.plt", "lost.plt"}, "", {"gone.plt", "lost.plt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows.front());

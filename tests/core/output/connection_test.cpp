@@ -56,6 +56,11 @@ public:
         for (ssize_t n; (n = ::read(peer, chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
         return got;
     }
+    void Close()
+    {
+        ::close(peer);
+        peer = -1;
+    }
     // Closes with a reset, as a plotter that is switched off in mid-job may.
     void Reset()
     {
@@ -154,6 +159,7 @@ TEST(NetworkChannel, JobOverTcpArrivesExactlyAsOnTheSerialLine)
     std::string received;
     std::thread peer([&] {
         if (plotter.Accept() >= 0) received = plotter.ReadAll();
+        plotter.Close(); // a plotter confirms the job it took by closing its side
     });
     const vellum::PlotJobResult result = PlotTo("127.0.0.1:" + std::to_string(plotter.port));
     peer.join();

@@ -163,11 +163,15 @@ TEST(PlotJob, SinglePolylineWithoutFramesInBothLanguagesAndForms)
     }
 }
 
-TEST(PlotJob, MissingFilesAreSkippedAndKept)
+// With nothing to plot the plotter used to get its initialisation and end commands, and PG feeds a
+// roll plotter's paper: no channel is opened, and no plot file written.
+TEST(PlotJob, MissingFilesAreSkippedAndKeptAndNothingIsSentForThem)
 {
     DeviceRun device;
     device.Run(Settings(true), {Item("gone1.plt", 0, 0), Item("gone2.plt", 0, 3)});
-    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PU;PG;");
+    EXPECT_TRUE(device.device.line->opened.empty());
+    EXPECT_EQ(device.Stream(), "");
+    EXPECT_EQ(device.result.outcome, PlotOutcome::kDone);
     EXPECT_EQ(device.result.skipped, (std::vector<size_t>{0, 1}));
     ASSERT_EQ(device.result.skipReasons.size(), 2u);
     // The system's reason travels with the entry, so the operator hears why.
@@ -177,7 +181,7 @@ TEST(PlotJob, MissingFilesAreSkippedAndKept)
 
     FileRun file;
     file.Run(Settings(true), {Item("gone1.plt", 0, 0)});
-    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU;PG;");
+    EXPECT_FALSE(fs::exists(file.target));
     EXPECT_EQ(file.result.skipped, std::vector<size_t>{0});
     EXPECT_TRUE(file.finished.empty());
 }
@@ -387,8 +391,7 @@ TEST(PlotToDevice, FailedChannelEndsTheJobAtOnceAndSaysWhereItStopped)
     run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
     run.drawings.byPath["b.plt"] = MakeDrawing(kClosedStrip);
     run.progress.onPoint = [&](int) {
-        if (run.progress.calls.size() > 2 && run.finished.size() == 1 && run.device.line->written.size() > 60)
-            run.device.line->hungUp = true;
+        if (run.progress.calls.size() > 2 && run.device.line->written.size() > 60) run.device.line->hungUp = true;
     };
     run.Run(Settings(false), {Item("a.plt", 0, 0), Item("b.plt", 0, 1)});
     EXPECT_EQ(run.result.outcome, PlotOutcome::kChannelFailed);
@@ -444,12 +447,12 @@ TEST(PlotToDevice, CancelDropsTheQueuedPlotAndEndsOnAWholeCommand)
 TEST(PlotToDevice, RunsOnAnyChannel)
 {
     for (size_t failAfter : {std::numeric_limits<size_t>::max(), size_t(40)}) {
-        MemoryChannel* memory = nullptr;
+        std::string sent; // what the channel took, kept beyond its life
         vellum::PlotterChannels channels;
-        channels.makeDeviceChannel = [&memory, failAfter](const PlotterSettings&, vellum::ChannelFailure&) {
+        channels.makeDeviceChannel = [&sent, failAfter](const PlotterSettings&, vellum::ChannelFailure&) {
             auto channel = std::make_unique<MemoryChannel>();
             channel->failAfter = failAfter;
-            memory = channel.get();
+            channel->copy = &sent;
             return channel;
         };
         CPlotter plotter(channels);
@@ -457,14 +460,14 @@ TEST(PlotToDevice, RunsOnAnyChannel)
         Drawings drawings;
         drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
         std::string received;
-        const auto result =
-            vellum::PlotToDevice(Settings(true), {Item("a.plt", 0, 1)}, plotter, progress, drawings.Loader(),
-                                 [&](const PlotItem&) { received = memory->Bytes(); });
+        const auto result = vellum::PlotToDevice(Settings(true), {Item("a.plt", 0, 1)}, plotter, progress,
+                                                 drawings.Loader(), [&](const PlotItem&) { received = sent; });
         const std::string worked = kWorkedDeviceStream;
         if (failAfter == std::numeric_limits<size_t>::max()) {
             EXPECT_EQ(result.outcome, PlotOutcome::kDone);
             EXPECT_EQ(result.end, vellum::EndOutcome::kDelivered);
-            EXPECT_EQ(received, worked.substr(0, worked.size() - std::string("PU20000,0;PU;PG;").size()));
+            // Finished only once the end commands, too, have gone out.
+            EXPECT_EQ(received, worked);
         } else {
             EXPECT_EQ(result.outcome, PlotOutcome::kChannelFailed);
             EXPECT_EQ(result.failure.device, "memory");
