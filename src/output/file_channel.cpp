@@ -302,7 +302,7 @@ bool FileChannel::OpenDirect(const std::string& where, bool socket)
         ::poll(nullptr, 0, kHoldStepMs);
         fd = ::open(where.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }
-    if (fd < 0 && errno == ENXIO) return FailOpen(ENXIO, "nobody reads from it");
+    if (fd < 0 && errno == ENXIO) return FailOpen(0, "nobody reads from it");
     if (fd < 0) return FailOpen(errno, socket ? "connect" : "open");
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {

@@ -118,20 +118,28 @@ ChannelAnswer NetworkChannel::Drain(uint32_t ms)
     while (!ended) {
         if (Queued() == 0) {
             // The end of the stream tells the plotter the job is complete.
-            if (::shutdown(fd, SHUT_WR) != 0) return FailFromSocket(errno);
+            if (::shutdown(fd, SHUT_WR) != 0) return FailUnconfirmed(errno);
             ended = true;
             endedAtMs = clock.NowMs();
             break;
         }
         // A reset while waiting shows as a pending error.
         pollfd p{fd, 0, 0};
-        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP))) return FailFromSocket(ECONNRESET);
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP))) return FailUnconfirmed(ECONNRESET);
         const uint64_t waited = clock.NowMs() - start;
         if (waited >= ms) return ChannelAnswer::NotReady();
         clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(10, ms - waited)));
     }
     const uint64_t waited = clock.NowMs() - start;
     return AwaitConfirmation(waited >= ms ? 0 : static_cast<uint32_t>(ms - waited));
+}
+
+ChannelAnswer NetworkChannel::FailUnconfirmed(int error)
+{
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0) error = pending;
+    return Fail(0, std::string(kNotConfirmed) + ": " + std::strerror(error));
 }
 
 ChannelAnswer NetworkChannel::AwaitConfirmation(uint32_t ms)
@@ -145,8 +153,7 @@ ChannelAnswer NetworkChannel::AwaitConfirmation(uint32_t ms)
             confirmed = true;
             return ChannelAnswer::Taken(0);
         }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return Fail(0, std::string(kNotConfirmed) + ": " + std::strerror(errno));
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return FailUnconfirmed(errno);
         if (n > 0) continue;
         const uint64_t now = clock.NowMs();
         if (now - endedAtMs >= kConfirmLimitMs)

@@ -42,6 +42,8 @@ public:
 private:
     // Sets the failure from the socket's pending error, or from errno.
     ChannelAnswer FailFromSocket(int error);
+    // A failure at the end of the job: the plotter did not confirm it, for the socket's reason.
+    ChannelAnswer FailUnconfirmed(int error);
     // Waits at most ms for the plotter to close its side after the end of the stream.
     ChannelAnswer AwaitConfirmation(uint32_t ms);
 

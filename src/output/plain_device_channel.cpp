@@ -43,7 +43,10 @@ bool PlainDeviceChannel::Open()
     fd = ::open(Device().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // A FIFO without a reader yet: nobody is listening on the other end.
-        Fail(errno, errno == ENXIO ? "nobody reads from it" : std::string());
+        if (errno == ENXIO)
+            Fail(0, "nobody reads from it");
+        else
+            Fail(errno);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {

@@ -177,8 +177,7 @@ public:
     // the first block that may not have reached it wholly is where to start again. delivered: the
     // channel confirmed everything. A line that cannot tell what it still held is taken to hold a
     // block's worth, and no less than a pseudo-terminal can.
-    void Settle(bool delivered, const std::vector<PlotItem>& items, const ItemFinished& finished,
-                PlotJobResult& result)
+    void Settle(bool delivered, const std::vector<PlotItem>& items, const ItemFinished& finished, PlotJobResult& result)
     {
         const std::optional<size_t> inFlight = delivered ? std::optional<size_t>(0) : plotter.InFlight();
         uint64_t mayHold = inFlight.value_or(kUnknownLineHoldBytes);
