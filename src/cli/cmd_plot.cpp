@@ -412,6 +412,8 @@ int RunPlot(const CommandArgsList& args)
         std::fprintf(stderr, "vellum-plot: end commands not delivered%s%s; the plotter may still have its pen down\n",
                      limitReached ? " (the wait limit was reached)" : "",
                      result.failure.Failed() ? (": " + Why(result.failure)).c_str() : "");
+        if (result.outcome == PlotOutcome::kDone && !result.stoppedPath.empty())
+            std::fprintf(stderr, "vellum-plot: the plotter may lack the plot from%s\n", WhereItStopped(result).c_str());
         return 3;
     }
     return status;

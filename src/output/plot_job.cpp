@@ -386,7 +386,10 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         // Opened at the first entry with something to plot: a list of nothing writes no file.
         if (!opened) {
             if (!plotter.Open(settings, path)) {
-                result.outcome = PlotOutcome::kOpenFailed;
+                // A FIFO nobody opened to read is waited for like a plotter that holds.
+                result.outcome = cancelled ? PlotOutcome::kCancelled
+                                 : gaveUp  ? PlotOutcome::kGaveUp
+                                           : PlotOutcome::kOpenFailed;
                 result.failure = plotter.Failure();
                 return result;
             }
