@@ -357,7 +357,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         // Replacing it would destroy the drawing before it is read.
         result.outcome = PlotOutcome::kOpenFailed;
         result.failure.device = path;
-        result.failure.detail = "it is one of the drawings to plot";
+        result.failure.detail = kPlotFileIsADrawing;
         return result;
     }
     const int32_t blockLength = BlockLengthUnits(settings);

@@ -127,6 +127,9 @@ struct PlotJobResult {
 PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<PlotItem>& items, CPlotter& plotter,
                            PlotProgress& progress, const DrawingLoader& load, const ItemFinished& finished);
 
+// Why PlotToFile refuses a path that names one of the drawings.
+constexpr const char* kPlotFileIsADrawing = "it is one of the drawings to plot";
+
 // Into the plot file at path. Finished entries are reported only once the file is in place. A
 // path that names one of the drawings is refused, and a list with nothing to plot writes no
 // file. With progress, SetBlockNumber before every block may cancel (the old file stays), and
