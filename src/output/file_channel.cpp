@@ -176,11 +176,13 @@ bool FileChannel::Lock(const std::string& folder, const std::string& name)
         lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (lockFd < 0) break;
         if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
+            const bool held = errno == EWOULDBLOCK;
             ::close(lockFd);
             lockFd = -1;
+            // A file system without locks cannot keep two runs apart; the plot is still worth writing.
+            if (!held) ::unlink(lockPath.c_str());
             lockPath.clear();
-            return error == EWOULDBLOCK ? FailOpen(0, kBusyText) : FailOpen(error, "flock");
+            return held ? FailOpen(0, kBusyText) : true;
         }
         struct stat held {
         }, named{};

@@ -132,9 +132,9 @@ constexpr const char* kPlotFileIsADrawing = "it is one of the drawings to plot";
 
 // Into the plot file at path. Finished entries are reported only once the file is in place. A
 // path that names one of the drawings is refused, and a list with nothing to plot writes no
-// file. With progress, SetBlockNumber before every block may cancel (the old file stays), and
-// PlotterHeld is asked while a FIFO or device written into takes nothing, or while another run
-// writes the same plot file; without, such a run is refused at once.
+// file, and a plot file another run is writing is refused. With progress, SetBlockNumber before
+// every block may cancel (the old file stays), and PlotterHeld is asked while a FIFO or device
+// written into takes nothing; without, a FIFO nobody reads is refused at once.
 PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& path, const std::vector<PlotItem>& items,
                          CPlotter& plotter, const DrawingLoader& load, const ItemFinished& finished,
                          PlotProgress* progress = nullptr);
