@@ -413,7 +413,7 @@ int RunPlot(const CommandArgsList& args)
                      limitReached ? " (the wait limit was reached)" : "",
                      result.failure.Failed() ? (": " + Why(result.failure)).c_str() : "");
         if (result.outcome == PlotOutcome::kDone && !result.stoppedPath.empty())
-            std::fprintf(stderr, "vellum-plot: the plotter may lack the plot from%s\n", WhereItStopped(result).c_str());
+            std::fprintf(stderr, "vellum-plot: the plotter may lack the plot%s\n", WhereItStopped(result).c_str());
         return 3;
     }
     return status;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -411,4 +412,17 @@ TEST_F(PlotToDeviceCommand, PlainDeviceWhoseReaderTakesNothingIsAHold)
     ::close(reader);
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("end commands not delivered (the wait limit was reached)"), std::string::npos) << run.err;
+}
+
+// A serial device another program holds was said as "Resource temporarily unavailable".
+TEST_F(PlotToDeviceCommand, DeviceHeldByAnotherProgramIsSaidToBeInUse)
+{
+    ASSERT_TRUE(StartPlotter({"--baud", "115200"}));
+    const int other = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const Run run = VellumPlot({"--device", device, Fixture("hook.plt")});
+    ::close(other);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(device + ": in use by another program"), std::string::npos) << run.err;
 }
