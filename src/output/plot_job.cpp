@@ -365,8 +365,14 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
     bool cancelled = false, gaveUp = false, ending = false;
     if (progress)
         plotter.SetFileHoldWatcher([&](uint64_t heldMs) {
-            if (!ending && !progress->SetBlockNumber(0)) return !(cancelled = true);
-            return progress->PlotterHeld(heldMs, ending) || !(gaveUp = true);
+            // Before the end a hold ends with a cancel as well as with a give-up.
+            if (!ending && !progress->SetBlockNumber(0)) {
+                cancelled = true;
+                return false;
+            }
+            if (progress->PlotterHeld(heldMs, ending)) return true;
+            gaveUp = true;
+            return false;
         });
 
     CPolylineArray drawing;
