@@ -168,13 +168,17 @@ bool FileChannel::GoOnHolding(uint64_t heldMs)
 
 bool FileChannel::Lock(const std::string& folder, const std::string& name)
 {
-    lockPath = name.size() + kOurs.size() + kLockSuffix.size() <= NAME_MAX
+    lockPath = 1 + name.size() + kOurs.size() + kLockSuffix.size() <= NAME_MAX
                    ? folder + "." + name + std::string(kOurs) + std::string(kLockSuffix)
                    : folder + std::string(kOurs) + std::string(kLockSuffix);
     // A lock file another run removed between our open and our lock is no lock: open it again.
+    int error = EAGAIN;
     for (int attempt = 0; attempt < 10; ++attempt) {
         lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (lockFd < 0) break;
+        if (lockFd < 0) {
+            error = errno;
+            break;
+        }
         if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
             const bool held = errno == EWOULDBLOCK;
             ::close(lockFd);
@@ -184,15 +188,14 @@ bool FileChannel::Lock(const std::string& folder, const std::string& name)
             lockPath.clear();
             return held ? FailOpen(0, kBusyText) : true;
         }
-        struct stat held {
-        }, named{};
-        if (::fstat(lockFd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
+        struct stat locked {};
+        struct stat atPath {};
+        if (::fstat(lockFd, &locked) == 0 && ::stat(lockPath.c_str(), &atPath) == 0 && locked.st_dev == atPath.st_dev &&
+            locked.st_ino == atPath.st_ino)
             return true;
         ::close(lockFd);
         lockFd = -1;
     }
-    const int error = lockFd < 0 ? errno : EAGAIN;
     lockPath.clear();
     return FailOpen(error, "open");
 }
