@@ -426,3 +426,15 @@ TEST_F(PlotToDeviceCommand, DeviceHeldByAnotherProgramIsSaidToBeInUse)
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find(device + ": in use by another program"), std::string::npos) << run.err;
 }
+
+// A second job sent to a network plotter still busy with a first one printed "block 2/2 point 8/8"
+// and exit status 0, though the plotter never read it.
+TEST_F(PlotToDeviceCommand, SecondJobToABusyNetworkPlotterIsNotTakenForPlotted)
+{
+    ASSERT_TRUE(StartPlotter({"--tcp", "0", "--baud", "9600"}));
+    const auto first = StartSender({"--set", "showBlock=0", "--device", device, WriteZigzag(20000)});
+    ASSERT_EQ(plotter->NextEvent(20000), "receiving");
+    const Run second = VellumPlot({"--wait-limit", "2", "--device", device, Fixture("example.plt")});
+    EXPECT_EQ(second.status, 3) << second.err;
+    EXPECT_NE(second.err.find("the plotter did not confirm it took the job"), std::string::npos) << second.err;
+}
