@@ -115,6 +115,10 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
         if (event.GetActive()) CallAfter([this] { MaximiseOnce(); });
     });
     Centre(wxBOTH);
+    // Under a window manager GTK would show the frame only once the manager has told the sizes
+    // of its borders, and lay it out a few pixels wide in between: its toolbar, given 2 pixels,
+    // makes GTK warn. A client size set outright shows the frame at once, toolbar at full width.
+    SetClientSize(GetClientSize());
     browserView->SetBrowserMode(true);
 
     InsertReadableColumn(plotFileList, 0, _("File name"), 170);
