@@ -125,9 +125,10 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     InsertReadableColumn(plotFileList, 1, _("File size"), 80);
     InsertReadableColumn(plotFileList, 2, _("Last modify time"), 110);
     fileNameLeast = plotFileList->GetColumnWidth(0);
+    // Once the list has taken its new size, its columns take theirs.
     plotFileList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        FitFileColumns();
+        CallAfter([this] { FitFileColumns(); });
     });
     plotList->InsertColumns();
 
@@ -375,8 +376,8 @@ void CMainFrame::OnSetup(wxCommandEvent&)
 {
     const Reading readingBefore = uiContext.GetReading();
     {
-        CPlotSetDlg dialog(uiContext, this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
-                           wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        CPlotSetDlg dialog(uiContext, this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition, wxSize(400, 300),
+                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
         if (dialog.ShowModal() != wxID_OK) return;
     }
     // New block sizes or resolution: every row and the plot preview are computed again, which
