@@ -43,6 +43,9 @@ wxString ShownFileName(const std::string& bytes)
     return escaped;
 }
 
-wxString ShownFileName(const wxString& name) { return ShownFileName(std::string(name.mb_str(ByteKeepingConversion()))); }
+wxString ShownFileName(const wxString& name)
+{
+    return ShownFileName(std::string(name.mb_str(ByteKeepingConversion())));
+}
 
 } // namespace vellum

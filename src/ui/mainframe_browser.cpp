@@ -21,9 +21,9 @@
 
 #include <sys/stat.h>
 
+using vellum::ColumnWidthFor;
 using vellum::FormatFileDate;
 using vellum::FormatFileSize;
-using vellum::ColumnWidthFor;
 using vellum::ShownFileName;
 using vellum::ToolkitTranslation;
 using vellum::WidenColumnFor;

@@ -435,12 +435,13 @@ void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
 {
     const int port = portNumberSpin->GetValue();
     // The prompt is built in the dialog's font and its text wrapped to fit a 1024 pixel screen.
-    const wxString message = WrapToWidth(this,
-                                         wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
-                                                            "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 "
-                                                            "when left out). Leave it empty for %s."),
-                                                          port, vellum::DefaultSerialDevice(port)),
-                                         FromDIP(420));
+    const wxString message =
+        WrapToWidth(this,
+                    wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
+                                       "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 "
+                                       "when left out). Leave it empty for %s."),
+                                     port, vellum::DefaultSerialDevice(port)),
+                    FromDIP(420));
     wxString answer = wxString::FromUTF8(ChosenDestination());
     std::string text;
     for (;;) {
