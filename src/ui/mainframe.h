@@ -129,6 +129,9 @@ private:
     // The plot file list's columns each as wide as their texts and their designed widths; the
     // name column grows no further than the pane leaves beside the other two.
     void FitFileColumns();
+    // The left pane, 200 pixels as designed, is widened (never narrowed) to show the designed
+    // name column and the size and date columns whole.
+    void WidenFilePane();
 
     void AddSelectedFile();
     void AddAllFiles();

@@ -13,6 +13,8 @@
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/settings.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -84,6 +86,7 @@ void CMainFrame::ListPlotFolder()
             fileNameWidth = std::max(fileNameWidth, ColumnWidthFor(plotFileList, shown));
         }
     }
+    WidenFilePane();
     FitFileColumns();
     if (!opened) wxLogSysError(openError, ToolkitTranslation("Cannot enumerate files in directory '%s'"), folder);
     ShowPlotFolder();
@@ -102,6 +105,16 @@ void CMainFrame::FitFileColumns()
     const int room = plotFileList->GetClientSize().x - others;
     const int width = std::max(fileNameLeast, std::min(fileNameWidth, room));
     if (plotFileList->GetColumnWidth(0) != width) plotFileList->SetColumnWidth(0, width);
+}
+
+void CMainFrame::WidenFilePane()
+{
+    auto* splitter = static_cast<wxSplitterWindow*>(FindWindow(ID_MAIN_SPLITTER));
+    if (!splitter || plotFileList->GetColumnCount() < 3) return;
+    const int frame = plotFileList->GetSize().x - plotFileList->GetClientSize().x;
+    const int need = fileNameLeast + plotFileList->GetColumnWidth(1) + plotFileList->GetColumnWidth(2) + frame +
+                     wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, plotFileList);
+    if (splitter->GetSashPosition() < need) splitter->SetSashPosition(need);
 }
 
 void CMainFrame::ShowPlotFolder()

@@ -83,8 +83,11 @@ void CPlotProgressDlg::CreateControls()
     auto addLabel = [&](wxWindowID id, const wxString& text) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         top->Add(row, 0, wxGROW | wxLEFT | wxRIGHT | wxTOP, 5);
+        // 14 pixels, or as tall as a line of names in Latin and Chinese letters is drawn: a shorter
+        // line cuts off the underscores of names.
+        const int height = std::max(14, GetTextExtent(wxString::FromUTF8("Ag_\xe6\xa0\xb7")).y);
         auto* label =
-            new wxStaticText(this, id, text, wxDefaultPosition, wxSize(-1, 14), wxNO_BORDER | wxST_NO_AUTORESIZE);
+            new wxStaticText(this, id, text, wxDefaultPosition, wxSize(-1, height), wxNO_BORDER | wxST_NO_AUTORESIZE);
         label->SetForegroundColour(wxColour(0, 0, 255));
         label->Enable(false);
         row->Add(label, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxTOP, 5);

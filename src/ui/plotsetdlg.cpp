@@ -92,14 +92,19 @@ void SelectNumber(wxChoice* choice, int value, int fallback)
 wxString WrapToWidth(wxWindow* window, const wxString& text, int width)
 {
     const auto wide = [](wxUniChar ch) { return ch.GetValue() >= 0x2E80; };
+    // Chinese punctuation that closes a phrase never starts a line: it goes with the word before.
+    const wxString closing = wxString::FromUTF8("\xe3\x80\x82\xef\xbc\x8c\xe3\x80\x81\xef\xbc\x9b\xef\xbc\x9a"
+                                                "\xef\xbc\x9f\xef\xbc\x81\xef\xbc\x89");
     wxString wrapped, line;
     for (const wxUniChar c : text) {
         if (!line.empty() && window->GetTextExtent(line + c).x > width) {
             // The line ends before the word of Latin letters it is in, after a blank or a Chinese
             // character; between two Chinese characters it may end anywhere.
             size_t cut = line.size();
-            if (!wide(c) && c != ' ')
+            const bool closes = closing.Find(c) != wxNOT_FOUND;
+            if ((!wide(c) || closes) && c != ' ')
                 while (cut > 0 && line[cut - 1] != ' ' && !wide(line[cut - 1])) --cut;
+            if (closes && cut == line.size() && cut > 1) --cut; // the character it closes goes along
             if (cut == 0) cut = line.size();
             wxString rest = line.substr(cut);
             line.Truncate(cut);

@@ -324,29 +324,32 @@ TEST_F(PlotFolderNamesTest, PlotFolderIsShownInTheListsTipAndWhileNothingIsSelec
     EXPECT_EQ(status->GetStatusText(0), shown);
 }
 
-// At the designed 200 pixel pane one long name widened its column and pushed the size and the
-// date out of sight. The name column keeps to the room the others leave; size and date are at
-// least their designed widths and as wide as their texts.
-TEST_F(PlotFolderNamesTest, NameColumnKeepsToTheRoomTheOtherColumnsLeave)
+// At the designed 200 pixel pane the size column was cut at the pane's edge, and one long name
+// widened its column and pushed the size and the date out of sight. The pane is widened to show
+// the three columns at their designed widths or their texts' widths; the name column keeps to
+// the room the others leave.
+TEST_F(PlotFolderNamesTest, ColumnsShowWholeAndTheNameColumnKeepsToItsRoom)
 {
     wxListCtrl* files = frame->GetPlotFileList();
     const int nameLeast = std::max(170, vellum::ColumnWidthFor(files, _("File name")));
+    const auto room = [files] {
+        return files->GetClientSize().x - files->GetColumnWidth(1) - files->GetColumnWidth(2);
+    };
     const auto expectOthersWhole = [files] {
-        EXPECT_GE(files->GetColumnWidth(1), 80);
-        EXPECT_GE(files->GetColumnWidth(2), 110);
+        EXPECT_GE(files->GetColumnWidth(1), std::max(80, vellum::ColumnWidthFor(files, _("File size"))));
+        EXPECT_GE(files->GetColumnWidth(2), std::max(110, vellum::ColumnWidthFor(files, _("Last modify time"))));
         for (long row = 0; row < files->GetItemCount(); ++row)
             for (int column : {1, 2})
                 EXPECT_GE(files->GetColumnWidth(column),
                           vellum::ColumnWidthFor(files, files->GetItemText(row, column)));
     };
-    EXPECT_EQ(files->GetColumnWidth(0), nameLeast);
+    auto* splitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_MAIN_SPLITTER));
+    EXPECT_GE(splitter->GetSashPosition(), 200);
+    EXPECT_GE(room(), nameLeast) << "the date column is cut at the pane's edge";
+    EXPECT_EQ(files->GetColumnWidth(0), room());
     expectOthersWhole();
 
     // A wider pane gives the name column room, up to the whole long name.
-    auto* splitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_MAIN_SPLITTER));
-    const auto room = [files] {
-        return files->GetClientSize().x - files->GetColumnWidth(1) - files->GetColumnWidth(2);
-    };
     const int longest = vellum::ColumnWidthFor(files, kLongName);
     splitter->SetSashPosition(480);
     FlushEvents();
@@ -358,6 +361,7 @@ TEST_F(PlotFolderNamesTest, NameColumnKeepsToTheRoomTheOtherColumnsLeave)
     ASSERT_GT(room(), longest);
     EXPECT_EQ(files->GetColumnWidth(0), longest);
     expectOthersWhole();
+    // A pane narrowed by the operator keeps the name column at its designed width.
     splitter->SetSashPosition(200);
     FlushEvents();
     EXPECT_EQ(files->GetColumnWidth(0), nameLeast);

@@ -193,6 +193,8 @@ TEST_F(CPlotProgressDlgTest, ShowsFileNamesExactlyAndDecoded)
         EXPECT_TRUE(dlg->SetFileName(c.bytes));
         EXPECT_EQ(ShownLabel(label), wxString::Format(_("Plotting file : %s"), wxString::FromUTF8(c.shown))) << c.shown;
     }
+    // Tall enough that an underscore below the line is not cut off.
+    EXPECT_GE(label->GetSize().y, label->GetTextExtent(label->GetLabel()).y);
 }
 
 // A hold in mid-plot sat silent at a percentage, like a hang. From two seconds on the block's

@@ -155,6 +155,10 @@ TEST_P(ReadableTest, HoldInMidPlotIsToldWholeInTheProgressDialog)
     EXPECT_NE(text, wxString::Format(_("Plotting block : %d"), 12345));
     EXPECT_NE(text.Find("999999"), wxNOT_FOUND) << text;
     EXPECT_GE(line->GetSize().x, line->GetTextExtent(text).x) << text;
+    // The file's line is as tall as a name with an underscore is drawn.
+    progress.SetFileName("uniconv_1152");
+    auto* file = wxDynamicCast(progress.FindWindow(CPlotProgressDlg::ID_FILE_LABEL), wxStaticText);
+    EXPECT_GE(file->GetSize().y, file->GetTextExtent(file->GetLabel()).y) << file->GetLabel();
     const wxRect inDialog(line->GetPosition(), line->GetSize());
     EXPECT_TRUE(wxRect(progress.GetClientSize()).Contains(inDialog)) << text;
 }
