@@ -381,10 +381,10 @@ void CMainFrame::OnSetup(wxCommandEvent&)
         if (dialog.ShowModal() != wxID_OK) return;
     }
     // New block sizes or resolution: every row and the plot preview are computed again, which
-    // reads every drawing once more. The dialog is gone by then and the window shows it is busy.
-    // The window repaints where the dialog was before the work starts; input waits until after.
+    // reads every drawing once more. By then the dialog is gone and the window repainted where it
+    // stood (no input is taken meanwhile), and the busy cursor shows until the rows are done.
     wxBusyCursor busy;
-    wxSafeYield(this);
+    wxSafeYield(nullptr, true);
     Update();
     plotList->Recompute();
     if (uiContext.GetReading() == readingBefore) {
