@@ -3,6 +3,7 @@
 #include "output/channel.h"
 #include "output/file_channel.h"
 #include "output/network_channel.h"
+#include "ui/file_name_text.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -33,7 +34,7 @@ wxString SkippedMessage(const vellum::PlotJobResult& result, const std::vector<P
     wxString message = _("These entries were not plotted and stay on the plot list:");
     for (size_t i = 0; i < result.skipped.size(); ++i) {
         const std::string& path = items[result.skipped[i]].path;
-        const wxString name = wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName();
+        const wxString name = vellum::ShownFileName(wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName());
         message += "\n" + wxString::Format(_("%s: %s"), name, SkipText(result.skipReasons[i]));
     }
     return message;
@@ -89,7 +90,7 @@ wxString StoppedText(const vellum::PlotJobResult& result)
     return wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after "
                               "it stay on the plot list: set its block range to begin at that "
                               "block to go on from there."),
-                            result.stoppedBlock, FromSystem(result.stoppedPath));
+                            result.stoppedBlock, vellum::ShownFileName(result.stoppedPath));
 }
 
 // What the operator is told when a plot to the plotter did not end well; empty when it did.
