@@ -3,6 +3,7 @@
 #include "ui/file_name_text.h"
 #include "ui/listing_texts.h"
 #include "ui/mainframe.h"
+#include "ui/plot_folder_drawing.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
 #include "ui/toolkit_catalog.h"
@@ -26,6 +27,7 @@
 using vellum::ColumnWidthFor;
 using vellum::FormatFileDate;
 using vellum::FormatFileSize;
+using vellum::RefusalWords;
 using vellum::ShownFileName;
 using vellum::ToolkitTranslation;
 using vellum::WidenColumnFor;
@@ -163,6 +165,12 @@ void CMainFrame::OnFileSelected(wxListEvent& event)
     const wxString name = ListedName(event.GetIndex());
     browserView->SetFile(name, false, false);
     ShowReadingHint(name);
+    // A drawing the reader gave up is shown empty; the status bar says why.
+    if (browserView->GetRefusal()) {
+        statusBar->SetStatusText(name + ": " + RefusalWords(browserView->GetRefusal()), 0);
+        readingHintShown = true;
+        folderShown = false;
+    }
     event.Skip();
 }
 

@@ -288,7 +288,7 @@ void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
 {
     wxBusyCursor busy;
     CPolylineArray loaded;
-    vellum::ReadRefusal refusal;
+    refusal = vellum::ReadRefusal{};
     if (!name.empty()) {
         // The old drawing goes before the new one is read, so that both are never held at once.
         drawing.Clear();

@@ -6,6 +6,7 @@
 #include "model/polyline.h"
 #include "preview/line_picture.h"
 #include "preview/view_transform.h"
+#include "readers/read_limits.h"
 
 #include <wx/glcanvas.h>
 
@@ -44,6 +45,8 @@ public:
     // Shows a drawing the caller has already loaded and transformed, under the file name name.
     void SetDrawing(const wxString& name, CPolylineArray shown);
     wxString GetFileName() const { return fileName; }
+    // Why the reader gave up the file SetFile last read, if it did.
+    const vellum::ReadRefusal& GetRefusal() const { return refusal; }
     const CPolylineArray& GetDrawing() const { return drawing; }
 
     // Draws the scene and shows it; rebuild first records the drawing's picture again.
@@ -99,6 +102,7 @@ private:
     wxPoint dragStart;
     bool browserMode = false;
     wxString fileName;
+    vellum::ReadRefusal refusal; // of the file last read
     CPolylineArray drawing;
     int stripCount = 0;
     int blocksPerStrip = 0;

@@ -5,6 +5,7 @@
 #include "ui/plotterview.h"
 
 #include <wx/intl.h>
+#include <wx/statusbr.h>
 
 #include <filesystem>
 #include <vector>
@@ -61,6 +62,16 @@ TEST_F(RefusedDrawings, RowAndPreviewSayWhyAndTheWindowGoesOn)
         EXPECT_EQ(frame->GetPlotView()->GetDrawing().GetCount(), 0) << file.name;
         EXPECT_NE(frame->GetTitle().Find(Words(file)), wxNOT_FOUND) << frame->GetTitle();
     }
+    // The plot folder's preview shows it empty too, the status bar saying why.
+    frame->ListPlotFolder();
+    FlushEvents();
+    wxListCtrl* browser = dynamic_cast<wxListCtrl*>(frame->FindWindow(CMainFrame::ID_PLOT_FILE_LIST));
+    ASSERT_NE(browser, nullptr);
+    const long listed = browser->FindItem(-1, files[0].name);
+    ASSERT_GE(listed, 0);
+    SelectRow(browser, listed);
+    EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 0);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(files[0].name) + ": " + Words(files[0]));
     // A drawing that reads is listed and shown as ever after them.
     EXPECT_EQ(list->GetItemText(3, 6), "25 x 13");
     SelectRow(list, 3);
