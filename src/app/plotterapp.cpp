@@ -5,11 +5,15 @@
 #include "ui/help_tip.h"
 #include "ui/interface_font.h"
 #include "ui/mainframe.h"
+#include "ui/settings_message.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+
+#include <cstdio>
 
 using vellum::CHelpTipProvider;
 using vellum::FormatSettings;
@@ -37,6 +41,14 @@ bool CPlotterApp::OnInit()
                                  wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     SetTopWindow(frame);
+    // Stored settings that made no sense were set back at start; the operator hears of it once
+    // the window is up (the defaults are stored at exit).
+    if (!storedSettingsReport.Empty()) {
+        const wxString message =
+            vellum::SettingsCorrectedMessage(storedSettingsReport.corrections, storedSettingsReport.overlongText != 0);
+        frame->CallAfter(
+            [frame, message] { wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, frame); });
+    }
     return true;
 }
 
@@ -61,7 +73,10 @@ void CPlotterApp::StartUp()
     if (!store->Read("/Path", &plotFolder))
         plotFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 
-    settings = vellum::ReadStoredSettings(*store);
+    storedSettingsReport = vellum::SettingsTextReport{};
+    settings = vellum::ReadStoredSettings(*store, &storedSettingsReport);
+    for (const std::string& line : storedSettingsReport.Describe())
+        std::fprintf(stderr, "vellum: warning: stored settings: %s\n", line.c_str());
     reading = vellum::ReadStoredReading(*store);
 
     AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: owns the settings, the plot folder, the big font, the locale and the
 // interface font for the whole run, and hands them to the windows it creates as their context.
+#include "model/settings_check.h"
 #include "readers/shx.h"
 #include "ui/ui_context.h"
 
@@ -45,6 +46,8 @@ private:
     wxFont interfaceFont;
     wxString plotFolder;
     PlotterSettings settings;
+    // What start-up set back to the defaults of the stored settings.
+    vellum::SettingsTextReport storedSettingsReport;
     vellum::Reading reading = vellum::Reading::Classic;
 };
 

@@ -1,6 +1,7 @@
 // vellum-plot info: what the plot list computes for each file's row.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "model/plot_size.h"
 #include "model/units.h"
 #include "readers/extended/passed_over.h"
 
@@ -16,7 +17,8 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "Prints one line per file, fields separated by tabs:\n"
                                        "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
-                                       "the origin. A file that cannot be read prints NAME error=cannot read.\n"
+                                       "the origin. A file that cannot be read prints NAME error=cannot read, and\n"
+                                       "a drawing too large for a plotter NAME error=too large to plot: WHY.\n"
                                        "With the classic reading a last field passed_over=NAMES lists what only\n"
                                        "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
@@ -54,6 +56,14 @@ int RunInfo(const CommandArgsList& args)
                          classic && !dxf ? &passedOver : nullptr)) {
             std::printf("%s\terror=cannot read\n", name.c_str());
             std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(), CannotReadReason(path).c_str());
+            status = 1;
+            continue;
+        }
+        // The plot job refuses such a drawing before it sends any of it; the row says why.
+        if (const SizeRefusal refusal = CheckPlotSize(drawing, settings)) {
+            const std::string why = RefusalText(refusal);
+            std::printf("%s\terror=%s\n", name.c_str(), why.c_str());
+            std::fprintf(stderr, "vellum-plot: cannot plot %s: %s\n", path.c_str(), why.c_str());
             status = 1;
             continue;
         }

@@ -262,6 +262,7 @@ std::string SkipText(const SkipReason& reason)
     switch (reason.why) {
     case SkipReason::kEmpty: return "the file holds no drawing";
     case SkipReason::kNoBlock: return "the drawing has no print block at this block size";
+    case SkipReason::kTooLarge: return RefusalText(reason.size);
     case SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return "cannot read it as a drawing";

@@ -42,26 +42,33 @@ private:
 };
 
 // Loads, turns, mirrors and normalises the entry's drawing; false, with the reason, when it has
-// nothing to plot (not loaded, empty, or too small to count a block).
-bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineArray& drawing, int32_t blockLength,
-                    int32_t blockWidth, int& blocksPerStrip, SkipReason& reason)
+// nothing to plot (not loaded, empty, too small to count a block, or too large for a plotter).
+bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const PlotterSettings& settings,
+                    CPolylineArray& drawing, int32_t blockLength, int32_t blockWidth, int& blocksPerStrip,
+                    SkipReason& reason)
 {
     if (!load(item.path, drawing)) {
         drawing.Clear();
         // The system's reason when the file itself cannot be opened; else it is no drawing we read.
-        reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path)};
+        reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path), {}};
         return false;
     }
     if (drawing.GetCount() == 0) {
-        reason = SkipReason{SkipReason::kEmpty, 0};
+        reason = SkipReason{SkipReason::kEmpty, 0, {}};
         return false;
     }
     Orient(drawing, Orientation{item.rotate, item.mirror});
+    // Refused before any of it is sent: its points would pile up at the largest coordinate.
+    if (const SizeRefusal refusal = CheckPlotSize(drawing, settings)) {
+        drawing.Clear();
+        reason = SkipReason{SkipReason::kTooLarge, 0, refusal};
+        return false;
+    }
     int strips = 0;
     const int blocks = drawing.CountBlocks(blockWidth, blockLength, &strips, &blocksPerStrip, nullptr, nullptr);
     if (blocks <= 0) {
         drawing.Clear();
-        reason = SkipReason{SkipReason::kNoBlock, 0};
+        reason = SkipReason{SkipReason::kNoBlock, 0, {}};
         return false;
     }
     return true;
@@ -113,7 +120,7 @@ public:
                 return Stop::kCancelled;
             int blocksPerStrip = 0;
             SkipReason reason;
-            if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
+            if (!PrepareDrawing(item, load, settings, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
                 result.skipped.push_back(j);
                 result.skipReasons.push_back(reason);
                 if (!progress.SetFileIndex(fileNumber)) return Stop::kCancelled;
@@ -284,7 +291,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         const PlotItem& item = items[j];
         int blocksPerStrip = 0;
         SkipReason reason;
-        if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
+        if (!PrepareDrawing(item, load, settings, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
             result.skipped.push_back(j);
             result.skipReasons.push_back(reason);
             continue;

@@ -2,6 +2,7 @@
 // The plot list: the plot folder's drawings queued for the next plot job, each with its print
 // block count at the current block size, the range of blocks to plot, its turn and mirror, and
 // its size. No drawing is kept: every computation has the caller load the file again.
+#include "model/plot_size.h"
 #include "model/plotter_settings.h"
 #include "output/plot_job.h"
 
@@ -24,6 +25,8 @@ struct PlotListRow {
     int stopBlock = 0;
     int widthMm = 0;  // along the paper, after turning
     int heightMm = 0; // across the paper
+    // Why the drawing cannot be plotted, if it cannot; it then has no blocks to choose from.
+    SizeRefusal refusal;
 };
 
 // Fills drawing with the named file of the plot folder, turned by 90 degrees and mirrored as

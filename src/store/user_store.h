@@ -2,6 +2,7 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
+#include "model/settings_check.h"
 #include "output/output_encoding.h"
 #include "readers/read_context.h"
 
@@ -19,8 +20,9 @@ void NameUserStore();
 // The toolkit's default per-user store for these names (a file under the user's home here).
 std::unique_ptr<wxConfigBase> OpenUserStore();
 
-// "/Plotter" through ParseSettings over the defaults; the defaults when the key is missing.
-PlotterSettings ReadStoredSettings(wxConfigBase& store);
+// "/Plotter" through ReadSettingsText over the defaults; the defaults when the key is missing.
+// What made no sense and was set back to its default goes to report, when given.
+PlotterSettings ReadStoredSettings(wxConfigBase& store, SettingsTextReport* report = nullptr);
 
 // Destination of serial port N: "/SerialPorts/<N>" when set (a device such as /dev/ttyUSB0 or
 // /dev/usb/lp0, or a network plotter HOST:PORT), else /dev/ttyS<N-1>.

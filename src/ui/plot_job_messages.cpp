@@ -1,6 +1,7 @@
 #include "ui/plot_job_messages.h"
 
 #include "output/channel.h"
+#include "ui/size_refusal_text.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -17,6 +18,7 @@ wxString SkipText(const vellum::SkipReason& reason)
     switch (reason.why) {
     case vellum::SkipReason::kEmpty: return _("the file holds no drawing");
     case vellum::SkipReason::kNoBlock: return _("the drawing has no print block at the current block size");
+    case vellum::SkipReason::kTooLarge: return vellum::SizeRefusalText(reason.size);
     case vellum::SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return _("the file cannot be read as a drawing");

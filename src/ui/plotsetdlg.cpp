@@ -9,6 +9,7 @@
 #include "ui/calcudlg.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
+#include "ui/settings_message.h"
 #include "ui/ui_context.h"
 
 #include <wx/bmpbuttn.h>
@@ -468,6 +469,11 @@ void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
 void CPlotSetDlg::OnOk(wxCommandEvent& event)
 {
     StoreSettings();
+    // The texts are taken as leniently as ever; what they give that makes no sense (a factor of 0,
+    // a resolution of 0) goes back to its default, and the operator is told which.
+    const std::vector<vellum::SettingsCorrection> corrections = vellum::CorrectSettings(uiContext.GetSettings());
+    if (!corrections.empty())
+        wxMessageBox(vellum::SettingsCorrectedMessage(corrections), _("Information"), wxOK | wxICON_INFORMATION, this);
     // The toolkit's own OK processing closes the dialog.
     event.Skip();
 }
