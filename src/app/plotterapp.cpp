@@ -43,13 +43,17 @@ bool CPlotterApp::OnInit()
     SetTopWindow(frame);
     // Stored settings that made no sense were set back at start; the operator hears of it once
     // the window is up (the defaults are stored at exit).
-    if (!storedSettingsReport.Empty()) {
-        const wxString message =
-            vellum::SettingsCorrectedMessage(storedSettingsReport.corrections, storedSettingsReport.overlongText != 0);
+    const wxString message = StoredSettingsMessage();
+    if (!message.empty())
         frame->CallAfter(
             [frame, message] { wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, frame); });
-    }
     return true;
+}
+
+wxString CPlotterApp::StoredSettingsMessage() const
+{
+    if (storedSettingsReport.Empty()) return wxString();
+    return vellum::SettingsCorrectedMessage(storedSettingsReport.corrections, storedSettingsReport.overlongText != 0);
 }
 
 void CPlotterApp::StartUp()

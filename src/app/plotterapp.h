@@ -25,6 +25,9 @@ public:
     // Exit without the toolkit's own exit step: stores "/Path" and "/Plotter", then releases the
     // locale, the store, the help provider and the font. OnExit runs it; GUI tests run it alone.
     void ShutDown();
+    // What start-up set back to the defaults of the stored settings, for the operator; empty when
+    // nothing was. OnInit shows it once the main window is up.
+    wxString StoredSettingsMessage() const;
 
     PlotterSettings& GetSettings() override { return settings; }
     wxString GetPlotFolder() const override { return plotFolder; }

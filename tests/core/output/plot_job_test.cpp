@@ -182,6 +182,32 @@ TEST(PlotJob, MissingFilesAreSkippedAndKept)
     EXPECT_TRUE(file.finished.empty());
 }
 
+// A drawing wider than 32-bit coordinates once went out as gigabytes of strokes piled at one
+// point. Refused before any of it is sent, in both forms, even for a range a stale row gave.
+TEST(PlotJob, DrawingNoPlotterCanTakeIsSkippedBeforeAnyOfItIsSent)
+{
+    const CPolylineArray corners = MakeDrawing({{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {0, 5}}});
+    DeviceRun device;
+    device.drawings.byPath["corners.plt"] = corners;
+    device.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    device.Run(Settings(false), {Item("corners.plt", 0, 5), Item("a.plt", 0, 0)});
+    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU1000,0;PU;PG;");
+    EXPECT_EQ(device.result.skipped, std::vector<size_t>{0});
+    ASSERT_EQ(device.result.skipReasons.size(), 1u);
+    EXPECT_EQ(device.result.skipReasons[0].why, vellum::SkipReason::kTooLarge);
+    EXPECT_EQ(device.result.skipReasons[0].size.why, vellum::SizeRefusal::kExtent);
+    EXPECT_EQ(device.result.skipReasons[0].size.figure, 4294967295);
+    EXPECT_EQ(device.finished, std::vector<std::string>{"a.plt"});
+
+    FileRun file;
+    file.drawings.byPath["corners.plt"] = corners;
+    file.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    file.Run(Settings(false), {Item("corners.plt", 0, 5), Item("a.plt", 0, 0)});
+    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU;PG;");
+    ASSERT_EQ(file.result.skipReasons.size(), 1u);
+    EXPECT_EQ(file.result.skipReasons[0].why, vellum::SkipReason::kTooLarge);
+}
+
 // A drawing of 10 units or less along one axis counts no block; taken literally the job would
 // place block -1 of it.
 TEST(PlotJob, DrawingWithoutBlocksIsSkippedAndKeptLikeAnEmptyOne)
