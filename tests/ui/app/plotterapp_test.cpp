@@ -1,4 +1,5 @@
 #include "app/plotterapp.h"
+
 #include "../support/stderr_capture.h"
 
 #include <gtest/gtest.h>
