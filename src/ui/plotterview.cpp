@@ -175,15 +175,12 @@ void CPlotterView::DrawPicture(const std::vector<float>* coarse)
         // Full detail: every block cut out and laid along the paper, a line strip a piece.
         const BlockGrid grid = CurrentBlockGrid();
         const BlockCutter cutter(drawing, grid.blockLengthUnits, grid.blockWidthUnits, grid.blocksPerStrip);
-        CPolylineArray block;
-        for (int i = 0; i < grid.stripCount; ++i) {
-            for (int j = 0; j < grid.blocksPerStrip; ++j) {
-                cutter.ExtractBlock(i * grid.blocksPerStrip + j, block);
-                block.Translate(vellum::SaturateToUnit(int64_t{i} * grid.blocksPerStrip * grid.blockLengthUnits),
-                                vellum::SaturateToUnit(-int64_t{i} * grid.blockWidthUnits));
-                DrawLineStrips(block);
-            }
-        }
+        cutter.ForEachPiece(grid.stripCount, [&grid](int k, CPolylineArray& pieces) {
+            const int strip = k / grid.blocksPerStrip;
+            pieces.Translate(vellum::SaturateToUnit(int64_t{strip} * grid.blocksPerStrip * grid.blockLengthUnits),
+                             vellum::SaturateToUnit(-int64_t{strip} * grid.blockWidthUnits));
+            DrawLineStrips(pieces);
+        });
     }
 }
 
