@@ -63,6 +63,15 @@ SizeRefusal CheckPlotSize(const CPolylineArray& drawing, const PlotterSettings& 
     return CheckPlotSize(MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings)), settings);
 }
 
+SizeRefusal CheckPaperLeft(int64_t paperOffset, int64_t blocks, const PlotterSettings& settings)
+{
+    const double length =
+        Compensated(paperOffset + std::max<int64_t>(blocks, 0) * BlockLengthUnits(settings), settings.horzCompensation);
+    if (length > static_cast<double>(kMaxPlotUnits))
+        return {SizeRefusal::kPaperAfterOthers, static_cast<int64_t>(length), kMaxPlotUnits};
+    return {};
+}
+
 std::string RefusalText(const SizeRefusal& refusal)
 {
     const std::string figure = std::to_string(refusal.figure);
@@ -78,6 +87,9 @@ std::string RefusalText(const SizeRefusal& refusal)
     case SizeRefusal::kPaperWidth:
         return "too large to plot: its strips are " + figure + " units across, more than the " + limit +
                " a plotter takes";
+    case SizeRefusal::kPaperAfterOthers:
+        return "too large to plot after the entries before it: with theirs its blocks take " + figure +
+               " units of paper, more than the " + limit + " a plotter takes";
     case SizeRefusal::kNone: break;
     }
     return std::string();

@@ -9,6 +9,8 @@
 //   blocks         strips x blocks per strip          at most 100000 (a 39 m marker has about 200)
 //   paper length   the blocks laid end to end, times the horizontal factor   at most 2147483647 units
 //   paper width    a strip across, times the vertical factor                 at most 2147483647 units
+//   and, in a plot of several entries, the paper of those before it and its own, times the
+//   horizontal factor, at most 2147483647 units
 #include "model/plotter_settings.h"
 #include "model/polyline.h"
 
@@ -41,6 +43,7 @@ struct SizeRefusal {
         kBlocks,
         kPaperLength,
         kPaperWidth,
+        kPaperAfterOthers, // the paper of the entries plotted before it and its own
     };
     Why why = kNone;
     int64_t figure = 0; // units, or blocks
@@ -52,6 +55,11 @@ struct SizeRefusal {
 // The drawing's size at the settings' block size, resolution and factors.
 SizeRefusal CheckPlotSize(const DrawingSize& size, const PlotterSettings& settings);
 SizeRefusal CheckPlotSize(const CPolylineArray& drawing, const PlotterSettings& settings);
+
+// An entry of blocks blocks laid after paperOffset units of the entries before it, at the
+// settings' block length and horizontal factor: a list of large drawings may together pass what a
+// plotter's coordinates reach, where each alone would not.
+SizeRefusal CheckPaperLeft(int64_t paperOffset, int64_t blocks, const PlotterSettings& settings);
 
 // "too large to plot: ...", for vellum-plot.
 std::string RefusalText(const SizeRefusal& refusal);

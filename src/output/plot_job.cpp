@@ -42,10 +42,11 @@ private:
 };
 
 // Loads, turns, mirrors and normalises the entry's drawing; false, with the reason, when it has
-// nothing to plot (not loaded, empty, too small to count a block, or too large for a plotter).
+// nothing to plot (not loaded, empty, too small to count a block, or too large for a plotter,
+// alone or after paperOffset units of the entries before it).
 bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const PlotterSettings& settings,
-                    CPolylineArray& drawing, int32_t blockLength, int32_t blockWidth, int& blocksPerStrip,
-                    SkipReason& reason)
+                    int32_t paperOffset, CPolylineArray& drawing, int32_t blockLength, int32_t blockWidth,
+                    int& blocksPerStrip, SkipReason& reason)
 {
     if (!load(item.path, drawing)) {
         drawing.Clear();
@@ -59,7 +60,9 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const Plott
     }
     Orient(drawing, Orientation{item.rotate, item.mirror});
     // Refused before any of it is sent: its points would pile up at the largest coordinate.
-    if (const SizeRefusal refusal = CheckPlotSize(drawing, settings)) {
+    SizeRefusal refusal = CheckPlotSize(drawing, settings);
+    if (!refusal) refusal = CheckPaperLeft(paperOffset, int64_t{item.lastBlock} - item.firstBlock + 1, settings);
+    if (refusal) {
         drawing.Clear();
         reason = SkipReason{SkipReason::kTooLarge, 0, refusal};
         return false;
@@ -120,7 +123,8 @@ public:
                 return Stop::kCancelled;
             int blocksPerStrip = 0;
             SkipReason reason;
-            if (!PrepareDrawing(item, load, settings, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
+            if (!PrepareDrawing(item, load, settings, paperOffset, drawing, blockLength, blockWidth, blocksPerStrip,
+                                reason)) {
                 result.skipped.push_back(j);
                 result.skipReasons.push_back(reason);
                 if (!progress.SetFileIndex(fileNumber)) return Stop::kCancelled;
@@ -291,7 +295,8 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         const PlotItem& item = items[j];
         int blocksPerStrip = 0;
         SkipReason reason;
-        if (!PrepareDrawing(item, load, settings, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
+        if (!PrepareDrawing(item, load, settings, paperOffset, drawing, blockLength, blockWidth, blocksPerStrip,
+                            reason)) {
             result.skipped.push_back(j);
             result.skipReasons.push_back(reason);
             continue;

@@ -22,6 +22,10 @@ wxString SizeRefusalText(const SizeRefusal& refusal)
     case SizeRefusal::kPaperWidth:
         return wxString::Format(
             _("too large to plot: its strips are %s units across, more than the %s a plotter takes"), figure, limit);
+    case SizeRefusal::kPaperAfterOthers:
+        return wxString::Format(_("too large to plot after the entries before it: with theirs its blocks take %s "
+                                  "units of paper, more than the %s a plotter takes"),
+                                figure, limit);
     case SizeRefusal::kNone: break;
     }
     return wxString();

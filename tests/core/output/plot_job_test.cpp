@@ -208,6 +208,39 @@ TEST(PlotJob, DrawingNoPlotterCanTakeIsSkippedBeforeAnyOfItIsSent)
     EXPECT_EQ(file.result.skipReasons[0].why, vellum::SkipReason::kTooLarge);
 }
 
+// Each drawing alone fits, but laid after the ones before it the last would pass the largest
+// coordinate, where its points would pile up: it is refused, and the ones after it still go.
+TEST(PlotJob, EntryPastThePaperTheEntriesBeforeItLeaveIsSkipped)
+{
+    PlotterSettings s = Settings(false);
+    s.blockLength = 100.0f; // 3937008 units
+    const int32_t block = vellum::BlockLengthUnits(s);
+    const CPolylineArray long500 = MakeDrawing({{{0, 0}, {block * 500, 1000}}}); // 1968504000 units
+    for (const bool toFile : {false, true}) {
+        const std::vector<PlotItem> items = {Item("long.plt", 0, 499), Item("long.plt", 0, 99), Item("a.plt", 0, 0)};
+        vellum::PlotJobResult result;
+        if (toFile) {
+            FileRun file;
+            file.drawings.byPath["long.plt"] = long500;
+            file.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+            file.Run(s, items);
+            result = file.result;
+        } else {
+            DeviceRun device;
+            device.drawings.byPath["long.plt"] = long500;
+            device.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+            device.Run(s, items);
+            result = device.result;
+        }
+        EXPECT_EQ(result.skipped, std::vector<size_t>{1}) << toFile;
+        ASSERT_EQ(result.skipReasons.size(), 1u);
+        EXPECT_EQ(result.skipReasons[0].why, vellum::SkipReason::kTooLarge);
+        EXPECT_EQ(result.skipReasons[0].size.why, vellum::SizeRefusal::kPaperAfterOthers);
+        EXPECT_EQ(result.skipReasons[0].size.figure, int64_t{block} * 600);
+        EXPECT_EQ(result.finished, 2u);
+    }
+}
+
 // A drawing of 10 units or less along one axis counts no block; taken literally the job would
 // place block -1 of it.
 TEST(PlotJob, DrawingWithoutBlocksIsSkippedAndKeptLikeAnEmptyOne)
