@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace vellum {
@@ -60,7 +61,41 @@ SizeRefusal CheckPlotSize(const DrawingSize& size, const PlotterSettings& settin
 
 SizeRefusal CheckPlotSize(const CPolylineArray& drawing, const PlotterSettings& settings)
 {
-    return CheckPlotSize(MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings)), settings);
+    const int32_t width = BlockWidthUnits(settings);
+    const int32_t length = BlockLengthUnits(settings);
+    if (const SizeRefusal refusal = CheckPlotSize(MeasureDrawing(drawing, width, length), settings)) return refusal;
+    const int64_t pieces = CountPieces(drawing, width, length, kMaxPlotPieces);
+    if (pieces > kMaxPlotPieces) return {SizeRefusal::kPieces, kMaxPlotPieces, kMaxPlotPieces};
+    return {};
+}
+
+int64_t CountPieces(const CPolylineArray& drawing, int32_t blockWidthUnits, int32_t blockLengthUnits, int64_t stopAbove)
+{
+    if (blockWidthUnits <= 0 || blockLengthUnits <= 0) return 0;
+    // Floor division, for drawings not at the origin.
+    const auto blockOf = [](int32_t v, int32_t size) {
+        return v >= 0 ? int64_t{v} / size : -((-int64_t{v} + size - 1) / size);
+    };
+    int64_t pieces = 0;
+    for (const CPolyline& polyline : drawing.Polylines()) {
+        const PointSpan points = polyline.Points();
+        if (points.size() < 2) continue;
+        int64_t column = blockOf(points[0].x, blockLengthUnits);
+        int64_t row = blockOf(points[0].y, blockWidthUnits);
+        for (size_t i = 1; i < points.size(); ++i) {
+            const int64_t nextColumn = blockOf(points[i].x, blockLengthUnits);
+            const int64_t nextRow = blockOf(points[i].y, blockWidthUnits);
+            // Each span is below 2^33: the product may not fit, the sum stops in time.
+            int64_t spanned = 0;
+            if (__builtin_mul_overflow(std::abs(nextColumn - column) + 1, std::abs(nextRow - row) + 1, &spanned) ||
+                spanned > stopAbove - pieces)
+                return stopAbove + 1;
+            pieces += spanned;
+            column = nextColumn;
+            row = nextRow;
+        }
+    }
+    return pieces;
 }
 
 SizeRefusal CheckPaperLeft(int64_t paperOffset, int64_t blocks, const PlotterSettings& settings)
@@ -87,6 +122,9 @@ std::string RefusalText(const SizeRefusal& refusal)
     case SizeRefusal::kPaperWidth:
         return "too large to plot: its strips are " + figure + " units across, more than the " + limit +
                " a plotter takes";
+    case SizeRefusal::kPieces:
+        return "too large to plot: its blocks cut its lines into more than " + limit +
+               " pieces, the most a plot may have";
     case SizeRefusal::kPaperAfterOthers:
         return "too large to plot after the entries before it: with theirs its blocks take " + figure +
                " units of paper, more than the " + limit + " a plotter takes";

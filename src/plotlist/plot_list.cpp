@@ -17,7 +17,7 @@ void PlotList::Compute(PlotListRow& row, const PlotterSettings& settings, const 
 {
     load(row.name, row.turned, row.mirrored, drawing);
     const DrawingSize size = MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings));
-    row.refusal = CheckPlotSize(size, settings);
+    row.refusal = CheckPlotSize(drawing, settings);
     const int count = row.refusal ? 0 : static_cast<int>(size.blocks);
     row.totalBlocks = count;
     row.beginBlock = count != 0 ? 1 : 0;

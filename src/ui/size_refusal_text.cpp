@@ -22,6 +22,11 @@ wxString SizeRefusalText(const SizeRefusal& refusal)
     case SizeRefusal::kPaperWidth:
         return wxString::Format(
             _("too large to plot: its strips are %s units across, more than the %s a plotter takes"), figure, limit);
+    case SizeRefusal::kPieces:
+        // Counting stops past the limit: the figure is only the limit passed.
+        return wxString::Format(_("too large to plot: its blocks cut its lines into more than %s pieces, the most a "
+                                  "plot may have"),
+                                limit);
     case SizeRefusal::kPaperAfterOthers:
         return wxString::Format(_("too large to plot after the entries before it: with theirs its blocks take %s "
                                   "units of paper, more than the %s a plotter takes"),

@@ -6,6 +6,7 @@
 #include <limits>
 
 using vellum::CheckPlotSize;
+using vellum::CountPieces;
 using vellum::DrawingSize;
 using vellum::MeasureDrawing;
 using vellum::RefusalText;
@@ -83,6 +84,37 @@ TEST(CheckPlotSize, RefusesTheFirstLimitPassedWithItsFigure)
         EXPECT_EQ(refusal.figure, c.figure) << c.name;
         EXPECT_EQ(static_cast<bool>(refusal), c.why != SizeRefusal::kNone) << c.name;
     }
+}
+
+TEST(CountPieces, BlocksAlongTimesStripsAcrossOfEachSegment)
+{
+    // Blocks of 100 x 50: a segment inside one block, one across three blocks along, one across
+    // two along and two strips, a lone point, and the same off the origin.
+    const CPolylineArray d =
+        MakeDrawing({{{10, 10}, {20, 20}, {250, 20}, {110, 60}}, {{5, 5}}, {{-150, -10}, {-10, -10}}});
+    EXPECT_EQ(CountPieces(d, 50, 100, 1000), 1 + 3 + 4 + 2);
+    EXPECT_EQ(CountPieces(d, 50, 100, 5), 6);
+    EXPECT_EQ(CountPieces(d, 0, 100, 1000), 0);
+}
+
+// A file of a few kilobytes whose lines each run across 100000 blocks: cut into 100 million
+// pieces and more, it once held the preview for half a minute.
+TEST(CheckPlotSize, LinesCutIntoTooManyPiecesAreRefused)
+{
+    CPolyline zigzag;
+    for (int i = 0; i <= 1000; ++i) zigzag.AddPoint(i % 2 ? 15748 * 100000 : 0, 1000 + i % 3);
+    CPolylineArray d;
+    d.Add(zigzag);
+    const SizeRefusal refusal = CheckPlotSize(d, PlotterSettings{});
+    EXPECT_EQ(refusal.why, SizeRefusal::kPieces);
+    EXPECT_EQ(RefusalText(refusal),
+              "too large to plot: its blocks cut its lines into more than 100000000 pieces, the most a plot may have");
+    // Half as many lines are a plot.
+    CPolyline half;
+    for (int i = 0; i <= 500; ++i) half.AddPoint(i % 2 ? 15748 * 100000 : 0, 1000 + i % 3);
+    CPolylineArray fits;
+    fits.Add(half);
+    EXPECT_FALSE(CheckPlotSize(fits, PlotterSettings{}));
 }
 
 TEST(CheckPlotSize, ReasonNamesTheFigureAndTheLimit)
