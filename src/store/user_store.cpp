@@ -33,6 +33,11 @@ PlotterSettings ReadStoredSettings(wxConfigBase& store, SettingsTextReport* repo
     return settings;
 }
 
+void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings)
+{
+    store.Write("/Plotter", wxString::FromUTF8(FormatSettings(settings)));
+}
+
 std::string SerialDeviceForPort(wxConfigBase& store, int portNumber)
 {
     wxString device;

@@ -23,6 +23,8 @@ std::unique_ptr<wxConfigBase> OpenUserStore();
 // "/Plotter" through ReadSettingsText over the defaults; the defaults when the key is missing.
 // What made no sense and was set back to its default goes to report, when given.
 PlotterSettings ReadStoredSettings(wxConfigBase& store, SettingsTextReport* report = nullptr);
+// "/Plotter" as the fourteen-line text of FormatSettings.
+void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings);
 
 // Destination of serial port N: "/SerialPorts/<N>" when set (a device such as /dev/ttyUSB0 or
 // /dev/usb/lp0, or a network plotter HOST:PORT), else /dev/ttyS<N-1>.
