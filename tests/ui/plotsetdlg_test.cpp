@@ -529,5 +529,7 @@ TEST_F(CPlotSetDlgTest, OkWritesTheSettingsToTheStoreAtOnce)
     EXPECT_EQ(FormatSettings(stored), FormatSettings(Settings()));
     EXPECT_FLOAT_EQ(stored.blockLength, 0.8f);
     EXPECT_EQ(stored.resolution, 1016);
-    wxConfigBase::Get()->DeleteEntry("/Plotter");
+    // Put back rather than removed: wxFileConfig's entry removal leaves its line list broken for
+    // the next write (valgrind: reads of the freed line in the next test's store writes).
+    vellum::WriteStoredSettings(*wxConfigBase::Get(), PlotterSettings{});
 }
