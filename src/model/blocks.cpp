@@ -8,7 +8,6 @@
 
 using vellum::BlockRegion;
 using vellum::Rect;
-using vellum::UnitRect;
 
 namespace {
 

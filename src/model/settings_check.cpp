@@ -51,10 +51,6 @@ bool MakesSense(const PlotterSettings& record, const FieldRule& rule)
 
 } // namespace
 
-const char* SettingsFieldName(SettingsField field) { return RuleOf(field).name; }
-
-const char* SettingsFieldRange(SettingsField field) { return RuleOf(field).range; }
-
 std::string SettingsFieldText(const PlotterSettings& record, SettingsField field)
 {
     const FieldRule& rule = RuleOf(field);

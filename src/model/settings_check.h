@@ -34,10 +34,6 @@ enum class SettingsField {
     kShowBlock,
 };
 
-// The field's record name, as vellum-plot --set takes it ("resolution").
-const char* SettingsFieldName(SettingsField field);
-// The values that make sense, in words ("1 to 10000").
-const char* SettingsFieldRange(SettingsField field);
 // The field's value as the settings text writes it ("%d", or "%f" for the four decimals).
 std::string SettingsFieldText(const PlotterSettings& record, SettingsField field);
 
