@@ -50,6 +50,7 @@ add_executable(vellum-plot
   src/cli/cmd_dump.cpp
   src/cli/cmd_info.cpp
   src/cli/cmd_plot.cpp
+  src/cli/flow_option.cpp
   src/cli/main.cpp
   src/cli/settings_options.cpp
 )

@@ -103,10 +103,20 @@ void HandshakeChannel::Answered(int64_t room)
     // The answer counts the bytes written before its question; those written since are taken
     // from it. Answers come in the order of the questions, so a late one is still right, and one
     // attributed to an older question (a question lost on the line) errs on the safe side.
-    allowance = room - static_cast<int64_t>(written - asked.front());
+    const int64_t left = room - static_cast<int64_t>(written - asked.front());
     asked.pop_front();
-    // A full plotter is given a moment to plot before it is asked again.
-    if (allowance <= 0) nextAskMs = clock.NowMs() + kFullPauseMs;
+    largestAnswer = std::max(largestAnswer, room);
+    // A plotter that plots slower than the line frees a few bytes at a time; waiting for a
+    // quarter of its buffer keeps the questions from taking the line over.
+    const int64_t least = std::max<int64_t>(1, std::min<int64_t>(kLeastRoom, largestAnswer / 4));
+    if (left >= least) {
+        allowance = left;
+        fullPauseMs = kFullPauseMs;
+        return;
+    }
+    allowance = 0;
+    nextAskMs = clock.NowMs() + fullPauseMs;
+    fullPauseMs = std::min(fullPauseMs * 2, kMaxFullPauseMs);
 }
 
 void HandshakeChannel::Garble()

@@ -65,8 +65,12 @@ public:
     // question; then it is asked again.
     static constexpr uint32_t kAnswerMs = 500;
     static constexpr uint32_t kLookAgainMs = 10;
-    // How long a plotter that answered "full" plots before it is asked again.
-    static constexpr uint32_t kFullPauseMs = 20;
+    // How long a plotter that answered "full" plots before it is asked again: doubled while it
+    // stays full, up to the most.
+    static constexpr uint32_t kFullPauseMs = 10;
+    static constexpr uint32_t kMaxFullPauseMs = 160;
+    // The least room worth writing into: a quarter of the largest answer, at most this.
+    static constexpr int64_t kLeastRoom = 64;
 
 private:
     // Sets up the plotter once, before the first byte of the plot: input left over from before is
@@ -97,7 +101,9 @@ private:
     int64_t allowance = 0;      // plot bytes the plotter can still take
     uint64_t answerDueMs = 0;   // when the newest question is overdue
     uint64_t nextAskMs = 0;     // when a plotter that had no room is asked again
-    std::string heard;          // an answer not yet complete
+    uint32_t fullPauseMs = kFullPauseMs;
+    int64_t largestAnswer = 0;
+    std::string heard; // an answer not yet complete
     int garbled = 0;
     int askedCount = 0;
 };
