@@ -13,7 +13,7 @@ bool TakesParameters(char c) { return std::strchr("@HIMN", c) != nullptr; }
 
 const char* PlotterDialogue::Usage()
 {
-    return "                      [--no-xon] [--answer-late MS] [--answer-garbled N] [--answer-never]\n"
+    return "                      [--no-xon] [--answer-late MS[,N]] [--answer-garbled N] [--answer-never]\n"
            "                      [--model NAME]\n";
 }
 
@@ -26,7 +26,11 @@ bool PlotterDialogue::TakeOption(int argc, char** argv, int& i)
     } else if (a == "--answer-never") {
         never = true;
     } else if (a == "--answer-late" && hasValue) {
-        lateSeconds = std::atof(argv[++i]) / 1000.0;
+        // MS, or MS,N for only the first N answers.
+        const char* value = argv[++i];
+        lateSeconds = std::atof(value) / 1000.0;
+        const char* comma = std::strchr(value, ',');
+        lateLeft = comma ? std::atol(comma + 1) : -1;
     } else if (a == "--answer-garbled" && hasValue) {
         garbleLeft = std::atoi(argv[++i]);
     } else if (a == "--model" && hasValue) {
@@ -41,7 +45,9 @@ void PlotterDialogue::Answer(char kind, std::string text, double now)
 {
     ++asked;
     if (never) return;
-    pending.push_back(Pending{now + lateSeconds, std::move(text), kind});
+    const bool late = lateLeft != 0;
+    if (lateLeft > 0) --lateLeft;
+    pending.push_back(Pending{late ? now + lateSeconds : now, std::move(text), kind});
 }
 
 void PlotterDialogue::Command(const std::string& sequence, double now)

@@ -48,6 +48,7 @@ private:
 
     bool noXon = false;
     double lateSeconds = 0;
+    long lateLeft = -1; // answers still to come late; -1: all
     int garbleLeft = 0;
     bool never = false;
     std::string model = "7475A";

@@ -3,6 +3,7 @@
 #include "output/plot_job.h"
 #include "output_fakes.h"
 #include "support/drawing_builders.h"
+#include "support/handshake_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -275,22 +276,6 @@ std::string ClassicStream(const CPolylineArray& drawing = TwoLines())
     vellum::NoProgress progress;
     PlotInto(plotter, BufferHandshake::kNone, progress, nullptr, drawing);
     return plotter.received;
-}
-
-// The bytes that are not handshakes.
-std::string WithoutHandshakes(const std::string& stream)
-{
-    std::string data;
-    for (size_t i = 0; i < stream.size(); ++i) {
-        if (stream[i] == 0x05) continue;
-        if (stream[i] == 0x1b) {
-            i += 2;
-            if (i < stream.size() && stream[i] == 'H') i = stream.find(':', i);
-            continue;
-        }
-        data += stream[i];
-    }
-    return data;
 }
 
 class HandshakeJob : public testing::TestWithParam<BufferHandshake> {};
