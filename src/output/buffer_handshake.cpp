@@ -106,17 +106,31 @@ void HandshakeChannel::Answered(int64_t room)
     const int64_t left = room - static_cast<int64_t>(written - asked.front());
     asked.pop_front();
     largestAnswer = std::max(largestAnswer, room);
-    // A plotter that plots slower than the line frees a few bytes at a time; waiting for a
-    // quarter of its buffer keeps the questions from taking the line over.
+    // Every answer, so reckoned, is no more than the room there is now: the larger one holds.
+    allowance = std::max(allowance, left);
+    // A plotter that plots slower than the line frees a few bytes at a time; giving it a pause
+    // (longer while it stays full) keeps the questions from taking the line over.
     const int64_t least = std::max<int64_t>(1, std::min<int64_t>(kLeastRoom, largestAnswer / 4));
     if (left >= least) {
-        allowance = left;
         fullPauseMs = kFullPauseMs;
         return;
     }
-    allowance = 0;
     nextAskMs = clock.NowMs() + fullPauseMs;
     fullPauseMs = std::min(fullPauseMs * 2, kMaxFullPauseMs);
+}
+
+void HandshakeChannel::MaybeAsk()
+{
+    const uint64_t now = clock.NowMs();
+    if (!asked.empty()) {
+        if (now >= answerDueMs) Ask(); // overdue: the question or its answer was lost
+        return;
+    }
+    if (now < nextAskMs) return;
+    // A buffer query goes out once half the room is used, so its answer is back before the line
+    // runs dry; ENQ waits for the block to be sent.
+    const int64_t early = mode == BufferHandshake::kBufferQuery ? largestAnswer / 2 : 0;
+    if (allowance <= early) Ask();
 }
 
 void HandshakeChannel::Garble()
@@ -188,19 +202,15 @@ ChannelAnswer HandshakeChannel::Write(std::string_view bytes, uint32_t ms)
                 written += answer.taken;
                 // Asked right behind the data, so the answer is on its way while the line still
                 // carries it.
-                if (allowance <= 0) {
-                    Ask();
-                    PushControl(0);
-                    if (HasFailed()) return ChannelAnswer::Failed();
-                }
+                MaybeAsk();
+                PushControl(0);
+                if (HasFailed()) return ChannelAnswer::Failed();
                 return answer;
             }
             // A garbled answer is asked again at once, a missing one once it is overdue.
-            const uint64_t at = clock.NowMs();
-            if (asked.empty() ? at >= nextAskMs : at >= answerDueMs) {
-                Ask();
-                continue;
-            }
+            const size_t before = asked.size();
+            MaybeAsk();
+            if (asked.size() > before) continue;
         }
         if (clock.NowMs() >= deadline) return ChannelAnswer::NotReady();
         Hear(std::min<uint32_t>(kLookAgainMs, static_cast<uint32_t>(deadline - clock.NowMs())));

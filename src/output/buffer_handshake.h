@@ -78,6 +78,8 @@ private:
     void Start();
     // Puts the question on the line, behind the data already queued.
     void Ask();
+    // Asks when the room is running out and no question is on its way, or when one is overdue.
+    void MaybeAsk();
     // Pushes control bytes not yet taken; false while some remain.
     bool PushControl(uint32_t ms);
     // Reads for up to ms and takes every complete answer.

@@ -153,8 +153,9 @@ TEST(HandshakeChannel, BufferQueryWritesNoMoreThanTheAnswerAndAsksAgainAfterAFul
     plotter.buffer = 8;
     auto channel = MakeChannel(plotter, BufferHandshake::kBufferQuery);
     WriteAll(*channel, "PD1,2;PD3,4;");
-    // Asked, answered 8; asked behind the data, answered 0; asked after a pause, answered 8.
-    EXPECT_EQ(plotter.received, "\x1b.BPD1,2;PD\x1b.B\x1b.B3,4;");
+    // Asked, answered 8; asked behind the data, answered 0; asked after a pause, answered 8; and
+    // asked again once half of that room is used.
+    EXPECT_EQ(plotter.received, "\x1b.BPD1,2;PD\x1b.B\x1b.B3,4;\x1b.B");
     EXPECT_EQ(plotter.overruns, 0u);
     EXPECT_EQ(channel->Garbled(), 0);
 }
