@@ -68,6 +68,9 @@ constexpr int kDefaultDataBitsEntry = 4; // "8"
 constexpr int kDefaultParityEntry = 2;   // "NoParity"
 constexpr int kDefaultStopBitsEntry = 0; // "OneStopBit"
 constexpr int kDefaultFlowEntry = 1;     // "CtsRtsFlowControl"
+// After the six line modes: the plotter's buffer handshakes, kept in the store, not the record.
+constexpr int kBufferQueryEntry = 6;
+constexpr int kEnqAckEntry = 7;
 
 // List entries go through the interface language like every other text.
 wxArrayString Translated(std::initializer_list<const char*> keys)
@@ -307,11 +310,12 @@ void CPlotSetDlg::CreateControls()
         _("Stop Bits"), ID_STOP_BITS,
         Translated({wxTRANSLATE("OneStopBit"), wxTRANSLATE("OnePointFiveStopBits"), wxTRANSLATE("TwoStopBits")}),
         kDefaultStopBitsEntry);
-    flowControlChoice = addChoice(_("Flow control"), ID_FLOW_CONTROL,
-                                  Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"),
-                                              wxTRANSLATE("CtsDtrFlowControl"), wxTRANSLATE("DsrRtsFlowControl"),
-                                              wxTRANSLATE("DsrDtrFlowControl"), wxTRANSLATE("XonXoffFlowControl")}),
-                                  kDefaultFlowEntry);
+    flowControlChoice = addChoice(
+        _("Flow control"), ID_FLOW_CONTROL,
+        Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"), wxTRANSLATE("CtsDtrFlowControl"),
+                    wxTRANSLATE("DsrRtsFlowControl"), wxTRANSLATE("DsrDtrFlowControl"),
+                    wxTRANSLATE("XonXoffFlowControl"), wxTRANSLATE("Buffer query (ESC.B)"), wxTRANSLATE("ENQ/ACK")}),
+        kDefaultFlowEntry);
 
     // How drawings are read: the classic reading, or also what other CAD programs write.
     top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
@@ -347,7 +351,13 @@ void CPlotSetDlg::FillControls()
     SelectNumber(dataBitsChoice, s.dataBits, kDefaultDataBitsEntry);
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
-    SelectPosition(flowControlChoice, s.flowControl);
+    // Only the six line modes are positions of the record; the handshakes come from the store.
+    if (s.flowControl >= 0 && s.flowControl < kBufferQueryEntry) flowControlChoice->SetSelection(s.flowControl);
+    switch (vellum::ReadStoredHandshake(*wxConfigBase::Get())) {
+    case vellum::BufferHandshake::kBufferQuery: flowControlChoice->SetSelection(kBufferQueryEntry); break;
+    case vellum::BufferHandshake::kEnqAck: flowControlChoice->SetSelection(kEnqAckEntry); break;
+    case vellum::BufferHandshake::kNone: break;
+    }
     const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
     encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
     peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
@@ -384,9 +394,16 @@ void CPlotSetDlg::StoreSettings()
         s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
         s.parity = parityChoice->GetSelection();
         s.stopBits = stopBitsChoice->GetSelection();
-        s.flowControl = flowControlChoice->GetSelection();
     }
     wxConfigBase& store = *wxConfigBase::Get();
+    if (s.useSerialPort) {
+        // A handshake leaves the record's flow control as it was.
+        const int flow = flowControlChoice->GetSelection();
+        if (flow < kBufferQueryEntry) s.flowControl = flow;
+        vellum::WriteStoredHandshake(store, flow == kBufferQueryEntry ? vellum::BufferHandshake::kBufferQuery
+                                            : flow == kEnqAckEntry    ? vellum::BufferHandshake::kEnqAck
+                                                                      : vellum::BufferHandshake::kNone);
+    }
     for (const auto& [port, destination] : changedDestinations) vellum::SetSerialDestination(store, port, destination);
     vellum::EncodingChoice encoding;
     encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());

@@ -342,6 +342,7 @@ protected:
     {
         wxConfigBase::Get()->DeleteGroup("/SerialPorts");
         vellum::WriteEncodingChoice(*wxConfigBase::Get(), vellum::EncodingChoice{});
+        vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kNone);
         CPlotSetDlgTest::TearDown();
     }
     wxString Destination() const { return Control<wxStaticText>(Ids::ID_DESTINATION)->GetLabel(); }
@@ -404,4 +405,30 @@ TEST_F(CPlotSetDlgDestination, OutputEncodingIsKeptBesideTheSettingsAndOnlyForHp
     EXPECT_EQ(wxConfigBase::Get()->ReadLong("/PeBase", 0), 32);
     // The fourteen-line settings text knows nothing of it.
     EXPECT_EQ(FormatSettings(Settings()).find("pe"), std::string::npos);
+}
+
+// The plotter's buffer handshakes follow the six line modes in the list; they are kept beside the
+// settings, whose flow control stays as it was, and shown again when the dialog opens.
+TEST_F(CPlotSetDlgDestination, BufferHandshakeIsKeptBesideTheSettingsAndLeavesTheirFlowControl)
+{
+    PlotterSettings record = ExampleRecord();
+    record.flowControl = 5;
+    Open(record);
+    Choose(Ids::ID_FLOW_CONTROL, "Buffer query (ESC.B)");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "buffer-query");
+    EXPECT_EQ(Settings().flowControl, 5);
+
+    Open(Settings());
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), wxGetTranslation("Buffer query (ESC.B)"));
+    Choose(Ids::ID_FLOW_CONTROL, "ENQ/ACK");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "enq-ack");
+
+    Open(Settings());
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), wxGetTranslation("ENQ/ACK"));
+    Choose(Ids::ID_FLOW_CONTROL, "CtsRtsFlowControl");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "none");
+    EXPECT_EQ(Settings().flowControl, 1);
 }
