@@ -11,5 +11,6 @@ using CommandArgsList = std::vector<std::string>;
 int RunInfo(const CommandArgsList& args);
 int RunDump(const CommandArgsList& args);
 int RunPlot(const CommandArgsList& args);
+int RunIdentify(const CommandArgsList& args);
 
 } // namespace vellum::cli
