@@ -21,6 +21,7 @@ add_library(vellum_ui STATIC
   src/ui/calcudlg.cpp
   src/ui/file_prompt.cpp
   src/ui/help_tip.cpp
+  src/ui/identify_message.cpp
   src/ui/interface_font.cpp
   src/ui/lenient_number.cpp
   src/ui/listing_texts.cpp

@@ -7,6 +7,7 @@
 
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
+#include "ui/identify_message.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
 #include "ui/ui_context.h"
@@ -24,6 +25,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -50,6 +52,8 @@ wxBEGIN_EVENT_TABLE(CPlotSetDlg, wxDialog)
     EVT_SPINCTRL(CPlotSetDlg::ID_PORT_NUMBER, CPlotSetDlg::OnPortNumberChanged)
     EVT_BUTTON(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnChangeDestination)
     EVT_UPDATE_UI(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnUpdateDestinationButton)
+    EVT_BUTTON(CPlotSetDlg::ID_TEST_PLOTTER, CPlotSetDlg::OnTestPlotter)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_TEST_PLOTTER, CPlotSetDlg::OnUpdateSerialChoice)
     EVT_UPDATE_UI(CPlotSetDlg::ID_ENCODING, CPlotSetDlg::OnUpdateEncoding)
     EVT_UPDATE_UI(CPlotSetDlg::ID_PE_BASE, CPlotSetDlg::OnUpdateEncoding)
 wxEND_EVENT_TABLE()
@@ -213,6 +217,7 @@ void CPlotSetDlg::CreateControls()
     destinationText = new wxStaticText(this, ID_DESTINATION, wxEmptyString);
     destinationRow->Add(destinationText, 1, flags, 5);
     destinationRow->Add(new wxButton(this, ID_CHANGE_DESTINATION, _("C&hange...")), 0, flags, 5);
+    destinationRow->Add(new wxButton(this, ID_TEST_PLOTTER, _("&Test")), 0, flags, 5);
 
     languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,
                                  Translated({wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")}), 1, wxRA_SPECIFY_ROWS);
@@ -462,6 +467,29 @@ void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
     }
     changedDestinations[port] = text.empty() ? vellum::DefaultSerialDevice(port) : text;
     ShowDestination();
+}
+
+void CPlotSetDlg::OnTestPlotter(wxCommandEvent&)
+{
+    // The line as it is set here, which need not be stored yet.
+    PlotterSettings s = uiContext.GetSettings();
+    s.portNumber = portNumberSpin->GetValue();
+    s.baudRate = ParseLenientInt(baudRateChoice->GetStringSelection());
+    s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
+    s.parity = parityChoice->GetSelection();
+    s.stopBits = stopBitsChoice->GetSelection();
+    const std::string where = SerialDestination(s.portNumber);
+    vellum::PlotterChannels channels;
+    channels.deviceForPort = [where](int) { return where; };
+    vellum::PlotterIdentity identity;
+    vellum::ChannelFailure failure;
+    bool asked = false;
+    {
+        wxBusyCursor busy; // a few short questions, two seconds at the most
+        asked = vellum::IdentifyPlotter(s, channels, identity, failure);
+    }
+    wxMessageBox(IdentifyMessage(where, asked, identity, failure), _("Plotter setting"), wxOK | wxICON_INFORMATION,
+                 this);
 }
 
 void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event) { event.Enable(SerialChosen()); }

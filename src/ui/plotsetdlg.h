@@ -50,6 +50,7 @@ public:
         ID_ENCODING = 10139,
         ID_PE_BASE = 10140,
         ID_READING = 10141,
+        ID_TEST_PLOTTER = 10150, // asks the plotter on the destination who it is
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
@@ -87,6 +88,7 @@ private:
     void OnPortChanged(wxCommandEvent& event);
     void OnPortNumberChanged(wxSpinEvent& event);
     void OnChangeDestination(wxCommandEvent& event);
+    void OnTestPlotter(wxCommandEvent& event);
     void OnUpdateDestinationButton(wxUpdateUIEvent& event);
     void OnUpdateEncoding(wxUpdateUIEvent& event);
 

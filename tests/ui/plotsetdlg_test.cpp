@@ -1,9 +1,12 @@
 #include "ui/plotsetdlg.h"
 
 #include "store/user_store.h"
+#include "support/answer_message.h"
 #include "support/expect_modal.h"
+#include "support/scratch_dir.h"
 #include "support/test_ui_context.h"
 #include "support/ui_wait.h"
+#include "support/virtual_plotter.h"
 #include "ui/calcudlg.h"
 
 #include <gtest/gtest.h>
@@ -431,4 +434,34 @@ TEST_F(CPlotSetDlgDestination, BufferHandshakeIsKeptBesideTheSettingsAndLeavesTh
     Click(wxID_OK);
     EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "none");
     EXPECT_EQ(Settings().flowControl, 1);
+}
+
+// "Test" asks the plotter on the chosen port's destination with the line as set in the dialog,
+// and shows what answered, or that nothing did.
+TEST_F(CPlotSetDlgDestination, TestShowsWhatThePlotterOnTheDestinationAnswered)
+{
+    ScratchDir scratch;
+    VirtualPlotter plotter(scratch.Path(), {"--baud", "9600", "--buffer", "2048", "--no-xon", "--model", "7586B"});
+    ASSERT_TRUE(plotter.Started());
+    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    ASSERT_TRUE(Enabled(Ids::ID_TEST_PLOTTER));
+    wxString text, caption;
+    wxTEST_DIALOG(Click(Ids::ID_TEST_PLOTTER), AnswerMessage(text, caption));
+    EXPECT_NE(text.find(wxString::Format(wxGetTranslation("Model: %s"), "7586B")), wxString::npos) << text;
+    EXPECT_NE(text.find(wxString::Format(wxGetTranslation("Buffer: %s bytes"), "2048")), wxString::npos) << text;
+    plotter.Stop();
+
+    VirtualPlotter silent(scratch.Path(), {"--baud", "9600", "--answer-never"});
+    ASSERT_TRUE(silent.Started());
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText(wxString::FromUTF8(silent.device)));
+    wxTEST_DIALOG(Click(Ids::ID_TEST_PLOTTER), AnswerMessage(text, caption));
+    EXPECT_EQ(text, wxString::Format(wxGetTranslation("Nothing answered on %s. Is the plotter on and connected, and "
+                                                      "are its baud rate, data bits and parity those set here?"),
+                                     wxString::FromUTF8(silent.device)));
+    // A network plotter carries no answers back: the button is off.
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("192.168.1.40:9100"));
+    EXPECT_FALSE(Enabled(Ids::ID_TEST_PLOTTER));
 }
