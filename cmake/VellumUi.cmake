@@ -48,6 +48,7 @@ vellum_warnings(vellum)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
 add_executable(vellum-plot
   src/cli/cli_common.cpp
+  src/cli/cmd_calibrate.cpp
   src/cli/cmd_dump.cpp
   src/cli/cmd_identify.cpp
   src/cli/cmd_info.cpp

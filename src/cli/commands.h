@@ -12,5 +12,6 @@ int RunInfo(const CommandArgsList& args);
 int RunDump(const CommandArgsList& args);
 int RunPlot(const CommandArgsList& args);
 int RunIdentify(const CommandArgsList& args);
+int RunCalibrate(const CommandArgsList& args);
 
 } // namespace vellum::cli

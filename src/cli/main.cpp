@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"dump", vellum::cli::RunDump, "the polylines of a drawing, one line each"},
     {"plot", vellum::cli::RunPlot, "plot drawings into a plot file or to the plotter"},
     {"identify", vellum::cli::RunIdentify, "ask the plotter on a serial line who it is"},
+    {"calibrate", vellum::cli::RunCalibrate, "plot a frame to measure for the compensating factors"},
 };
 
 void PrintUsage(FILE* out)
