@@ -7,6 +7,7 @@
 
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
+#include "ui/calibration_run.h"
 #include "ui/identify_message.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
@@ -405,9 +406,7 @@ void CPlotSetDlg::StoreSettings()
         // A handshake leaves the record's flow control as it was.
         const int flow = flowControlChoice->GetSelection();
         if (flow < kBufferQueryEntry) s.flowControl = flow;
-        vellum::WriteStoredHandshake(store, flow == kBufferQueryEntry ? vellum::BufferHandshake::kBufferQuery
-                                            : flow == kEnqAckEntry    ? vellum::BufferHandshake::kEnqAck
-                                                                      : vellum::BufferHandshake::kNone);
+        vellum::WriteStoredHandshake(store, HandshakeAsSet());
     }
     for (const auto& [port, destination] : changedDestinations) vellum::SetSerialDestination(store, port, destination);
     vellum::EncodingChoice encoding;
@@ -469,15 +468,34 @@ void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
     ShowDestination();
 }
 
-void CPlotSetDlg::OnTestPlotter(wxCommandEvent&)
+PlotterSettings CPlotSetDlg::PlotterAsSet() const
 {
-    // The line as it is set here, which need not be stored yet.
     PlotterSettings s = uiContext.GetSettings();
+    s.useSerialPort = SerialChosen();
     s.portNumber = portNumberSpin->GetValue();
+    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.resolution = ParseLenientInt(resolutionText->GetValue());
     s.baudRate = ParseLenientInt(baudRateChoice->GetStringSelection());
     s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
     s.parity = parityChoice->GetSelection();
     s.stopBits = stopBitsChoice->GetSelection();
+    const int flow = flowControlChoice->GetSelection();
+    if (flow < kBufferQueryEntry) s.flowControl = flow;
+    return s;
+}
+
+vellum::BufferHandshake CPlotSetDlg::HandshakeAsSet() const
+{
+    const int flow = flowControlChoice->GetSelection();
+    return flow == kBufferQueryEntry ? vellum::BufferHandshake::kBufferQuery
+           : flow == kEnqAckEntry    ? vellum::BufferHandshake::kEnqAck
+                                     : vellum::BufferHandshake::kNone;
+}
+
+void CPlotSetDlg::OnTestPlotter(wxCommandEvent&)
+{
+    // The line as it is set here, which need not be stored yet.
+    const PlotterSettings s = PlotterAsSet();
     const std::string where = SerialDestination(s.portNumber);
     vellum::PlotterChannels channels;
     channels.deviceForPort = [where](int) { return where; };
@@ -505,8 +523,21 @@ void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
 {
-    CCalcuDlg calculator(uiContext.GetInterfaceFont(), this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition,
-                         wxSize(400, 300), CCalcuDlg::DEFAULT_STYLE);
+    CCalcuDlg calculator(uiContext.GetInterfaceFont());
+    // The frame is plotted to the plotter as set here; its side along the paper is measured for
+    // the horizontal factor, the one across for the vertical.
+    calculator.OfferCalibrationPlot([this, along = factorText == horzText](wxWindow* parent, double& designMm) {
+        vellum::PlotterChannels channels;
+        channels.deviceForPort = [this](int port) { return SerialDestination(port); };
+        channels.yieldEvents = [] { wxYieldIfNeeded(); };
+        if (!RunCalibrationPlot(PlotterAsSet(), HandshakeAsSet(), channels, uiContext.GetInterfaceFont(), parent,
+                                calibrationFrame))
+            return false;
+        designMm = along ? calibrationFrame.alongMm : calibrationFrame.acrossMm;
+        return true;
+    });
+    calculator.Create(this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition, wxSize(400, 300),
+                      CCalcuDlg::DEFAULT_STYLE);
     if (calculator.ShowModal() == wxID_OK) factorText->SetValue(wxString::FromCDouble(calculator.GetScaleFactor(), 6));
 }
 

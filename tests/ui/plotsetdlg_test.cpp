@@ -465,3 +465,55 @@ TEST_F(CPlotSetDlgDestination, TestShowsWhatThePlotterOnTheDestinationAnswered)
     wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("192.168.1.40:9100"));
     EXPECT_FALSE(Enabled(Ids::ID_TEST_PLOTTER));
 }
+
+namespace {
+
+// Presses the calculator's "Calibration plot...", keeps the design size it then shows, types the
+// measured size and ends with OK.
+class CalibratingCalculator : public wxExpectModalBase<CCalcuDlg, CalibratingCalculator> {
+public:
+    CalibratingCalculator(const char* realSize, wxString& designOut) : real(realSize), design(&designOut) {}
+
+protected:
+    int OnInvoked(CCalcuDlg* calculator) const override
+    {
+        wxWindow* button = calculator->FindWindow(CCalcuDlg::ID_CALIBRATION_PLOT);
+        EXPECT_NE(button, nullptr);
+        if (!button) return wxID_CANCEL;
+        wxCommandEvent click(wxEVT_BUTTON, CCalcuDlg::ID_CALIBRATION_PLOT);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        *design = dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_DESIGN_SIZE))->GetValue();
+        dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_REAL_SIZE))->SetValue(real);
+        return wxID_OK;
+    }
+
+private:
+    const char* real;
+    wxString* design;
+};
+
+} // namespace
+
+// The calculator plots the calibration frame to the plotter as set in the dialog, takes the side
+// it stands for as its design size, and the measured side gives the factor.
+TEST_F(CPlotSetDlgDestination, CalculatorPlotsTheCalibrationFrameAndTakesItsSideAsTheDesignSize)
+{
+    ScratchDir scratch;
+    VirtualPlotter plotter(scratch.Path(), {"--baud", "115200"});
+    ASSERT_TRUE(plotter.Started());
+    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    PlotterSettings record;
+    record.portNumber = 1;
+    record.flowControl = 5;
+    record.resolution = 254; // ten steps a millimetre
+    record.horzCompensation = 0.9f;
+    Open(record);
+    wxString design;
+    wxTEST_DIALOG(Click(Ids::ID_VERT_CALCULATOR), CalibratingCalculator("49.9", design), AnswerText("100 x 50"));
+    EXPECT_EQ(design, "50");
+    EXPECT_EQ(Text(Ids::ID_VERT_FACTOR), "1.002004");
+    plotter.Stop();
+    // 100 by 50 mm, with both factors at 1, moved by the longest ticks.
+    EXPECT_EQ(plotter.Received().rfind("IN;PU0,0;PU50,50;PD1050,50;PD1050,550;PD50,550;PD50,50;", 0), 0u);
+}
