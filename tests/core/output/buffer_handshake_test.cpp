@@ -126,10 +126,9 @@ private:
     SimPlotter& plotter;
 };
 
-std::unique_ptr<HandshakeChannel> MakeChannel(SimPlotter& plotter, BufferHandshake mode, SimLine** line = nullptr)
+std::unique_ptr<HandshakeChannel> MakeChannel(SimPlotter& plotter, BufferHandshake mode)
 {
     auto made = std::make_unique<SimLine>(plotter);
-    if (line) *line = made.get();
     return std::make_unique<HandshakeChannel>(
         std::move(made), [&plotter](char* into, size_t most, uint32_t ms) { return plotter.Read(into, most, ms); },
         mode, 9600, plotter.clock);
@@ -221,12 +220,10 @@ public:
     bool PlotterHeld(uint64_t heldMs, bool) override
     {
         held.push_back(heldMs);
-        if (onHeld) onHeld();
         return heldMs < giveUpAfterMs;
     }
     std::vector<uint64_t> held;
     uint64_t giveUpAfterMs = UINT64_MAX;
-    std::function<void()> onHeld;
 };
 
 // Cancels when the job reaches point number cancelAt.
@@ -246,36 +243,33 @@ CPolylineArray TwoLines()
 
 // Plots the drawing through the job into the simulated plotter, with the handshake or (kNone)
 // straight into it.
-vellum::PlotJobResult PlotInto(SimPlotter& plotter, BufferHandshake mode, vellum::PlotProgress& progress,
-                               SimLine** line = nullptr, const CPolylineArray& drawing = TwoLines())
+vellum::PlotJobResult PlotInto(SimPlotter& plotter, BufferHandshake mode, vellum::PlotProgress& progress)
 {
     vellum::PlotterChannels channels;
     channels.clock = &plotter.clock;
     channels.makeDeviceChannel = [&](const PlotterSettings&,
                                      vellum::ChannelFailure&) -> std::unique_ptr<vellum::Channel> {
-        if (mode != BufferHandshake::kNone) return MakeChannel(plotter, mode, line);
-        auto direct = std::make_unique<SimLine>(plotter);
-        if (line) *line = direct.get();
-        return direct;
+        if (mode != BufferHandshake::kNone) return MakeChannel(plotter, mode);
+        return std::make_unique<SimLine>(plotter);
     };
     CPlotter device(channels);
     PlotterSettings settings;
     settings.showBlock = true;
-    const auto load = [&drawing](const std::string&, CPolylineArray& d) {
-        d = drawing;
+    const auto load = [](const std::string&, CPolylineArray& d) {
+        d = TwoLines();
         return true;
     };
     return vellum::PlotToDevice(settings, {PlotItem{"two", 0, 0}}, device, progress, load, nullptr);
 }
 
 // The job's classic stream: the same plot straight into a plotter with room for all of it.
-std::string ClassicStream(const CPolylineArray& drawing = TwoLines())
+std::string ClassicStream()
 {
     FakeClock clock;
     SimPlotter plotter(clock);
     plotter.buffer = SIZE_MAX / 2;
     vellum::NoProgress progress;
-    PlotInto(plotter, BufferHandshake::kNone, progress, nullptr, drawing);
+    PlotInto(plotter, BufferHandshake::kNone, progress);
     return plotter.received;
 }
 
