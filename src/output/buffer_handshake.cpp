@@ -71,7 +71,7 @@ void HandshakeChannel::Start()
     started = true;
     // An answer left over from an earlier session would be taken for ours.
     char drop[256];
-    while (read(drop, sizeof drop, 0) > 0) {}
+    for (int i = 0; i < 64 && read(drop, sizeof drop, 0) > 0; ++i) {}
     if (mode == BufferHandshake::kEnqAck) control += "\x1b.H" + std::to_string(kEnqBlock) + ";5;6:";
 }
 
@@ -237,9 +237,9 @@ ChannelAnswer HandshakeChannel::Drain(uint32_t ms)
     return answer;
 }
 
-size_t HandshakeChannel::Queued() { return HasFailed() ? 0 : line->Queued() + control.size(); }
+size_t HandshakeChannel::Queued() { return HasFailed() || !line ? 0 : line->Queued() + control.size(); }
 
-size_t HandshakeChannel::QueueLimit() const { return line->QueueLimit(); }
+size_t HandshakeChannel::QueueLimit() const { return line ? line->QueueLimit() : 0; }
 
 bool HandshakeChannel::Close()
 {
