@@ -8,6 +8,7 @@
 #include "support/virtual_plotter.h"
 #include "support/zigzag.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -140,6 +141,15 @@ TEST_F(PlotHandshake, PlotterThatNeverAnswersTakesNoCommandsAndIsNamed)
     EXPECT_NE(run.err.find("does not take commands"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(plotter->device), std::string::npos) << run.err;
     EXPECT_EQ(WithoutHandshakes(StopPlotter()), "");
+}
+
+TEST_F(PlotHandshake, UnknownFlowIsAUsageErrorNamingTheChoices)
+{
+    const Run run = VellumPlot({"--flow", "rts-cts", "--device", "/dev/null", WriteZigzag(10)});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--flow is none, cts-rts, cts-dtr, dsr-rts, dsr-dtr, xon-xoff, buffer-query or enq-ack"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(PlotHandshake, CtrlCDropsThePlottersBufferThenEndsThePlot)
