@@ -20,6 +20,7 @@ add_library(vellum_ui STATIC
   src/ui/button_images.cpp
   src/ui/calcudlg.cpp
   src/ui/calibration_run.cpp
+  src/ui/file_name_text.cpp
   src/ui/file_prompt.cpp
   src/ui/help_tip.cpp
   src/ui/identify_message.cpp

@@ -239,6 +239,8 @@ ChannelAnswer HandshakeChannel::Drain(uint32_t ms)
 
 size_t HandshakeChannel::Queued() { return HasFailed() || !line ? 0 : line->Queued() + control.size(); }
 
+std::optional<size_t> HandshakeChannel::InFlight() { return line ? line->InFlight() : std::nullopt; }
+
 size_t HandshakeChannel::QueueLimit() const { return line ? line->QueueLimit() : 0; }
 
 bool HandshakeChannel::Close()

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,7 @@ public:
     size_t Discard() override;
     ChannelAnswer Drain(uint32_t ms) override;
     size_t Queued() override;
+    std::optional<size_t> InFlight() override;
     size_t QueueLimit() const override;
     bool Close() override;
 
