@@ -16,7 +16,9 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "Prints one line per file, fields separated by tabs:\n"
                                        "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
-                                       "the origin. A file that cannot be read prints NAME error=cannot read.\n"
+                                       "the origin. A file that cannot be read prints NAME error=cannot read;\n"
+                                       "one that changed while it was read, error=changed while read; a DXF\n"
+                                       "that ends inside a section, error=cut short.\n"
                                        "With the classic reading a last field passed_over=NAMES lists what only\n"
                                        "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
@@ -50,10 +52,12 @@ int RunInfo(const CommandArgsList& args)
         std::vector<std::string> passedOver;
         if (classic && dxf) passedOver = ClassicPassesOver(path, true);
         CPolylineArray drawing;
-        if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
-                         classic && !dxf ? &passedOver : nullptr)) {
-            std::printf("%s\terror=cannot read\n", name.c_str());
-            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(), CannotReadReason(path).c_str());
+        const DrawingRead read = LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
+                                             classic && !dxf ? &passedOver : nullptr);
+        if (!read) {
+            std::printf("%s\terror=%s\n", name.c_str(), ErrorField(read));
+            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
+                         CannotReadReason(path, read).c_str());
             status = 1;
             continue;
         }

@@ -28,15 +28,17 @@ public:
 
     vellum::ListedDrawingLoader Loader()
     {
-        return [this](const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing) {
+        return [this](const std::string& name, bool turned, bool mirrored,
+                      CPolylineArray& drawing) -> vellum::DrawingRead {
             ++loads;
             drawing.Clear();
             const auto found = extents.find(name);
-            if (found == extents.end()) return;
+            if (found == extents.end()) return false;
             drawing = MakeDrawing({{{0, 0}, {found->second.first, found->second.second}}});
             if (turned) drawing.Rotate(90.0f);
             if (mirrored) drawing.Mirror();
             drawing.MoveToOrigin();
+            return true;
         };
     }
 };
