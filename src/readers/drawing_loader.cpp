@@ -67,7 +67,9 @@ bool OpensASection(std::string_view head)
 // (Ctrl-Z) after it do not count.
 bool EndsASection(std::string_view tail)
 {
-    const auto filler = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0x1a; };
+    const auto filler = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == 0x1a;
+    };
     while (!tail.empty() && filler(tail.back())) tail.remove_suffix(1);
     const size_t valueStart = tail.rfind('\n');
     if (valueStart == std::string_view::npos) return false;

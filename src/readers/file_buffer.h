@@ -49,8 +49,7 @@ struct FileStamp {
 
     bool operator==(const FileStamp& other) const
     {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modifiedNs == other.modifiedNs;
+        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
     }
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };

@@ -164,7 +164,8 @@ bool HoldsMapped(pid_t pid, const std::string& path)
 Outcome RunCuttingWhileRead(const fs::path& home, const std::vector<std::string>& args, const fs::path& path,
                             uintmax_t cut)
 {
-    std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + home.string(), std::string(VELLUM_BIN_DIR) + "/vellum-plot"};
+    std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + home.string(),
+                                     std::string(VELLUM_BIN_DIR) + "/vellum-plot"};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess run(argv, home / "stderr.txt", true);
     bool caught = false;
@@ -201,8 +202,7 @@ TEST_F(VellumPlot, FileCutWhileItIsReadIsAnError)
         const char* out;
         const char* err;
     } cases[] = {
-        {"info", "marker.plt\terror=changed while read\n",
-         "cannot read %: the file changed while it was read"},
+        {"info", "marker.plt\terror=changed while read\n", "cannot read %: the file changed while it was read"},
         {"dump", "", "%: cannot read: the file changed while it was read"},
     };
     for (const auto& c : cases) {

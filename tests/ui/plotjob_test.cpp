@@ -209,6 +209,63 @@ TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
     }
 }
 
+// A file added to the plot list while it was still being written used to keep its first block
+// count, and Save wrote only those blocks of the finished file without a word. Now its row is
+// counted again before the plot and the operator is asked, told what changed.
+TEST_F(PlotJobTest, FileChangedSinceItWasAddedIsCountedAgainAndSaidBeforeThePlot)
+{
+    folder.Write("growing.plt", RectanglePlt(BLOCK_LENGTH + 11, 1000));
+    Add({"growing.plt"});
+    ASSERT_EQ(frame->GetPlotList()->GetItemText(0, 1), "2");
+    folder.Write("growing.plt", RectanglePlt(4 * BLOCK_LENGTH + 11, 1000));
+    const auto question = [](int was) {
+        return _("These files changed since they were put on the plot list and were counted again:") + "\n" +
+               wxString::Format(_("%s: now %d blocks (was %d), blocks %d to %d to plot"), "growing.plt", 5, was, 1, 5) +
+               "\n\n" + _("Plot the list now?");
+    };
+
+    // No plots nothing, to the plotter or into a file, and the row shows the file as it now is.
+    const fs::path target = folder.root / "out.plt";
+    for (const int tool : {CMainFrame::ID_TOOL_PLOT, CMainFrame::ID_TOOL_SAVE}) {
+        AnswerFilePrompt prompt(target);
+        wxString text, caption;
+        wxTEST_DIALOG(Tool(tool), AnswerMessage(text, caption, wxID_NO));
+        EXPECT_EQ(text, question(tool == CMainFrame::ID_TOOL_PLOT ? 2 : 5));
+        EXPECT_EQ(caption, _("Information"));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(Rows(), std::vector<wxString>{"growing.plt"});
+        EXPECT_EQ(frame->GetPlotList()->GetItemText(0, 1), "5");
+        // Counted again, it is said again only when the file changes once more.
+        folder.Write("growing.plt", RectanglePlt(4 * BLOCK_LENGTH + 11, 1000) + "PU;");
+    }
+    AnswerFilePrompt prompt(target);
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, wxID_YES));
+    EXPECT_EQ(text, question(5));
+    // All five blocks, out to the far end of the finished drawing.
+    EXPECT_NE(ReadAll(target).find("PD63003,0;"), std::string::npos) << ReadAll(target);
+    EXPECT_TRUE(Rows().empty());
+}
+
+// A file that was not read whole is shown as nothing, the caption says why, and a plot passes it
+// over with that reason.
+TEST_F(PlotJobTest, DxfCutShortIsSaidInThePreviewAndNotPlotted)
+{
+    const std::string whole = ReadAll(std::string(VELLUM_FIXTURES) + "/drawings/piece.dxf");
+    folder.Write("cut.dxf", whole.substr(0, whole.size() / 2));
+    Add({"cut.dxf"});
+    SelectRow(frame->GetPlotList(), 0);
+    EXPECT_EQ(frame->GetTitle(),
+              wxString::Format(_("%s: %s"), "cut.dxf", _("the file is cut short")) + _(" - ") + _("CMainFrame"));
+    EXPECT_EQ(frame->GetPlotView()->GetDrawing().GetCount(), 0);
+
+    AnswerFilePrompt prompt(folder.root / "out.plt");
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+    EXPECT_EQ(text, NotPlotted({{"cut.dxf", _("the file is cut short")}}));
+    EXPECT_EQ(Rows(), std::vector<wxString>{"cut.dxf"});
+}
+
 TEST_F(PlotJobTest, SaveCancelledInTheToolkitsSelectorWritesNothing)
 {
     Add({"example.plt"});

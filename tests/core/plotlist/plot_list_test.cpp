@@ -298,18 +298,32 @@ TEST(PlotListRecount, ChangedFilesAreCountedAgainBeforeAPlot)
         std::function<void(const std::string& path)> change;
         Shown after;
     } cases[] = {
-        {"grown.plt", 3, {0, 0}, [&](const std::string&) { write("grown.plt", PlotOfBlocks(5) + "PU;"); },
+        {"grown.plt",
+         3,
+         {0, 0},
+         [&](const std::string&) { write("grown.plt", PlotOfBlocks(5) + "PU;"); },
          {5, 1, 5, false, false, 1600, 3}},
-        {"chosen.plt", 3, {2, 3}, [&](const std::string&) { write("chosen.plt", PlotOfBlocks(5) + "PU;"); },
+        {"chosen.plt",
+         3,
+         {2, 3},
+         [&](const std::string&) { write("chosen.plt", PlotOfBlocks(5) + "PU;"); },
          {5, 2, 3, false, false, 1600, 3}},
         // The chosen range no longer fits: the whole new drawing.
-        {"shrunk.plt", 5, {4, 5}, [&](const std::string&) { write("shrunk.plt", PlotOfBlocks(3) + "PU;"); },
+        {"shrunk.plt",
+         5,
+         {4, 5},
+         [&](const std::string&) { write("shrunk.plt", PlotOfBlocks(3) + "PU;"); },
          {3, 1, 3, false, false, 800, 3}},
         // Rewritten at the same size: its modification time tells.
-        {"touched.plt", 3, {0, 0}, [](const std::string& path) { SetModified(path, 2'000'000); },
+        {"touched.plt",
+         3,
+         {0, 0},
+         [](const std::string& path) { SetModified(path, 2'000'000); },
          {3, 1, 3, false, false, 800, 3}},
         // Another file of the same size and time put in its place: its identity tells.
-        {"replaced.plt", 3, {0, 0},
+        {"replaced.plt",
+         3,
+         {0, 0},
          [&](const std::string& path) {
              write("new.plt", PlotOfBlocks(3));
              std::filesystem::rename(folder + "/new.plt", path);

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 using vellum::DrawingFileKind;
-using vellum::DrawingRead;
 using vellum::DrawingKind;
+using vellum::DrawingRead;
 using vellum::LoadDrawing;
 using vellum::Orientation;
 using vellum::ReadDrawing;
@@ -214,7 +214,8 @@ TEST_F(DrawingLoading, DxfEndingInsideASectionIsCutShortInBothReadings)
         DrawingRead::Status status;
     } cases[] = {
         {"Whole", head + "  0\nENDSEC\n  0\nEOF\n", DrawingRead::kRead},
-        {"WholeWithCrLfAndCtrlZ", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n\x1a", DrawingRead::kRead},
+        {"WholeWithCrLfAndCtrlZ", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n\x1a",
+         DrawingRead::kRead},
         {"EndsAfterItsLastSection", head + "  0\nENDSEC\n", DrawingRead::kRead},
         {"CommentFirst", "999\nmade by hand\n" + head + "  0\nENDSEC\n  0\nEOF\n\n\n", DrawingRead::kRead},
         {"NoSections", "0\nLINE\n10\n10\n20\n20\n11\n110\n21\n20\n", DrawingRead::kRead},
