@@ -90,6 +90,11 @@ public:
     // Removes the first row whose full path is exactly path (letter case counts).
     void RemovePlotItemByPath(const wxString& path);
 
+    // SIGTERM, SIGHUP or SIGQUIT: a plot under way is cancelled as its Quit button does, without
+    // the question, and the window closes once the plot has ended; otherwise it closes at once.
+    // Closing is the normal exit, which stores the settings.
+    void StopOnSignal();
+
     wxTextCtrl* GetFindBox() const { return findBox; }
     wxListCtrl* GetPlotFileList() const { return plotFileList; }
     CPlotterView* GetBrowserView() const { return browserView; }
@@ -147,6 +152,7 @@ private:
     CPlotterView* plotView;
     wxStatusBar* statusBar;
     bool readingHintShown = false;
+    bool stopSignalled = false; // the program is being stopped: no message waits for an answer
     // Maximised once it is on screen, so that un-maximising returns to the designed size.
     void MaximiseOnce();
     bool maximisedOnce;

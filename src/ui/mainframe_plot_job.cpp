@@ -17,6 +17,9 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstdio>
+
 using vellum::ReadDrawing;
 using vellum::UiContext;
 
@@ -54,6 +57,23 @@ vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
     return [frame](const PlotItem& item) { frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName)); };
 }
 
+// The entries the plotter job finished leave the plot list once it has ended, except, when it names
+// where it stopped, that entry and those after it: their bytes may not all have reached the
+// plotter, so they stay to be plotted again.
+void RemoveDelivered(CMainFrame& frame, const std::vector<PlotItem>& items, const std::vector<std::string>& finished,
+                     const vellum::PlotJobResult& result)
+{
+    size_t stopped = items.size();
+    for (size_t i = 0; i < items.size() && !result.stoppedPath.empty(); ++i)
+        if (items[i].path == result.stoppedPath) {
+            stopped = i;
+            break;
+        }
+    for (size_t i = 0; i < stopped; ++i)
+        if (std::find(finished.begin(), finished.end(), items[i].path) != finished.end())
+            frame.RemovePlotItemByPath(wxString(items[i].path.c_str(), *wxConvFileName));
+}
+
 } // namespace
 
 void CMainFrame::PlotToDevice(wxCommandEvent& event)
@@ -76,12 +96,36 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     const PlotterSettings settings = uiContext.GetSettings();
     std::vector<PlotItem> items;
     GetPlotItems(items);
-    const vellum::PlotJobResult result = vellum::PlotToDevice(
-        settings, items, plotter, progress, ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
+    std::vector<std::string> finished;
+    const vellum::PlotJobResult result =
+        vellum::PlotToDevice(settings, items, plotter, progress, ContextDrawingLoader(uiContext),
+                             [&finished](const PlotItem& item) { finished.push_back(item.path); });
     progress.Show(false);
     // The unfinished rows stay on the list; the operator is told why the plot did not finish,
     // and which entries it passed over and why.
-    Inform(DevicePlotMessage(result, items), this);
+    RemoveDelivered(*this, items, finished, result);
+    const wxString message = DevicePlotMessage(result, items);
+    if (stopSignalled) {
+        // Nobody may be there to answer a message box: what it would say goes to standard error.
+        if (!message.empty()) std::fprintf(stderr, "vellum: %s\n", message.utf8_string().c_str());
+        CallAfter([this] { Close(true); });
+        return;
+    }
+    Inform(message, this);
+}
+
+void CMainFrame::StopOnSignal()
+{
+    stopSignalled = true;
+    if (auto* plotting =
+            wxDynamicCast(wxWindow::FindWindowById(CPlotProgressDlg::ID_CPLOTPROGRESSDLG), CPlotProgressDlg)) {
+        plotting->CancelWithoutAsking(); // PlotToDevice closes the window once the job has ended
+        return;
+    }
+    // A dialog asking something is answered with Cancel first; the window closes after it has gone.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    CallAfter([this] { Close(true); });
 }
 
 void CMainFrame::PlotToFile(wxCommandEvent& event)

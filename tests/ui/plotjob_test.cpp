@@ -1,6 +1,7 @@
 // The "Plot" and "Save" tools end to end from the window: the plot list into a plot file through
 // the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
 // progress dialog shown and answered as the operator would.
+#include "app/plotterapp.h"
 #include "support/answer_message.h"
 #include "support/cancelled_plot.h"
 #include "support/expect_modal.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -471,6 +473,52 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     EXPECT_EQ(caption, _("Information"));
     EXPECT_EQ(Rows(), std::vector<wxString>{"zigzag.plt"});
     ExpectProgressGone();
+}
+
+// SIGTERM in mid-plot used to end the program at once, with a cut command and the pen down. Now it
+// cancels the plot as Quit does, without asking: the cut command is completed, the end commands
+// go out, the unfinished rows stay, and then the window closes as at a normal exit.
+TEST_F(PlotJobTest, StopSignalDuringAPlotCancelsItAndThenClosesTheWindow)
+{
+    context.settings.showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    Add({"zigzag.plt", "example.plt"});
+    const fs::path full = folder.root / "full.plt";
+    {
+        AnswerFilePrompt prompt(full);
+        EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE));
+    }
+    Add({"zigzag.plt", "example.plt"});
+
+    // The close is seen here and goes no further, so the test's window stays for its end.
+    int closes = 0;
+    frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent&) { ++closes; });
+    wxGetApp().HandleStopSignals();
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "1024", "--plot-rate", "8000"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    // The signal goes to this process once the plotter holds the line, well inside the plot.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool held = false, signalled = false;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        held = plotter.Figure("xoff") > 0;
+        if (!signalled && (held || std::chrono::steady_clock::now() > deadline)) {
+            signalled = true;
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    stop.Start(20);
+    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+    stop.Stop();
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+    const std::string received = Received(plotter);
+    EXPECT_TRUE(held) << "the plotter never held the line";
+
+    ExpectCancelledPlot(received, ReadAll(full));
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"zigzag.plt", "example.plt"}));
+    EXPECT_TRUE(WaitFor([&] { return closes > 0; }));
+    EXPECT_EQ(closes, 1);
 }
 
 } // namespace
