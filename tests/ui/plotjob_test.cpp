@@ -524,6 +524,35 @@ TEST_F(PlotJobTest, StopSignalDuringAPlotCancelsItAndThenClosesTheWindow)
     EXPECT_EQ(closes, 1);
 }
 
+// A plotter that vanishes in mid-plot: the message names the device, the system's reason and the
+// block and file to go on from, and that file and the ones after it stay on the list; only the
+// entries before it leave.
+TEST_F(PlotJobTest, VanishedPlotterIsSaidWithWhereToGoOnAndTheRowsFromThereStay)
+{
+    context.settings.showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    folder.Write("last.plt", ReadAll(Fixture("example.plt")));
+    const std::vector<wxString> names = {"example.plt", "zigzag.plt", "last.plt"};
+    Add(names);
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--vanish-at", "20000"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), AnswerMessage(text, caption));
+    plotter.Stop();
+
+    EXPECT_TRUE(text.StartsWith(wxString(_("The plotter line failed.\n\n%s")).BeforeFirst('%'))) << text;
+    EXPECT_NE(text.Find(plotter.device), wxNOT_FOUND) << text;
+    // The file named as the place to go on from, and every one after it, is still on the list.
+    size_t named = names.size();
+    for (size_t i = 0; i < names.size() && named == names.size(); ++i)
+        if (text.Find((folder.path / names[i].ToStdString()).string()) != wxNOT_FOUND) named = i;
+    ASSERT_LT(named, names.size()) << text;
+    EXPECT_EQ(Rows(), std::vector<wxString>(names.begin() + static_cast<long>(named), names.end()));
+    EXPECT_NE(Rows(), names) << "the first file went through whole";
+    ExpectProgressGone();
+}
+
 // A job whose end failed on the line (the plotter never confirmed the last of the plot) says so
 // with the device, the system's reason and the block and file to go on from, as a failure in
 // mid-plot does.
