@@ -2,6 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "model/units.h"
+#include "readers/extended/garment_pattern.h"
 #include "readers/extended/passed_over.h"
 
 #include <cstdio>
@@ -20,10 +21,19 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "one that changed while it was read, error=changed while read; a DXF\n"
                                        "that ends inside a section, error=cut short.\n"
                                        "With the classic reading a last field passed_over=NAMES lists what only\n"
-                                       "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n\n"
+                                       "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n"
+                                       "With the extended reading a garment pattern (AAMA or ASTM DXF) ends\n"
+                                       "with units=mm|inch pieces=N sizes=S1,S2,...\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
                                        "  --mirror            mirror the drawings top to bottom\n") +
                            kSettingsOptionsUsage;
+
+void PrintGarmentPattern(const GarmentPattern& pattern)
+{
+    if (!pattern.Recognised()) return;
+    std::printf("\tunits=%s\tpieces=%d\tsizes=%s", GarmentUnitsName(pattern).c_str(), pattern.Pieces(),
+                JoinNames(pattern.Sizes()).c_str());
+}
 
 } // namespace
 
@@ -45,12 +55,13 @@ int RunInfo(const CommandArgsList& args)
     for (const std::string& path : options.files) {
         const std::string name = BaseName(path);
         // What the classic reading leaves out that the extended one would draw. The HP-GL reader
-        // names it in its own pass; a DXF file is looked through before it is read, so the file
-        // and the drawing are never held at once.
+        // names it in its own pass; a DXF file is looked through before it is read, for that and for
+        // the pieces of a garment pattern, so the file and the drawing are never held at once.
         const bool classic = session.Context().reading == Reading::Classic;
         const bool dxf = DrawingFileKind(path) == DrawingKind::kDxf;
         std::vector<std::string> passedOver;
         if (classic && dxf) passedOver = ClassicPassesOver(path, true);
+        const GarmentPattern garment = !classic && dxf ? ScanGarmentPattern(path) : GarmentPattern{};
         CPolylineArray drawing;
         const DrawingRead read = LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
                                              classic && !dxf ? &passedOver : nullptr);
@@ -71,6 +82,7 @@ int RunInfo(const CommandArgsList& args)
                     blocks, strips, perStrip, static_cast<int>(UnitsToMillimetres(extentX, settings.resolution)),
                     static_cast<int>(UnitsToMillimetres(extentY, settings.resolution)), drawing.GetCount(), points);
         if (!passedOver.empty()) std::printf("\tpassed_over=%s", JoinNames(passedOver).c_str());
+        PrintGarmentPattern(garment);
         std::putchar('\n');
     }
     return status;
