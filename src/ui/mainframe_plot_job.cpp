@@ -17,7 +17,6 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include <algorithm>
 #include <cstdio>
 
 using vellum::ReadDrawing;
@@ -57,23 +56,6 @@ vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
     return [frame](const PlotItem& item) { frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName)); };
 }
 
-// The entries the plotter job finished leave the plot list once it has ended, except, when it names
-// where it stopped, that entry and those after it: their bytes may not all have reached the
-// plotter, so they stay to be plotted again.
-void RemoveDelivered(CMainFrame& frame, const std::vector<PlotItem>& items, const std::vector<std::string>& finished,
-                     const vellum::PlotJobResult& result)
-{
-    size_t stopped = items.size();
-    for (size_t i = 0; i < items.size() && !result.stoppedPath.empty(); ++i)
-        if (items[i].path == result.stoppedPath) {
-            stopped = i;
-            break;
-        }
-    for (size_t i = 0; i < stopped; ++i)
-        if (std::find(finished.begin(), finished.end(), items[i].path) != finished.end())
-            frame.RemovePlotItemByPath(wxString(items[i].path.c_str(), *wxConvFileName));
-}
-
 } // namespace
 
 void CMainFrame::PlotToDevice(wxCommandEvent& event)
@@ -96,14 +78,11 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     const PlotterSettings settings = uiContext.GetSettings();
     std::vector<PlotItem> items;
     GetPlotItems(items);
-    std::vector<std::string> finished;
-    const vellum::PlotJobResult result =
-        vellum::PlotToDevice(settings, items, plotter, progress, ContextDrawingLoader(uiContext),
-                             [&finished](const PlotItem& item) { finished.push_back(item.path); });
+    const vellum::PlotJobResult result = vellum::PlotToDevice(
+        settings, items, plotter, progress, ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
     progress.Show(false);
     // The unfinished rows stay on the list; the operator is told why the plot did not finish,
     // and which entries it passed over and why.
-    RemoveDelivered(*this, items, finished, result);
     const wxString message = DevicePlotMessage(result, items);
     if (stopSignalled) {
         // Nobody may be there to answer a message box: what it would say goes to standard error.

@@ -65,17 +65,6 @@ wxString Why(const vellum::ChannelFailure& failure)
     return text;
 }
 
-// Where the plot stopped, the first block the plotter may not have taken all of, and how to go on
-// from there; empty when the job names no place.
-wxString StoppedAt(const vellum::PlotJobResult& result)
-{
-    if (result.stoppedPath.empty()) return wxString();
-    return "\n\n" + wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after "
-                                       "it stay on the plot list: set its block range to begin at that "
-                                       "block to go on from there."),
-                                     result.stoppedBlock, FromSystem(result.stoppedPath));
-}
-
 // What the operator is told when a plot to the plotter did not end well; empty when it did.
 wxString PlotFailureMessage(const vellum::PlotJobResult& result)
 {
@@ -89,7 +78,13 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
             wxString::Format(_("The plotter on %s did not take the first command."), FromSystem(result.failure.device));
         break;
     case PlotOutcome::kChannelFailed:
-        return wxString::Format(_("The plotter line failed.\n\n%s"), Why(result.failure)) + StoppedAt(result);
+        message = wxString::Format(_("The plotter line failed.\n\n%s"), Why(result.failure));
+        if (!result.stoppedPath.empty())
+            message += "\n\n" + wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after "
+                                                   "it stay on the plot list: set its block range to begin at that "
+                                                   "block to go on from there."),
+                                                 result.stoppedBlock, FromSystem(result.stoppedPath));
+        return message;
     default: break;
     }
     if (result.end == vellum::EndOutcome::kAbandoned || result.end == vellum::EndOutcome::kFailed) {
@@ -98,8 +93,6 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
                                       "down."),
                                     FromSystem(result.failure.device));
         if (result.failure.Failed()) message += "\n\n" + Why(result.failure);
-        // A job that names where it stopped after its last entry: the plotter may not have that block.
-        message += StoppedAt(result);
     }
     return message;
 }

@@ -13,18 +13,15 @@
 #include "support/worked_streams.h"
 #include "support/zigzag.h"
 #include "ui/file_prompt.h"
-#include "ui/plot_job_messages.h"
 #include "ui/plotprogressdlg.h"
 #include "ui/plotterview.h"
 
 #include <wx/config.h>
-#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -551,27 +548,6 @@ TEST_F(PlotJobTest, VanishedPlotterIsSaidWithWhereToGoOnAndTheRowsFromThereStay)
     EXPECT_EQ(Rows(), std::vector<wxString>(names.begin() + static_cast<long>(named), names.end()));
     EXPECT_NE(Rows(), names) << "the first file went through whole";
     ExpectProgressGone();
-}
-
-// A job whose end failed on the line (the plotter never confirmed the last of the plot) says so
-// with the device, the system's reason and the block and file to go on from, as a failure in
-// mid-plot does.
-TEST(DevicePlotMessage, FailureAtTheEndNamesDeviceReasonBlockAndFile)
-{
-    vellum::PlotJobResult result;
-    result.outcome = vellum::PlotOutcome::kDone;
-    result.end = vellum::EndOutcome::kFailed;
-    result.failure.device = "192.168.1.40:9100";
-    result.failure.error = ECONNRESET;
-    result.stoppedPath = "/plots/marker.plt";
-    result.stoppedBlock = 3;
-    const wxString text = vellum::DevicePlotMessage(result, {});
-    for (const wxString& part :
-         {wxString("192.168.1.40:9100"), wxSysErrorMsgStr(ECONNRESET), wxString("/plots/marker.plt"),
-          wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after it stay on the plot "
-                             "list: set its block range to begin at that block to go on from there."),
-                           3, "/plots/marker.plt")})
-        EXPECT_NE(text.Find(part), wxNOT_FOUND) << part << " in " << text;
 }
 
 } // namespace
