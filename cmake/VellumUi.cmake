@@ -19,6 +19,7 @@ add_library(vellum_ui STATIC
   src/ui/blocksetdlg.cpp
   src/ui/button_images.cpp
   src/ui/calcudlg.cpp
+  src/ui/file_name_text.cpp
   src/ui/file_prompt.cpp
   src/ui/help_tip.cpp
   src/ui/interface_font.cpp

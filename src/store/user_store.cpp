@@ -30,6 +30,11 @@ PlotterSettings ReadStoredSettings(wxConfigBase& store)
     return settings;
 }
 
+void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings)
+{
+    store.Write("/Plotter", wxString::FromUTF8(FormatSettings(settings)));
+}
+
 std::string SerialDeviceForPort(wxConfigBase& store, int portNumber)
 {
     wxString device;

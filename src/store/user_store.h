@@ -21,6 +21,8 @@ std::unique_ptr<wxConfigBase> OpenUserStore();
 
 // "/Plotter" through ParseSettings over the defaults; the defaults when the key is missing.
 PlotterSettings ReadStoredSettings(wxConfigBase& store);
+// "/Plotter" as the fourteen-line text of FormatSettings.
+void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings);
 
 // Destination of serial port N: "/SerialPorts/<N>" when set (a device such as /dev/ttyUSB0 or
 // /dev/usb/lp0, or a network plotter HOST:PORT), else /dev/ttyS<N-1>.

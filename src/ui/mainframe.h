@@ -94,6 +94,9 @@ public:
     // the question, and the window closes once the plot has ended; otherwise it closes at once.
     // Closing is the normal exit, which stores the settings.
     void StopOnSignal();
+    // The name of the file a row of the plot file list stands for, as the toolkit keeps it; the
+    // row itself shows it decoded.
+    wxString ListedName(long row) const;
 
     wxTextCtrl* GetFindBox() const { return findBox; }
     wxListCtrl* GetPlotFileList() const { return plotFileList; }
@@ -122,6 +125,17 @@ private:
     void OnRefresh(wxCommandEvent& event);
     void OnFind(wxCommandEvent& event);
     void OnFileSelected(wxListEvent& event);
+    // A row of either list left unselected.
+    void OnDeselected(wxListEvent& event);
+    // The plot folder as the plot file list's tool tip and, while no drawing is selected, in
+    // status field 0.
+    void ShowPlotFolder();
+    // The plot file list's columns each as wide as their texts and their designed widths; the
+    // name column grows no further than the pane leaves beside the other two.
+    void FitFileColumns();
+    // The left pane, 200 pixels as designed, is widened (never narrowed) to show the designed
+    // name column and the size and date columns whole.
+    void WidenFilePane();
 
     void AddSelectedFile();
     void AddAllFiles();
@@ -153,6 +167,10 @@ private:
     wxStatusBar* statusBar;
     bool readingHintShown = false;
     bool stopSignalled = false; // the program is being stopped: no message waits for an answer
+    bool folderShown = false;   // status field 0 shows the plot folder
+    std::vector<wxString> listedNames;
+    int fileNameWidth = 0; // what the name column needs for its texts
+    int fileNameLeast = 0; // its designed width, or its heading's if wider
     // Maximised once it is on screen, so that un-maximising returns to the designed size.
     void MaximiseOnce();
     bool maximisedOnce;

@@ -32,11 +32,12 @@ vellum::DrawingLoader ContextDrawingLoader(const UiContext& context)
     };
 }
 
-// Nothing is shown for an empty message.
+// Nothing is shown for an empty message. Every message of a plot tells of something that was not
+// done, so it comes with the error icon.
 void Inform(const wxString& message, wxWindow* parent)
 {
     if (message.empty()) return;
-    wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE, parent);
+    wxMessageBox(message, _("Information"), wxOK | wxICON_ERROR | wxCENTRE, parent);
 }
 
 // Rows whose files changed since they were put on the list are counted again first; the operator

@@ -1,6 +1,7 @@
 #include "ui/plot_job_messages.h"
 
 #include "output/channel.h"
+#include "ui/file_name_text.h"
 #include "ui/plot_folder_drawing.h"
 
 #include <wx/filename.h>
@@ -34,7 +35,7 @@ wxString SkippedMessage(const vellum::PlotJobResult& result, const std::vector<P
     wxString message = _("These entries were not plotted and stay on the plot list:");
     for (size_t i = 0; i < result.skipped.size(); ++i) {
         const std::string& path = items[result.skipped[i]].path;
-        const wxString name = wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName();
+        const wxString name = vellum::ShownFileName(wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName());
         message += "\n" + wxString::Format(_("%s: %s"), name, SkipText(result.skipReasons[i]));
     }
     return message;
@@ -83,7 +84,7 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
             message += "\n\n" + wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after "
                                                    "it stay on the plot list: set its block range to begin at that "
                                                    "block to go on from there."),
-                                                 result.stoppedBlock, FromSystem(result.stoppedPath));
+                                                 result.stoppedBlock, vellum::ShownFileName(result.stoppedPath));
         return message;
     default: break;
     }

@@ -1,6 +1,7 @@
 #include "ui/plotsetdlg.h"
 
 #include "output/destination.h"
+#include "output/host_lookup.h"
 #include "output/plain_device_channel.h"
 #include "output/plotter.h"
 #include "store/user_store.h"
@@ -24,6 +25,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -90,14 +92,19 @@ void SelectNumber(wxChoice* choice, int value, int fallback)
 wxString WrapToWidth(wxWindow* window, const wxString& text, int width)
 {
     const auto wide = [](wxUniChar ch) { return ch.GetValue() >= 0x2E80; };
+    // Chinese punctuation that closes a phrase never starts a line: it goes with the word before.
+    const wxString closing = wxString::FromUTF8("\xe3\x80\x82\xef\xbc\x8c\xe3\x80\x81\xef\xbc\x9b\xef\xbc\x9a"
+                                                "\xef\xbc\x9f\xef\xbc\x81\xef\xbc\x89");
     wxString wrapped, line;
     for (const wxUniChar c : text) {
         if (!line.empty() && window->GetTextExtent(line + c).x > width) {
             // The line ends before the word of Latin letters it is in, after a blank or a Chinese
             // character; between two Chinese characters it may end anywhere.
             size_t cut = line.size();
-            if (!wide(c) && c != ' ')
+            const bool closes = closing.Find(c) != wxNOT_FOUND;
+            if ((!wide(c) || closes) && c != ' ')
                 while (cut > 0 && line[cut - 1] != ' ' && !wide(line[cut - 1])) --cut;
+            if (closes && cut == line.size() && cut > 1) --cut; // the character it closes goes along
             if (cut == 0) cut = line.size();
             wxString rest = line.substr(cut);
             line.Truncate(cut);
@@ -387,6 +394,9 @@ void CPlotSetDlg::StoreSettings()
         s.flowControl = flowControlChoice->GetSelection();
     }
     wxConfigBase& store = *wxConfigBase::Get();
+    // Written at once, as the other settings are: vellum-plot counts with them, and a crash
+    // keeps a fresh calibration.
+    vellum::WriteStoredSettings(store, s);
     for (const auto& [port, destination] : changedDestinations) vellum::SetSerialDestination(store, port, destination);
     vellum::EncodingChoice encoding;
     encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
@@ -413,7 +423,7 @@ std::string CPlotSetDlg::ChosenDestination() const
 
 void CPlotSetDlg::ShowDestination()
 {
-    destinationText->SetLabel(wxString::FromUTF8(ChosenDestination()));
+    destinationText->SetLabelText(wxString::FromUTF8(ChosenDestination()));
     const std::string where = SerialDestination(portNumberSpin->GetValue());
     vellum::Destination destination;
     std::string error;
@@ -429,19 +439,42 @@ void CPlotSetDlg::OnPortNumberChanged(wxSpinEvent&) { ShowDestination(); }
 void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
 {
     const int port = portNumberSpin->GetValue();
-    wxTextEntryDialog ask(this,
-                          wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
-                                             "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 when left "
-                                             "out). Leave it empty for %s."),
-                                           port, vellum::DefaultSerialDevice(port)),
-                          _("Plotter setting"), wxString::FromUTF8(ChosenDestination()));
-    if (ask.ShowModal() != wxID_OK) return;
-    const std::string text = std::string(ask.GetValue().Trim().Trim(false).utf8_str());
-    vellum::Destination destination;
-    std::string error;
-    if (!text.empty() && !vellum::Destination::Parse(text, destination, error)) {
-        wxMessageBox(wxString::FromUTF8(error), _("Information"), wxOK | wxICON_INFORMATION, this);
-        return;
+    // The prompt is built in the dialog's font and its text wrapped to fit a 1024 pixel screen.
+    const wxString message =
+        WrapToWidth(this,
+                    wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
+                                       "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 "
+                                       "when left out). Leave it empty for %s."),
+                                     port, vellum::DefaultSerialDevice(port)),
+                    FromDIP(420));
+    wxString answer = wxString::FromUTF8(ChosenDestination());
+    std::string text;
+    for (;;) {
+        wxTextEntryDialog ask;
+        ask.SetFont(GetFont());
+        ask.Create(this, message, _("Plotter setting"), answer);
+        if (ask.ShowModal() != wxID_OK) return;
+        answer = ask.GetValue();
+        text = std::string(wxString(answer).Trim().Trim(false).utf8_str());
+        vellum::Destination destination;
+        std::string error;
+        if (!text.empty() && !vellum::Destination::Parse(text, destination, error)) {
+            wxMessageBox(wxString::FromUTF8(error), _("Information"), wxOK | wxICON_ERROR, this);
+            return;
+        }
+        if (text.empty() || destination.kind != vellum::Destination::kNetwork) break;
+        // A host that cannot be found is said now, not at the next plot; the plotter may not be
+        // on the network yet, so the operator may keep it.
+        std::string failure;
+        {
+            wxBusyCursor busy;
+            failure = vellum::HostLookupFailure(destination.host);
+        }
+        if (failure.empty()) break;
+        const wxString question =
+            wxString::Format(_("The host %s cannot be found: %s\n\nKeep it as the destination anyway?"),
+                             wxString::FromUTF8(destination.host), wxString(failure.c_str(), wxConvWhateverWorks));
+        if (wxMessageBox(question, _("Plotter setting"), wxYES_NO | wxICON_WARNING, this) == wxYES) break;
     }
     changedDestinations[port] = text.empty() ? vellum::DefaultSerialDevice(port) : text;
     ShowDestination();

@@ -190,7 +190,10 @@ TEST_F(MainFrameTest, SplittersAndStatusBarAreLaidOutAsDesigned)
     auto* leftSplitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_LEFT_SPLITTER));
     auto* rightSplitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_RIGHT_SPLITTER));
     EXPECT_EQ(mainSplitter->GetSplitMode(), wxSPLIT_VERTICAL);
-    EXPECT_EQ(mainSplitter->GetSashPosition(), 200);
+    // 200 pixels, widened where the plot folder list's three columns need more.
+    EXPECT_GE(mainSplitter->GetSashPosition(), 200);
+    wxListCtrl* files = frame->GetPlotFileList();
+    EXPECT_GE(files->GetClientSize().x, files->GetColumnWidth(0) + files->GetColumnWidth(1) + files->GetColumnWidth(2));
     EXPECT_EQ(rightSplitter->GetSashPosition(), 200);
     EXPECT_EQ(leftSplitter->GetSplitMode(), wxSPLIT_HORIZONTAL);
     EXPECT_EQ(mainSplitter->GetMinimumPaneSize(), 0);

@@ -202,9 +202,11 @@ TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
         Add(c.rows);
         AnswerFilePrompt prompt(folder.root / "out.plt");
         wxString text, caption;
-        wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+        long icon = 0;
+        wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, &icon));
         EXPECT_EQ(text, NotPlotted(c.skipped));
         EXPECT_EQ(caption, _("Information"));
+        EXPECT_EQ(icon, wxICON_ERROR);
         std::vector<wxString> left;
         for (const auto& line : c.skipped) left.push_back(line.first);
         EXPECT_EQ(Rows(), left);
@@ -231,7 +233,7 @@ TEST_F(PlotJobTest, FileChangedSinceItWasAddedIsCountedAgainAndSaidBeforeThePlot
     for (const int tool : {CMainFrame::ID_TOOL_PLOT, CMainFrame::ID_TOOL_SAVE}) {
         AnswerFilePrompt prompt(target);
         wxString text, caption;
-        wxTEST_DIALOG(Tool(tool), AnswerMessage(text, caption, wxID_NO));
+        wxTEST_DIALOG(Tool(tool), AnswerMessage(text, caption, nullptr, wxID_NO));
         EXPECT_EQ(text, question(tool == CMainFrame::ID_TOOL_PLOT ? 2 : 5));
         EXPECT_EQ(caption, _("Information"));
         EXPECT_FALSE(fs::exists(target));
@@ -242,7 +244,7 @@ TEST_F(PlotJobTest, FileChangedSinceItWasAddedIsCountedAgainAndSaidBeforeThePlot
     }
     AnswerFilePrompt prompt(target);
     wxString text, caption;
-    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, wxID_YES));
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, nullptr, wxID_YES));
     EXPECT_EQ(text, question(5));
     // All five blocks, out to the far end of the finished drawing.
     EXPECT_NE(ReadAll(target).find("PD63003,0;"), std::string::npos) << ReadAll(target);
@@ -281,11 +283,14 @@ TEST_F(PlotJobTest, SaveIntoAFolderThatDoesNotExistSaysOpenFileError)
     Add({"example.plt"});
     AnswerFilePrompt prompt(folder.root / "gone" / "out.plt");
     wxString text, caption;
-    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
-    // The message names the file and the system's reason below it.
+    long icon = 0;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, &icon));
+    // The message names the file and the system's reason below it; it keeps its caption and
+    // looks like the error it is.
     EXPECT_TRUE(text.StartsWith(_("Open file error!"))) << text;
     EXPECT_NE(text.Find((folder.root / "gone" / "out.plt").string()), wxNOT_FOUND) << text;
     EXPECT_EQ(caption, _("Information"));
+    EXPECT_EQ(icon, wxICON_ERROR);
     EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
 }
 
@@ -547,6 +552,55 @@ TEST_F(PlotJobTest, VanishedPlotterIsSaidWithWhereToGoOnAndTheRowsFromThereStay)
     ASSERT_LT(named, names.size()) << text;
     EXPECT_EQ(Rows(), std::vector<wxString>(names.begin() + static_cast<long>(named), names.end()));
     EXPECT_NE(Rows(), names) << "the first file went through whole";
+    ExpectProgressGone();
+}
+
+// A plotter that holds the line in mid-plot for a few seconds: the dialog sat at its percentage
+// without a word, so a hold could not be told from a hang. From two seconds into the hold the
+// block's line says so with the seconds, and the plot goes on when the plotter does.
+TEST_F(PlotJobTest, AHoldInMidPlotIsShownWithItsSecondsAndThePlotGoesOn)
+{
+    context.settings.showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    Add({"zigzag.plt"});
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--hold-at", "3000", "--hold-for", "4"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+
+    const wxString heldText = _("Plotting block : %d - the plotter holds the line (%d s)");
+    long mostSeconds = -1;
+    bool fits = true;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CPlotProgressDlg* dialog = Progress();
+        if (!dialog) return;
+        auto* label = wxDynamicCast(dialog->FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText);
+        const wxString shown = label->GetLabel();
+        // The block's number, then the seconds held.
+        std::vector<long> numbers;
+        wxString digits;
+        for (const wxUniChar c : shown + " ") {
+            if (c >= '0' && c <= '9') {
+                digits += c;
+            } else if (!digits.empty()) {
+                numbers.push_back(SecondsShown(digits));
+                digits.clear();
+            }
+        }
+        if (numbers.size() != 2 || shown != wxString::Format(heldText, int(numbers[0]), int(numbers[1]))) return;
+        mostSeconds = std::max(mostSeconds, numbers[1]);
+        fits = fits && label->GetSize().x >= label->GetTextExtent(shown).x;
+    });
+    look.Start(100);
+    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+    look.Stop();
+    const std::string received = Received(plotter);
+
+    EXPECT_GE(mostSeconds, 2) << "the hold was never shown";
+    EXPECT_LE(mostSeconds, 6);
+    EXPECT_TRUE(fits) << "the hold's text is cut off";
+    EXPECT_TRUE(Rows().empty()) << "the plot did not go on after the hold";
+    EXPECT_GT(received.size(), 3000u);
     ExpectProgressGone();
 }
 

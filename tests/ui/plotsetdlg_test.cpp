@@ -1,7 +1,9 @@
 #include "ui/plotsetdlg.h"
 
+#include "output/host_lookup.h"
 #include "store/user_store.h"
 #include "support/expect_modal.h"
+#include "support/shown_label.h"
 #include "support/test_ui_context.h"
 #include "support/ui_wait.h"
 #include "ui/calcudlg.h"
@@ -373,9 +375,14 @@ TEST_F(CPlotSetDlgDestination, ShowsAndChangesWhereThePortGoes)
     wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("/dev/null"));
     EXPECT_FALSE(Enabled(Ids::ID_FLOW_CONTROL)); // a device that is not a terminal
 
-    // A form that names no plotter is refused with the reason, and nothing changes.
+    // A form that names no plotter is refused with the reason, as an error, and nothing changes.
+    long icon = 0;
     wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("plotter:99999"),
-                  wxExpectModal<wxMessageDialog>(wxID_OK));
+                  InspectModal<wxMessageDialog>([&icon](wxMessageDialog* message) {
+                      icon = message->GetMessageDialogStyle() & wxICON_MASK;
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(icon, wxICON_ERROR);
     EXPECT_EQ(Destination(), "/dev/null");
 
     wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("[::1]:9101"));
@@ -404,4 +411,64 @@ TEST_F(CPlotSetDlgDestination, OutputEncodingIsKeptBesideTheSettingsAndOnlyForHp
     EXPECT_EQ(wxConfigBase::Get()->ReadLong("/PeBase", 0), 32);
     // The fourteen-line settings text knows nothing of it.
     EXPECT_EQ(FormatSettings(Settings()).find("pe"), std::string::npos);
+}
+
+// A USB adapter's name under /dev/serial/by-id has underscores, which GTK took for mnemonics.
+TEST_F(CPlotSetDlgDestination, DestinationIsShownExactly)
+{
+    const char* device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A&B-if00-port0";
+    wxConfigBase::Get()->Write("/SerialPorts/1", device);
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    EXPECT_EQ(ShownLabel(Control<wxStaticText>(Ids::ID_DESTINATION)), device);
+}
+
+// A host name that does not resolve is said on OK with the resolver's reason; the operator may
+// type it again or keep it, for a plotter not yet on the network.
+TEST_F(CPlotSetDlgDestination, HostThatDoesNotResolveIsSaidAndMayBeKept)
+{
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    const std::string reason = vellum::HostLookupFailure("plotter.invalid");
+    ASSERT_FALSE(reason.empty());
+    wxString said, again;
+    const auto askedAbout = [&said](int answer) {
+        return InspectModal<wxMessageDialog>([&said, answer](wxMessageDialog* message) {
+            said = message->GetMessage();
+            return answer;
+        });
+    };
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("plotter.invalid:9100"), askedAbout(wxID_NO),
+                  InspectModal<wxTextEntryDialog>([&again](wxTextEntryDialog* prompt) {
+                      again = prompt->GetValue();
+                      prompt->SetValue("localhost:9100");
+                      return wxID_OK;
+                  }));
+    EXPECT_NE(said.Find("plotter.invalid"), wxNOT_FOUND) << said;
+    EXPECT_NE(said.Find(wxString(reason)), wxNOT_FOUND) << said;
+    EXPECT_EQ(again, "plotter.invalid:9100"); // the prompt comes back with what was typed
+    EXPECT_EQ(Destination(), "localhost:9100");
+
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("plotter.invalid"), askedAbout(wxID_YES));
+    EXPECT_EQ(Destination(), "plotter.invalid");
+    // A host that resolves is taken without a question.
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("127.0.0.1:9100"));
+    EXPECT_EQ(Destination(), "127.0.0.1:9100");
+}
+
+// The fourteen-line settings reach the store on OK, not only at exit: vellum-plot counts with
+// them at once, and a crash keeps a fresh calibration.
+TEST_F(CPlotSetDlgTest, OkWritesTheSettingsToTheStoreAtOnce)
+{
+    Open(ExampleRecord());
+    Type(Ids::ID_BLOCK_LENGTH, "800");
+    Type(Ids::ID_RESOLUTION, "1016");
+    Click(wxID_OK);
+    const PlotterSettings stored = vellum::ReadStoredSettings(*wxConfigBase::Get());
+    EXPECT_EQ(FormatSettings(stored), FormatSettings(Settings()));
+    EXPECT_FLOAT_EQ(stored.blockLength, 0.8f);
+    EXPECT_EQ(stored.resolution, 1016);
+    wxConfigBase::Get()->DeleteEntry("/Plotter");
 }

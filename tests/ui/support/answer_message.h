@@ -1,5 +1,5 @@
 #pragma once
-// Answers a message box with OK (or the answer given) and keeps its text and caption, for the
+// Answers a message box with OK (or the answer given) and keeps its text, caption and icon, for the
 // checks after it.
 #include "expect_modal.h"
 
@@ -7,8 +7,8 @@
 
 class AnswerMessage : public wxExpectModalBase<wxMessageDialog, AnswerMessage> {
 public:
-    AnswerMessage(wxString& textOut, wxString& captionOut, int answerWith = wxID_OK)
-        : text(&textOut), caption(&captionOut), answer(answerWith)
+    AnswerMessage(wxString& textOut, wxString& captionOut, long* iconOut = nullptr, int answerWith = wxID_OK)
+        : text(&textOut), caption(&captionOut), icon(iconOut), answer(answerWith)
     {}
 
 protected:
@@ -16,11 +16,13 @@ protected:
     {
         *text = dialog->GetMessage();
         *caption = dialog->GetTitle();
+        if (icon) *icon = dialog->GetMessageDialogStyle() & wxICON_MASK;
         return answer;
     }
 
 private:
     wxString* text;
     wxString* caption;
+    long* icon;
     int answer;
 };
