@@ -50,9 +50,10 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
     positioned = relative = false;
     recent.clear();
     recentBytes = 0;
+    handedBytes = 0;
     failure = ChannelFailure{};
 
-    channel = toFile ? OpenChannel(std::make_unique<FileChannel>(path)) : OpenDevice(s);
+    channel = toFile ? OpenChannel(std::make_unique<FileChannel>(path, fileHoldWatcher)) : OpenDevice(s);
     if (!channel) return false;
     lastTakenMs = clock.NowMs();
     return true;
@@ -121,6 +122,14 @@ bool CPlotter::Close()
     if (channel->HasFailed()) failure = channel->Failure();
     channel.reset();
     return ok;
+}
+
+void CPlotter::Abandon()
+{
+    if (!channel) return;
+    channel->Abandon();
+    if (channel->HasFailed()) failure = channel->Failure();
+    channel.reset();
 }
 
 ChannelFailure CPlotter::Failure() const
@@ -268,6 +277,7 @@ size_t CPlotter::Deliver(std::string_view out)
         if (answer.kind == ChannelAnswer::kFailed) break;
         if (answer.taken > 0) {
             delivered += answer.taken;
+            handedBytes += answer.taken;
             lastTakenMs = clock.NowMs();
         }
         if (delivered < out.size() && channels.yieldEvents) channels.yieldEvents();
@@ -290,15 +300,17 @@ void CPlotter::Remember(std::string_view text, size_t handed, bool continuesLast
     }
 }
 
-void CPlotter::Discard()
+size_t CPlotter::Discard()
 {
-    if (!channel) return;
+    if (!channel) return 0;
     // Points not yet sent are dropped with the rest; the next point is an absolute one.
     encoder = PointListEncoder(encodingChoice);
     unsent.clear();
     positioned = false;
-    size_t dropped = channel->Discard();
-    if (dropped == 0) return;
+    const size_t droppedBytes = channel->Discard();
+    handedBytes -= std::min<uint64_t>(handedBytes, droppedBytes);
+    size_t dropped = droppedBytes;
+    if (dropped == 0) return 0;
     // Walk back over the commands whose bytes never reached the line.
     while (!recent.empty()) {
         Handed& last = recent.back();
@@ -318,6 +330,7 @@ void CPlotter::Discard()
     }
     recent.clear();
     recentBytes = 0;
+    return droppedBytes;
 }
 
 ChannelAnswer::Kind CPlotter::Drain(uint32_t ms)

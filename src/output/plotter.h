@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,12 @@ public:
     // False when the channel could not finish cleanly; for a plot file, when any of it failed to
     // be written. Whatever a serial line still queues is dropped: Drain first to deliver it.
     bool Close();
+    // Ends without putting the job in place: a plot file keeps its old content (see Channel::Abandon).
+    void Abandon();
     bool IsOpen() const { return channel != nullptr; }
+    // Asked while a plot file opened later (a FIFO, a device) takes nothing, with how long it
+    // has; false gives up the write.
+    void SetFileHoldWatcher(std::function<bool(uint64_t heldMs)> watcher) { fileHoldWatcher = std::move(watcher); }
     bool IsReady();
 
     // Delivers one command. A channel that is not ready costs a pause of up to 100 ms and false. A
@@ -82,13 +88,18 @@ public:
     // Send, when the channel did not take it; call again to retry.
     bool Flush();
 
-    // Drops the plot data still queued in the operating system. A command the drop cut in two is
-    // owed: the next Send completes it first, so the plotter never reads two commands run together.
-    void Discard();
+    // Drops the plot data still queued in the operating system and answers how many bytes that
+    // was. A command the drop cut in two is owed: the next Send completes it first, so the
+    // plotter never reads two commands run together.
+    size_t Discard();
     // Waits at most ms for the queued bytes to reach the plotter: taken once they all have.
     vellum::ChannelAnswer::Kind Drain(uint32_t ms);
     // How long the channel has taken nothing (since the last byte it took, or since Open).
     uint64_t HeldMs();
+    // Bytes the channel took since Open, less those a Discard dropped.
+    uint64_t BytesHanded() const { return handedBytes; }
+    // Of those, the ones that may not have reached the plotter (see Channel::InFlight).
+    std::optional<size_t> InFlight() { return channel ? channel->InFlight() : std::nullopt; }
 
     // Why the channel could not be opened or stopped working; empty while all is well.
     bool HasFailed() const { return failure.Failed() || (channel && channel->HasFailed()); }
@@ -133,6 +144,7 @@ private:
 
     bool toFile = false;
     std::string filePath;
+    std::function<bool(uint64_t)> fileHoldWatcher;
     std::unique_ptr<vellum::Channel> channel;
     vellum::ChannelFailure failure; // of Open; the channel keeps its own afterwards
 
@@ -155,6 +167,7 @@ private:
     std::string pendingText;
     std::string pendingRest;
     uint64_t lastTakenMs = 0;
+    uint64_t handedBytes = 0;
 
     // The last commands handed to a queueing channel and how much of each it took.
     struct Handed {

@@ -22,6 +22,7 @@ public:
     size_t Discard() override;
     ChannelAnswer Drain(uint32_t ms) override;
     size_t Queued() override;
+    std::optional<size_t> InFlight() override;
     size_t QueueLimit() const override { return queueLimit; }
     bool Close() override;
 
@@ -41,6 +42,8 @@ private:
     const bool dsrFlow;
     const bool xonXoff;
     const size_t queueLimit;
+    // The queue at its last count plus what was written since: what a line that breaks may lose.
+    size_t uncounted = 0;
 };
 
 } // namespace vellum

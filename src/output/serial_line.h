@@ -88,6 +88,9 @@ public:
     virtual int WaitWritable(uint32_t ms) = 0;
     // Bytes in the output queue; -1 on failure. Lines that cannot count their queue answer 0.
     virtual long OutputQueued() = 0;
+    // Whether OutputQueued counts what is on its way to the device; a pseudo-terminal answers 0
+    // however much its buffer holds.
+    virtual bool CountsQueue() const { return true; }
     // Drops the output queue and answers how many bytes it held; -1 on failure. With stopFirst the
     // output is stopped while the queue is counted, so the count is exact even on a moving line;
     // without, a receiver's XOFF hold is left as it was.

@@ -54,6 +54,8 @@ public:
     bool WaitWritable(uint32_t ms);
     // Bytes still in the system's output queue.
     long OutputQueued();
+    // Whether that count is the truth (see SerialLine::CountsQueue).
+    bool CountsQueue() const { return line->CountsQueue(); }
     // Drops the output queue; the bytes it held (see SerialLine::DiscardOutput).
     long DiscardOutput(bool stopFirst);
     // The system's error number of the last failed call.

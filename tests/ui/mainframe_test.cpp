@@ -18,6 +18,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,8 +83,11 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparatorsEachReachingItsCommand
     } mapping(device);
     context.settings.useSerialPort = true;
     context.settings.portNumber = 1;
+    // A drawing to plot: a list of nothing to plot would not open the port at all.
+    context.plotFolder = scratch.Path().string();
+    std::ofstream(scratch.Path() / "hook.plt") << "IN;PU0,0;PD1000,0;PD1000,500;";
     wxArrayString rows;
-    rows.Add("missing.plt");
+    rows.Add("hook.plt");
     frame->AddToPlotList(rows);
 
     const auto press = [this](int id) {

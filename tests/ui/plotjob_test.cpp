@@ -22,11 +22,15 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -328,8 +332,8 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
     };
     const Case cases[] = {
         {{"example.plt"}, kWorkedDeviceStream, {}},
-        // Nothing could be read: only the start, the closing move at x 0 and the end.
-        {{"gone.plt", "lost.plt"}, "IN;PU0,0;PU0,0;PU;PG;", {"gone.plt", "lost.plt"}},
+        // Nothing could be read: the plotter gets nothing, not even a paper feed.
+        {{"gone.plt", "lost.plt"}, "", {"gone.plt", "lost.plt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows.front());
@@ -528,7 +532,7 @@ TEST_F(PlotJobTest, StopSignalDuringAPlotCancelsItAndThenClosesTheWindow)
 
 // A plotter that vanishes in mid-plot: the message names the device, the system's reason and the
 // block and file to go on from, and that file and the ones after it stay on the list; only the
-// entries before it leave.
+// entries before it leave (on a pseudo-terminal that may be none of them).
 TEST_F(PlotJobTest, VanishedPlotterIsSaidWithWhereToGoOnAndTheRowsFromThereStay)
 {
     context.settings.showBlock = false;
@@ -551,7 +555,6 @@ TEST_F(PlotJobTest, VanishedPlotterIsSaidWithWhereToGoOnAndTheRowsFromThereStay)
         if (text.Find((folder.path / names[i].ToStdString()).string()) != wxNOT_FOUND) named = i;
     ASSERT_LT(named, names.size()) << text;
     EXPECT_EQ(Rows(), std::vector<wxString>(names.begin() + static_cast<long>(named), names.end()));
-    EXPECT_NE(Rows(), names) << "the first file went through whole";
     ExpectProgressGone();
 }
 
@@ -605,3 +608,33 @@ TEST_F(PlotJobTest, AHoldInMidPlotIsShownWithItsSecondsAndThePlotGoesOn)
 }
 
 } // namespace
+
+// A network plotter that reset the job unread was taken for one that plotted it: the rows left the
+// list without a word. The window says that the plotter did not confirm the job, and keeps them.
+TEST_F(PlotJobTest, NetworkPlotterThatResetsTheJobUnreadIsSaidAndKeepsTheRows)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    std::thread plotter([listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        linger reset{1, 0};
+        ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(peer);
+    });
+    Add({"example.plt"});
+    MapPort("127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), AnswerMessage(text, caption));
+    plotter.join();
+    ::close(listener);
+    EXPECT_NE(text.Find(_("the plotter did not confirm it took the job")), wxNOT_FOUND) << text;
+    EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
+    ExpectProgressGone();
+}

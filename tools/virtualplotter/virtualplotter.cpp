@@ -9,7 +9,8 @@
 // "released"), or vanish like an unplugged adapter, closing its end so the sender's writes fail
 // (printing "vanished"); after vanishing it waits for the stop and still writes what it got.
 // With --tcp it is a network plotter on 127.0.0.1 instead, printing HOST:PORT: it holds by not
-// reading, and vanishes with a reset.
+// reading, and vanishes with a reset. Once a sender ends its stream it closes the connection, as
+// a network plotter confirms a job, and serves the next sender.
 // With --stats-every it also rewrites its figures while it runs, so a test can wait for a number
 // of bytes or a hold to have happened instead of guessing how long that takes.
 #include "plot_render.h"
@@ -272,6 +273,12 @@ private:
     {
         char chunk[65536];
         const ssize_t n = ::read(master, chunk, size_t(std::min<long>(want, sizeof chunk)));
+        if (n == 0 && listener >= 0) {
+            // The sender ended the job and we have all of it.
+            ::close(master);
+            master = -1;
+            return 0;
+        }
         if (n <= 0) return 0;
         const double now = Seconds();
         if (received.empty()) {
