@@ -81,15 +81,22 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
         // A device that is not a terminal (a USB printer, a FIFO) takes no line settings.
         if (IsPlainDevice(where)) return OpenChannel(std::make_unique<PlainDeviceChannel>(where, clock));
         auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine());
+        const int flowControl = handshake == BufferHandshake::kNone ? s.flowControl : 0;
         try {
-            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, s.flowControl,
+            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, flowControl,
                        true);
         } catch (const PortFailure&) {
             failure.error = port->LastError();
             if (failure.error == 0) failure.detail = "the line settings were refused";
             return nullptr;
         }
-        return std::make_unique<SerialChannel>(std::move(port), failure.device, s.flowControl, s.baudRate, clock);
+        auto serial = std::make_unique<SerialChannel>(std::move(port), failure.device, flowControl, s.baudRate, clock);
+        if (handshake == BufferHandshake::kNone) return serial;
+        SerialChannel& answers = *serial; // owned by the handshake from here on
+        return std::make_unique<HandshakeChannel>(
+            std::move(serial),
+            [&answers](char* into, size_t most, uint32_t ms) { return answers.Read(into, most, ms); }, handshake,
+            s.baudRate, clock);
     }
     failure.device = ParallelDevice(s.portNumber);
     std::shared_ptr<PortBus> bus = channels.makePortBus();

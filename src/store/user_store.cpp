@@ -67,6 +67,20 @@ void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice)
     store.Write("/PeBase", static_cast<long>(choice.peBase));
 }
 
+BufferHandshake ReadStoredHandshake(wxConfigBase& store)
+{
+    BufferHandshake handshake = BufferHandshake::kNone;
+    wxString name;
+    // An unknown name leaves the line's own flow control.
+    if (store.Read("/Handshake", &name)) ParseBufferHandshake(std::string(name.utf8_str()), handshake);
+    return handshake;
+}
+
+void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake)
+{
+    store.Write("/Handshake", wxString(BufferHandshakeName(handshake)));
+}
+
 Reading ReadStoredReading(wxConfigBase& store)
 {
     Reading reading = Reading::Classic;

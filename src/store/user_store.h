@@ -2,6 +2,7 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
+#include "output/buffer_handshake.h"
 #include "output/output_encoding.h"
 #include "readers/read_context.h"
 
@@ -35,6 +36,12 @@ void SetSerialDestination(wxConfigBase& store, int portNumber, const std::string
 // as the classic stream.
 EncodingChoice ReadEncodingChoice(wxConfigBase& store);
 void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice);
+
+// The plotter's buffer handshake on serial lines, kept under "/Handshake" ("none",
+// "buffer-query" or "enq-ack") beside the settings text, whose flow-control field stays as it is;
+// with a handshake the line's own flow control is off. Missing or unknown values read as none.
+BufferHandshake ReadStoredHandshake(wxConfigBase& store);
+void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake);
 
 // Which reading the drawings get, kept under "/Reading" ("classic" or "extended") beside the
 // settings text, which stays as it is. Missing or unknown values read as the classic reading.

@@ -74,6 +74,7 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     channels.yieldEvents = [] { wxYieldIfNeeded(); };
     CPlotter plotter(channels);
     plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
+    plotter.SetHandshake(vellum::ReadStoredHandshake(*wxConfigBase::Get()));
 
     // The settings as they are now hold for the whole job, whatever happens while it yields.
     const PlotterSettings settings = uiContext.GetSettings();

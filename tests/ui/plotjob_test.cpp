@@ -2,9 +2,11 @@
 // the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
 // progress dialog shown and answered as the operator would.
 #include "app/plotterapp.h"
+#include "store/user_store.h"
 #include "support/answer_message.h"
 #include "support/cancelled_plot.h"
 #include "support/expect_modal.h"
+#include "support/handshake_stream.h"
 #include "support/main_frame_fixture.h"
 #include "support/no_dialog.h"
 #include "support/plot_folder.h"
@@ -102,6 +104,7 @@ protected:
     void TearDown() override
     {
         wxConfigBase::Get()->DeleteGroup("/SerialPorts");
+        vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kNone);
         MainFrameTest::TearDown();
     }
 
@@ -356,6 +359,24 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
         EXPECT_EQ(Rows(), c.left);
         ExpectProgressGone();
     }
+}
+
+// The buffer handshake kept in the store goes with the window's plots: a 64-byte plotter
+// without XON/XOFF gets the worked example whole, between the questions, and is never overrun.
+TEST_F(PlotJobTest, PlotUsesTheStoredBufferHandshake)
+{
+    Add({"example.plt"});
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "64", "--plot-rate", "3000", "--no-xon"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kBufferQuery);
+    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+    const std::string received = Received(plotter);
+    EXPECT_EQ(received.substr(0, 3), "\x1b.B");
+    ASSERT_GT(std::string(kWorkedDeviceStream).size(), 64u);
+    EXPECT_EQ(WithoutHandshakes(received), kWorkedDeviceStream);
+    EXPECT_EQ(plotter.Figure("overrun"), 0);
+    EXPECT_EQ(Rows(), std::vector<wxString>{});
 }
 
 TEST_F(PlotJobTest, AnsweringNoToQuitKeepsPlotting)
