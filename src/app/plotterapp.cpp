@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
+#include <csignal>
 #include <cstdio>
 
 using vellum::CHelpTipProvider;
@@ -23,6 +24,16 @@ namespace {
 
 // Window id of the main window; the ids of its controls follow from 10001.
 constexpr int ID_MAIN_FRAME = 10000;
+
+// Called by the toolkit from its event loop, also inside the updates of a running plot, after
+// its own signal handler noted the signal: nothing here runs in the handler itself.
+void StopOnSignal(int)
+{
+    if (auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame))
+        frame->StopOnSignal();
+    else
+        wxTheApp->ExitMainLoop();
+}
 
 template <class Handler>
 void AddImageHandler(wxBitmapType type)
@@ -41,6 +52,7 @@ bool CPlotterApp::OnInit()
                                  wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     SetTopWindow(frame);
+    HandleStopSignals();
     // Stored settings that made no sense were set back at start; the operator hears of it once
     // the window is up (the defaults are stored at exit).
     const wxString message = StoredSettingsMessage();
@@ -54,6 +66,11 @@ wxString CPlotterApp::StoredSettingsMessage() const
 {
     if (storedSettingsReport.Empty()) return wxString();
     return vellum::SettingsCorrectedMessage(storedSettingsReport.corrections, storedSettingsReport.overlongText != 0);
+}
+
+void CPlotterApp::HandleStopSignals()
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) SetSignalHandler(signal, StopOnSignal);
 }
 
 void CPlotterApp::StartUp()

@@ -18,8 +18,10 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "Prints one line per file, fields separated by tabs:\n"
                                        "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
-                                       "the origin. A file that cannot be read prints NAME error=cannot read, and\n"
-                                       "a drawing too large for a plotter NAME error=too large to plot: WHY.\n"
+                                       "the origin. A file that cannot be read prints NAME error=cannot read;\n"
+                                       "one that changed while it was read, error=changed while read; a DXF\n"
+                                       "that ends inside a section, error=cut short; a drawing too large for a\n"
+                                       "plotter, error=too large to plot: WHY.\n"
                                        "With the classic reading a last field passed_over=NAMES lists what only\n"
                                        "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n"
                                        "With the extended reading a garment pattern (AAMA or ASTM DXF) ends\n"
@@ -63,10 +65,12 @@ int RunInfo(const CommandArgsList& args)
         if (classic && dxf) passedOver = ClassicPassesOver(path, true);
         const GarmentPattern garment = !classic && dxf ? ScanGarmentPattern(path) : GarmentPattern{};
         CPolylineArray drawing;
-        if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
-                         classic && !dxf ? &passedOver : nullptr)) {
-            std::printf("%s\terror=cannot read\n", name.c_str());
-            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(), CannotReadReason(path).c_str());
+        const DrawingRead read = LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
+                                             classic && !dxf ? &passedOver : nullptr);
+        if (!read) {
+            std::printf("%s\terror=%s\n", name.c_str(), ErrorField(read));
+            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
+                         CannotReadReason(path, read).c_str());
             status = 1;
             continue;
         }
