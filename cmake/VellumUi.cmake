@@ -19,9 +19,11 @@ add_library(vellum_ui STATIC
   src/ui/blocksetdlg.cpp
   src/ui/button_images.cpp
   src/ui/calcudlg.cpp
+  src/ui/calibration_run.cpp
   src/ui/file_name_text.cpp
   src/ui/file_prompt.cpp
   src/ui/help_tip.cpp
+  src/ui/identify_message.cpp
   src/ui/interface_font.cpp
   src/ui/lenient_number.cpp
   src/ui/listing_texts.cpp
@@ -36,6 +38,8 @@ add_library(vellum_ui STATIC
   src/ui/plotterview.cpp
   src/ui/polyline_draw.cpp
   src/ui/readable_width.cpp
+  src/ui/settings_message.cpp
+  src/ui/size_refusal_text.cpp
 )
 target_include_directories(vellum_ui PUBLIC src)
 target_link_libraries(vellum_ui PUBLIC vellum_store vellum_core ${wxWidgets_LIBRARIES} OpenGL::GL OpenGL::GLU)
@@ -48,9 +52,12 @@ vellum_warnings(vellum)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
 add_executable(vellum-plot
   src/cli/cli_common.cpp
+  src/cli/cmd_calibrate.cpp
   src/cli/cmd_dump.cpp
+  src/cli/cmd_identify.cpp
   src/cli/cmd_info.cpp
   src/cli/cmd_plot.cpp
+  src/cli/flow_option.cpp
   src/cli/main.cpp
   src/cli/settings_options.cpp
 )

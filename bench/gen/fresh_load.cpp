@@ -51,7 +51,7 @@ FreshLoad LoadInChild(const std::string& path, ReadContext context)
         context.refusal = &report.refusal;
         const auto start = std::chrono::steady_clock::now();
         CPolylineArray drawing;
-        report.read = vellum::ReadDrawing(path, context, drawing);
+        report.read = static_cast<bool>(vellum::ReadDrawing(path, context, drawing));
         report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         report.peakBytes = static_cast<double>(StatusKilobytes("VmHWM") - before) * 1024.0;
         for (const CPolyline& line : drawing.Polylines()) report.points += line.GetCount();

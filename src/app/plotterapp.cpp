@@ -6,11 +6,16 @@
 #include "ui/help_tip.h"
 #include "ui/interface_font.h"
 #include "ui/mainframe.h"
+#include "ui/settings_message.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+
+#include <csignal>
+#include <cstdio>
 
 using vellum::CHelpTipProvider;
 using vellum::InterfaceFont;
@@ -19,6 +24,16 @@ namespace {
 
 // Window id of the main window; the ids of its controls follow from 10001.
 constexpr int ID_MAIN_FRAME = 10000;
+
+// Called by the toolkit from its event loop, also inside the updates of a running plot, after
+// its own signal handler noted the signal: nothing here runs in the handler itself.
+void StopOnSignal(int)
+{
+    if (auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame))
+        frame->StopOnSignal();
+    else
+        wxTheApp->ExitMainLoop();
+}
 
 template <class Handler>
 void AddImageHandler(wxBitmapType type)
@@ -37,7 +52,25 @@ bool CPlotterApp::OnInit()
                                  wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     SetTopWindow(frame);
+    HandleStopSignals();
+    // Stored settings that made no sense were set back at start; the operator hears of it once
+    // the window is up (the defaults are stored at exit).
+    const wxString message = StoredSettingsMessage();
+    if (!message.empty())
+        frame->CallAfter(
+            [frame, message] { wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, frame); });
     return true;
+}
+
+wxString CPlotterApp::StoredSettingsMessage() const
+{
+    if (storedSettingsReport.Empty()) return wxString();
+    return vellum::SettingsCorrectedMessage(storedSettingsReport.corrections, storedSettingsReport.overlongText != 0);
+}
+
+void CPlotterApp::HandleStopSignals()
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) SetSignalHandler(signal, StopOnSignal);
 }
 
 void CPlotterApp::StartUp()
@@ -62,7 +95,10 @@ void CPlotterApp::StartUp()
     if (!store->Read("/Path", &plotFolder))
         plotFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 
-    settings = vellum::ReadStoredSettings(*store);
+    storedSettingsReport = vellum::SettingsTextReport{};
+    settings = vellum::ReadStoredSettings(*store, &storedSettingsReport);
+    for (const std::string& line : storedSettingsReport.Describe())
+        std::fprintf(stderr, "vellum: warning: stored settings: %s\n", line.c_str());
     reading = vellum::ReadStoredReading(*store);
 
     AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);

@@ -3,7 +3,6 @@
 #include "readers/extended/garment_pattern.h"
 #include "readers/extended/passed_over.h"
 #include "readers/file_buffer.h"
-#include "readers/read_limits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,24 +88,30 @@ void WarnOfMissingSize(const std::string& path, const ReadContext& context)
 
 } // namespace
 
-bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing, std::vector<std::string>* passedOver, std::string* reason)
+DrawingRead LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
+                        CPolylineArray& drawing, std::vector<std::string>* passedOver)
 {
     ReadContext context = session.Context();
     context.passedOver = passedOver;
-    ReadRefusal refusal;
-    context.refusal = &refusal;
     WarnOfMissingSize(path, context);
-    const bool read = vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
-    if (reason) *reason = RefusalText(refusal);
-    return read;
+    return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
 }
 
-std::string CannotReadReason(const std::string& path, const std::string& readerReason)
+std::string CannotReadReason(const std::string& path, const DrawingRead& read)
 {
-    if (!readerReason.empty()) return readerReason;
+    if (read.refusal) return RefusalText(read.refusal);
+    if (read.status == DrawingRead::kChanged) return "the file changed while it was read";
+    if (read.status == DrawingRead::kCutShort) return "the file is cut short";
     const int openError = OpenError(path);
     return openError != 0 ? std::strerror(openError) : "not a drawing it can read";
+}
+
+std::string ErrorField(const DrawingRead& read)
+{
+    if (read.refusal) return RefusalText(read.refusal);
+    if (read.status == DrawingRead::kChanged) return "changed while read";
+    if (read.status == DrawingRead::kCutShort) return "cut short";
+    return "cannot read";
 }
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }

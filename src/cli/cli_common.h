@@ -58,16 +58,17 @@ private:
 };
 
 // Loads the file with the session's reading and then turns it by 90 degrees, mirrors it and moves
-// it to the origin, each when asked, in that order. Returns the reader's result. The classic HP-GL
+// it to the origin, each when asked, in that order. Returns the reading's result. The classic HP-GL
 // reading names in passedOver, when given, what it passed over that the extended reading would draw.
-// A reader that gives the file up says why in reason, when given.
-bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr,
-                 std::string* reason = nullptr);
+DrawingRead LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
+                        CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr);
 
-// Why the drawing at path could not be read: the system's reason when the file cannot be opened.
-// The reader's own reason, when it gave one, comes first.
-std::string CannotReadReason(const std::string& path, const std::string& readerReason = std::string());
+// Why the drawing at path could not be read: the reader's reason when it gave the file up, the
+// system's reason when the file cannot be opened.
+std::string CannotReadReason(const std::string& path, const DrawingRead& read);
+// The error field of info: "cannot read", "changed while read", "cut short", or the reader's
+// reason ("too large: the file asks for N points", "nested deeper than 16").
+std::string ErrorField(const DrawingRead& read);
 
 // The file name without its folder.
 std::string BaseName(const std::string& path);

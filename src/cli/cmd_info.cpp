@@ -1,6 +1,7 @@
 // vellum-plot info: what the plot list computes for each file's row.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "model/plot_size.h"
 #include "model/units.h"
 #include "readers/extended/garment_pattern.h"
 #include "readers/extended/passed_over.h"
@@ -17,8 +18,12 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "Prints one line per file, fields separated by tabs:\n"
                                        "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
-                                       "the origin. A file that cannot be read prints NAME error=cannot read, one\n"
-                                       "that asks for more than a drawing may hold NAME error=REASON.\n"
+                                       "the origin. A file that cannot be read prints NAME error=cannot read;\n"
+                                       "one that changed while it was read, error=changed while read; a DXF\n"
+                                       "that ends inside a section, error=cut short; one that asks for more\n"
+                                       "than a drawing may hold, error=too large: the file asks for N points or\n"
+                                       "error=nested deeper than 16; a drawing too large for a plotter,\n"
+                                       "error=too large to plot: WHY.\n"
                                        "With the classic reading a last field passed_over=NAMES lists what only\n"
                                        "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n"
                                        "With the extended reading a garment pattern (AAMA or ASTM DXF) ends\n"
@@ -62,13 +67,20 @@ int RunInfo(const CommandArgsList& args)
         if (classic && dxf) passedOver = ClassicPassesOver(path, true);
         const GarmentPattern garment = !classic && dxf ? ScanGarmentPattern(path) : GarmentPattern{};
         CPolylineArray drawing;
-        std::string refused;
-        if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
-                         classic && !dxf ? &passedOver : nullptr, &refused)) {
-            // A file the reader gave up names the reader's reason ("too large: ...").
-            std::printf("%s\terror=%s\n", name.c_str(), refused.empty() ? "cannot read" : refused.c_str());
+        const DrawingRead read = LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
+                                             classic && !dxf ? &passedOver : nullptr);
+        if (!read) {
+            std::printf("%s\terror=%s\n", name.c_str(), ErrorField(read).c_str());
             std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
-                         CannotReadReason(path, refused).c_str());
+                         CannotReadReason(path, read).c_str());
+            status = 1;
+            continue;
+        }
+        // The plot job refuses such a drawing before it sends any of it; the row says why.
+        if (const SizeRefusal refusal = CheckPlotSize(drawing, settings)) {
+            const std::string why = RefusalText(refusal);
+            std::printf("%s\terror=%s\n", name.c_str(), why.c_str());
+            std::fprintf(stderr, "vellum-plot: cannot plot %s: %s\n", path.c_str(), why.c_str());
             status = 1;
             continue;
         }

@@ -1,6 +1,7 @@
 // vellum-plot plot: the plot job of the desktop program, into a plot file or to the plotter.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/flow_option.h"
 #include "output/cancel_signals.h"
 #include "output/plot_job.h"
 #include "output/plotter.h"
@@ -35,8 +36,9 @@ const std::string kUsage =
                 "  --encoding NAME     how HP-GL points are written: classic (one absolute command a\n"
                 "                      point), compact (relative PD lists) or pe (HP-GL/2 encoded\n"
                 "                      polylines); the user's choice when not given\n"
-                "  --pe-base 64|32     pe in base 64 (8-bit lines) or 32 (7-bit lines)\n"
-                "  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
+                "  --pe-base 64|32     pe in base 64 (8-bit lines) or 32 (7-bit lines)\n") +
+    kFlowOptionUsage +
+    std::string("  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
                 "  --rotate            turn the drawing by 90 degrees\n"
                 "  --mirror            mirror the drawing top to bottom\n") +
     kSettingsOptionsUsage +
@@ -64,6 +66,7 @@ struct PlotArgs {
     double waitLimitSeconds = 0;            // 0: wait as long as the plotter holds
     std::optional<OutputEncoding> encoding; // none: the user's choice
     int peBase = 0;                         // 0: the user's choice
+    std::optional<FlowChoice> flow;         // none: the user's choice
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -108,6 +111,13 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
                 error = arg == "--encoding" ? "--encoding is classic, compact or pe" : "--pe-base is 64 or 32";
                 return false;
             }
+        } else if (arg == "--flow") {
+            FlowChoice flow;
+            if (!ParseFlowOption(hasValue ? args[++i] : std::string(), flow)) {
+                error = "--flow is none, cts-rts, cts-dtr, dsr-rts, dsr-dtr, xon-xoff, buffer-query or enq-ack";
+                return false;
+            }
+            out.flow = flow;
         } else if (arg == "--blocks" || arg == "-o" || arg == "--device") {
             if (!hasValue) {
                 error = arg + " needs a value";
@@ -260,6 +270,9 @@ std::string SkipText(const SkipReason& reason)
     switch (reason.why) {
     case SkipReason::kEmpty: return "the file holds no drawing";
     case SkipReason::kNoBlock: return "the drawing has no print block at this block size";
+    case SkipReason::kChanged: return "the file changed while it was read";
+    case SkipReason::kCutShort: return "the file is cut short";
+    case SkipReason::kTooLarge: return RefusalText(reason.size);
     case SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return "cannot read it as a drawing";
@@ -355,8 +368,14 @@ int RunPlot(const CommandArgsList& args)
         } else {
             channels.deviceForPort = [](int port) { return SerialDeviceForPort(*OpenUserStore(), port); };
         }
+        BufferHandshake handshake = ReadStoredHandshake(*OpenUserStore());
+        if (options.flow) {
+            handshake = options.flow->handshake;
+            if (options.flow->flowControl >= 0) settings.flowControl = options.flow->flowControl;
+        }
         CPlotter plotter(channels);
         plotter.SetEncoding(encoding);
+        plotter.SetHandshake(handshake);
         TerminalProgress progress(options.waitLimitSeconds);
         result = PlotToDevice(settings, items, plotter, progress, load, nullptr);
         progress.End();

@@ -3,9 +3,11 @@
 // print blocks, and its chosen blocks are laid end to end along the paper (X) with each strip's
 // lower edge at Y = 0. Two forms share it: to the plotter (progress, retries, cancelling) and
 // into a plot file (no progress, no retries).
+#include "model/plot_size.h"
 #include "model/plotter_settings.h"
 #include "model/polyline.h"
 #include "output/channel.h"
+#include "readers/drawing_loader.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,8 +62,8 @@ public:
     bool PlotterHeld(uint64_t, bool) override { return true; }
 };
 
-// Reads the drawing of an entry; false when it cannot.
-using DrawingLoader = std::function<bool(const std::string& path, CPolylineArray& drawing)>;
+// Reads the drawing of an entry; false when it cannot, or the file was not read whole.
+using DrawingLoader = std::function<DrawingRead(const std::string& path, CPolylineArray& drawing)>;
 // Called for each entry plotted to its last block once its bytes have reached the plotter as far
 // as the channel can tell, at the end of the job (the plot list drops it).
 using ItemFinished = std::function<void(const PlotItem& item)>;
@@ -84,15 +86,20 @@ enum class EndOutcome {
     kFailed,    // the channel failed while they went out
 };
 
-// Why an entry was passed over; error is the system's reason when the file could not be opened.
+// Why an entry was passed over; error is the system's reason when the file could not be opened,
+// size the limit a drawing too large to plot passes.
 struct SkipReason {
     enum Why {
         kUnreadable,
         kEmpty,
-        kNoBlock
+        kNoBlock,
+        kChanged,  // the file changed while it was read
+        kCutShort, // a DXF that ends inside a section
+        kTooLarge, // more than a plotter takes (size)
     };
     Why why = kUnreadable;
     int error = 0;
+    SizeRefusal size;
 };
 
 struct PlotJobResult {

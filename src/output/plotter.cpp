@@ -81,15 +81,22 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
         // A device that is not a terminal (a USB printer, a FIFO) takes no line settings.
         if (IsPlainDevice(where)) return OpenChannel(std::make_unique<PlainDeviceChannel>(where, clock));
         auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine());
+        const int flowControl = handshake == BufferHandshake::kNone ? s.flowControl : 0;
         try {
-            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, s.flowControl,
+            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, flowControl,
                        true);
         } catch (const PortFailure&) {
             failure.error = port->LastError();
             if (failure.error == 0) failure.detail = "the line settings were refused";
             return nullptr;
         }
-        return std::make_unique<SerialChannel>(std::move(port), failure.device, s.flowControl, s.baudRate, clock);
+        auto serial = std::make_unique<SerialChannel>(std::move(port), failure.device, flowControl, s.baudRate, clock);
+        if (handshake == BufferHandshake::kNone) return serial;
+        SerialChannel& answers = *serial; // owned by the handshake from here on
+        return std::make_unique<HandshakeChannel>(
+            std::move(serial),
+            [&answers](char* into, size_t most, uint32_t ms) { return answers.Read(into, most, ms); }, handshake,
+            s.baudRate, clock);
     }
     failure.device = ParallelDevice(s.portNumber);
     std::shared_ptr<PortBus> bus = channels.makePortBus();
@@ -184,6 +191,11 @@ bool CPlotter::SendUnsent()
 bool CPlotter::SendEncodedPoint(bool penDown, int32_t x, int32_t y)
 {
     if (!SendUnsent()) return false;
+    int32_t cx = 0, cy = 0;
+    Compensate(x, y, cx, cy);
+    // A move too long for a plotter's 32-bit numbers goes as an absolute command, as a block's
+    // first point does.
+    if (positioned && !PointListEncoder::MoveFits(int64_t(cx) - lastX, int64_t(cy) - lastY) && !Flush()) return false;
     char buffer[40];
     if (!positioned) {
         // The first point of a block: one absolute command, as in the classic stream.
@@ -196,8 +208,6 @@ bool CPlotter::SendEncodedPoint(bool penDown, int32_t x, int32_t y)
     if (!encoder.Fits(penDown) && !SendList()) return false;
     // Deltas between rounded absolute positions: the pen lands exactly where the classic stream
     // puts it, however long the list.
-    int32_t cx = 0, cy = 0;
-    Compensate(x, y, cx, cy);
     encoder.Add(penDown, int64_t(cx) - lastX, int64_t(cy) - lastY);
     lastX = cx;
     lastY = cy;

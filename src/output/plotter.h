@@ -9,6 +9,7 @@
 // x and y are the integer coordinates times the horizontal and vertical compensation factors,
 // rounded half away from zero. Commands follow each other with nothing in between.
 #include "model/plotter_settings.h"
+#include "output/buffer_handshake.h"
 #include "output/channel.h"
 #include "output/clock.h"
 #include "output/destination.h"
@@ -83,6 +84,10 @@ public:
     // How point commands are written from the next block on; applies to HP-GL only, and Open
     // keeps it.
     void SetEncoding(vellum::EncodingChoice choice);
+    // The plotter's buffer handshake on a serial line from the next Open on; with one, the line's
+    // own flow control is off. Other destinations do without.
+    void SetHandshake(vellum::BufferHandshake chosen) { handshake = chosen; }
+
     // Ends a block: sends the list being built and returns to absolute mode, so the next point
     // is written as an absolute command. Does nothing for the classic encoding. False, like
     // Send, when the channel did not take it; call again to retry.
@@ -157,6 +162,7 @@ private:
     // The encoding, the list being built, a finished list the channel has not taken yet, and
     // where the pen was last sent (after compensation).
     vellum::EncodingChoice encodingChoice;
+    vellum::BufferHandshake handshake = vellum::BufferHandshake::kNone;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;
     bool positioned = false; // the last point was sent, so the next can be relative to it

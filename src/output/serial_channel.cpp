@@ -146,6 +146,17 @@ size_t SerialChannel::Queued()
     }
 }
 
+long SerialChannel::Read(char* into, size_t most, uint32_t ms)
+{
+    if (HasFailed() || !port) return -1;
+    try {
+        return static_cast<long>(port->ReadNow(into, most, ms));
+    } catch (const PortFailure&) {
+        FailFromPort("reading the plotter's answer failed");
+        return -1;
+    }
+}
+
 std::optional<size_t> SerialChannel::InFlight()
 {
     if (!port || !port->CountsQueue()) return std::nullopt;

@@ -229,6 +229,23 @@ public:
         return 1;
     }
 
+    long Read(uint8_t* data, size_t length, uint32_t ms) override
+    {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(ms));
+        if (r < 0) return errno == EINTR ? 0 : (Fail(), -1);
+        if (r == 0) return 0;
+        if (!(p.revents & POLLIN)) {
+            lastError = EIO; // hung up with nothing left to read
+            return -1;
+        }
+        const ssize_t n = ::read(fd, data, length);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EAGAIN || errno == EINTR) return 0;
+        Fail();
+        return -1;
+    }
+
     long DiscardOutput(bool stopFirst) override
     {
         // Restarting the output also ends a receiver's XOFF hold, which the kernel keeps in the

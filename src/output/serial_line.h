@@ -95,6 +95,9 @@ public:
     // output is stopped while the queue is counted, so the count is exact even on a moving line;
     // without, a receiver's XOFF hold is left as it was.
     virtual long DiscardOutput(bool stopFirst) = 0;
+    // Takes what the far end sent, waiting up to ms for its first byte: the count, 0 when nothing
+    // came, -1 on failure. A line that cannot hear the far end hears nothing.
+    virtual long Read(uint8_t*, size_t, uint32_t) { return 0; }
     virtual int LastError() const = 0;
 };
 

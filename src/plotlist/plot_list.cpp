@@ -15,15 +15,17 @@ std::optional<size_t> PlotList::Find(const std::string& name) const
 void PlotList::Compute(PlotListRow& row, const PlotterSettings& settings, const ListedDrawingLoader& load,
                        CPolylineArray& drawing)
 {
-    row.refusal = load(row.name, row.turned, row.mirrored, drawing);
-    int32_t extentX = 0, extentY = 0;
-    const int count = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
-                                          &extentX, &extentY);
+    const DrawingRead read = load(row.name, row.turned, row.mirrored, drawing);
+    row.stamp = read.stamp;
+    row.readRefusal = read.refusal;
+    const DrawingSize size = MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings));
+    row.refusal = CheckPlotSize(drawing, settings);
+    const int count = row.refusal ? 0 : static_cast<int>(size.blocks);
     row.totalBlocks = count;
     row.beginBlock = count != 0 ? 1 : 0;
     row.stopBlock = count;
-    row.widthMm = UnitsToMillimetres(extentX, settings.resolution);
-    row.heightMm = UnitsToMillimetres(extentY, settings.resolution);
+    row.widthMm = UnitsToMillimetres(SaturateToUnit(size.extentX), settings.resolution);
+    row.heightMm = UnitsToMillimetres(SaturateToUnit(size.extentY), settings.resolution);
 }
 
 size_t PlotList::Add(const std::string& name, const PlotterSettings& settings, const ListedDrawingLoader& load)
@@ -47,6 +49,26 @@ void PlotList::Recompute(const PlotterSettings& settings, const ListedDrawingLoa
         CPolylineArray drawing;
         Compute(row, settings, load, drawing);
     }
+}
+
+std::vector<RecountedRow> PlotList::RecountChanged(const PlotterSettings& settings, const ListedDrawingLoader& load,
+                                                   const PlotFolderPathOf& pathOf)
+{
+    std::vector<RecountedRow> recounted;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        PlotListRow& row = rows[i];
+        if (StampOfPath(pathOf(row.name)) == row.stamp) continue;
+        const PlotListRow before = row;
+        CPolylineArray drawing;
+        Compute(row, settings, load, drawing);
+        const bool wasWhole = before.beginBlock <= 1 && before.stopBlock >= before.totalBlocks;
+        if (!wasWhole && before.beginBlock >= 1 && before.stopBlock <= row.totalBlocks) {
+            row.beginBlock = before.beginBlock;
+            row.stopBlock = before.stopBlock;
+        }
+        recounted.push_back(RecountedRow{i, before.totalBlocks});
+    }
+    return recounted;
 }
 
 bool PlotList::Remove(size_t index)

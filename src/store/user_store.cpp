@@ -81,11 +81,14 @@ std::unique_ptr<wxConfigBase> OpenUserStore()
     return std::make_unique<wxFileConfig>("Vellum", "Tandroth");
 }
 
-PlotterSettings ReadStoredSettings(wxConfigBase& store)
+PlotterSettings ReadStoredSettings(wxConfigBase& store, SettingsTextReport* report)
 {
     PlotterSettings settings;
     wxString text;
-    if (store.Read("/Plotter", &text)) ParseSettings(std::string(text.utf8_str()), settings);
+    if (store.Read("/Plotter", &text)) {
+        const SettingsTextReport read = ReadSettingsText(std::string(text.utf8_str()), settings);
+        if (report) *report = read;
+    }
     return settings;
 }
 
@@ -124,6 +127,20 @@ void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice)
 {
     store.Write("/Encoding", wxString(EncodingChoice::Name(choice.encoding)));
     store.Write("/PeBase", static_cast<long>(choice.peBase));
+}
+
+BufferHandshake ReadStoredHandshake(wxConfigBase& store)
+{
+    BufferHandshake handshake = BufferHandshake::kNone;
+    wxString name;
+    // An unknown name leaves the line's own flow control.
+    if (store.Read("/Handshake", &name)) ParseBufferHandshake(std::string(name.utf8_str()), handshake);
+    return handshake;
+}
+
+void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake)
+{
+    store.Write("/Handshake", wxString(BufferHandshakeName(handshake)));
 }
 
 Reading ReadStoredReading(wxConfigBase& store)

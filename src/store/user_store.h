@@ -2,6 +2,8 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
+#include "model/settings_check.h"
+#include "output/buffer_handshake.h"
 #include "output/output_encoding.h"
 #include "readers/read_context.h"
 
@@ -19,8 +21,9 @@ void NameUserStore();
 // The toolkit's default per-user store for these names (a file under the user's home here).
 std::unique_ptr<wxConfigBase> OpenUserStore();
 
-// "/Plotter" through ParseSettings over the defaults; the defaults when the key is missing.
-PlotterSettings ReadStoredSettings(wxConfigBase& store);
+// "/Plotter" through ReadSettingsText over the defaults; the defaults when the key is missing.
+// What made no sense and was set back to its default goes to report, when given.
+PlotterSettings ReadStoredSettings(wxConfigBase& store, SettingsTextReport* report = nullptr);
 // "/Plotter" as the fourteen-line text of FormatSettings.
 void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings);
 
@@ -35,6 +38,12 @@ void SetSerialDestination(wxConfigBase& store, int portNumber, const std::string
 // as the classic stream.
 EncodingChoice ReadEncodingChoice(wxConfigBase& store);
 void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice);
+
+// The plotter's buffer handshake on serial lines, kept under "/Handshake" ("none",
+// "buffer-query" or "enq-ack") beside the settings text, whose flow-control field stays as it is;
+// with a handshake the line's own flow control is off. Missing or unknown values read as none.
+BufferHandshake ReadStoredHandshake(wxConfigBase& store);
+void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake);
 
 // Which reading the drawings get, kept under "/Reading" ("classic" or "extended") beside the
 // settings text, which stays as it is. Missing or unknown values read as the classic reading.

@@ -10,15 +10,18 @@ namespace vellum {
 
 wxString PlotFolderPath(const wxString& folder, const wxString& name) { return wxFileName(folder, name).GetFullPath(); }
 
-ReadRefusal LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
+DrawingRead LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
                             CPolylineArray& drawing)
 {
-    ReadRefusal refusal;
-    ReadContext readContext = context.GetReadContext();
-    readContext.refusal = &refusal;
-    LoadDrawing(std::string(PlotFolderPath(context.GetPlotFolder(), name).fn_str()), readContext,
-                Orientation{turned, mirrored}, drawing);
-    return refusal;
+    return LoadDrawing(std::string(PlotFolderPath(context.GetPlotFolder(), name).fn_str()), context.GetReadContext(),
+                       Orientation{turned, mirrored}, drawing);
+}
+
+wxString NotWholeText(DrawingRead::Status status)
+{
+    if (status == DrawingRead::kChanged) return _("the file changed while it was read");
+    if (status == DrawingRead::kCutShort) return _("the file is cut short");
+    return wxString();
 }
 
 wxString RefusalWords(const ReadRefusal& refusal)

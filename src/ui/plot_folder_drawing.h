@@ -1,7 +1,7 @@
 #pragma once
 // Drawings of the plot folder as the plot list and the plot preview see them.
 #include "model/polyline.h"
-#include "readers/read_limits.h"
+#include "readers/drawing_loader.h"
 
 #include <wx/string.h>
 
@@ -13,12 +13,15 @@ class UiContext;
 wxString PlotFolderPath(const wxString& folder, const wxString& name);
 
 // The context's plot folder file name, loaded with the context's reading, turned, mirrored and
-// moved to the origin. A file that cannot be read counts as an empty drawing: no blocks, 0 x 0;
-// one the reader gave up also returns why.
-ReadRefusal LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
+// moved to the origin. A file that cannot be read counts as an empty drawing: no blocks, 0 x 0.
+DrawingRead LoadPlotDrawing(const UiContext& context, const wxString& name, bool turned, bool mirrored,
                             CPolylineArray& drawing);
 
-// Why a drawing was given up, in the interface's language.
+// What the operator is told of a file that was not read whole; empty for any other reading.
+wxString NotWholeText(DrawingRead::Status status);
+
+// Why a reader gave a drawing up (too large, nested too deep), in the interface's language;
+// empty when it did not.
 wxString RefusalWords(const ReadRefusal& refusal);
 
 } // namespace vellum

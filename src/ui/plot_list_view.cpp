@@ -5,6 +5,7 @@
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
+#include "ui/size_refusal_text.h"
 
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -95,9 +96,13 @@ void CPlotListView::ShowRow(long row)
     SetCell(row, STOP, wxString::Format("%d", shown.stopBlock));
     SetCell(row, ROTATE, shown.turned ? yesWord : noWord);
     SetCell(row, MIRROR, shown.mirrored ? yesWord : noWord);
-    // A drawing the reader gave up says why where its size would be.
-    SetCell(row, SIZE,
-            shown.refusal ? RefusalWords(shown.refusal) : wxString::Format("%d x %d", shown.widthMm, shown.heightMm));
+    // A drawing its reader gave up, or that no plotter can take, shows why in place of its size.
+    wxString size = wxString::Format("%d x %d", shown.widthMm, shown.heightMm);
+    if (shown.readRefusal)
+        size = RefusalWords(shown.readRefusal);
+    else if (shown.refusal)
+        size = SizeRefusalText(shown.refusal);
+    SetCell(row, SIZE, size);
 }
 
 void CPlotListView::Add(const wxArrayString& names)
@@ -119,6 +124,22 @@ void CPlotListView::Recompute()
     wxBusyCursor busy;
     rows.Recompute(settings, load);
     for (long row = 0; row < GetItemCount(); ++row) ShowRow(row);
+}
+
+wxString CPlotListView::RecountChanged()
+{
+    wxBusyCursor busy;
+    wxString lines;
+    for (const RecountedRow& recounted : rows.RecountChanged(settings, load, pathOf)) {
+        const long row = static_cast<long>(recounted.index);
+        ShowRow(row);
+        if (row == SelectedRow()) ShowInPreview(row);
+        const PlotListRow& shown = rows.Row(recounted.index);
+        if (!lines.empty()) lines += "\n";
+        lines += wxString::Format(_("%s: now %d blocks (was %d), blocks %d to %d to plot"), RowName(row),
+                                  shown.totalBlocks, recounted.oldTotal, shown.beginBlock, shown.stopBlock);
+    }
+    return lines;
 }
 
 std::vector<PlotItem> CPlotListView::Items() const

@@ -8,8 +8,11 @@
 
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
+#include "ui/calibration_run.h"
+#include "ui/identify_message.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
+#include "ui/settings_message.h"
 #include "ui/ui_context.h"
 
 #include <wx/bmpbuttn.h>
@@ -52,6 +55,8 @@ wxBEGIN_EVENT_TABLE(CPlotSetDlg, wxDialog)
     EVT_SPINCTRL(CPlotSetDlg::ID_PORT_NUMBER, CPlotSetDlg::OnPortNumberChanged)
     EVT_BUTTON(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnChangeDestination)
     EVT_UPDATE_UI(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnUpdateDestinationButton)
+    EVT_BUTTON(CPlotSetDlg::ID_TEST_PLOTTER, CPlotSetDlg::OnTestPlotter)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_TEST_PLOTTER, CPlotSetDlg::OnUpdateSerialChoice)
     EVT_UPDATE_UI(CPlotSetDlg::ID_ENCODING, CPlotSetDlg::OnUpdateEncoding)
     EVT_UPDATE_UI(CPlotSetDlg::ID_PE_BASE, CPlotSetDlg::OnUpdateEncoding)
 wxEND_EVENT_TABLE()
@@ -70,6 +75,9 @@ constexpr int kDefaultDataBitsEntry = 4; // "8"
 constexpr int kDefaultParityEntry = 2;   // "NoParity"
 constexpr int kDefaultStopBitsEntry = 0; // "OneStopBit"
 constexpr int kDefaultFlowEntry = 1;     // "CtsRtsFlowControl"
+// After the six line modes: the plotter's buffer handshakes, kept in the store, not the record.
+constexpr int kBufferQueryEntry = 6;
+constexpr int kEnqAckEntry = 7;
 
 // List entries go through the interface language like every other text.
 wxArrayString Translated(std::initializer_list<const char*> keys)
@@ -217,6 +225,7 @@ void CPlotSetDlg::CreateControls()
     destinationText = new wxStaticText(this, ID_DESTINATION, wxEmptyString);
     destinationRow->Add(destinationText, 1, flags, 5);
     destinationRow->Add(new wxButton(this, ID_CHANGE_DESTINATION, _("C&hange...")), 0, flags, 5);
+    destinationRow->Add(new wxButton(this, ID_TEST_PLOTTER, _("&Test")), 0, flags, 5);
 
     languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,
                                  Translated({wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")}), 1, wxRA_SPECIFY_ROWS);
@@ -314,11 +323,12 @@ void CPlotSetDlg::CreateControls()
         _("Stop Bits"), ID_STOP_BITS,
         Translated({wxTRANSLATE("OneStopBit"), wxTRANSLATE("OnePointFiveStopBits"), wxTRANSLATE("TwoStopBits")}),
         kDefaultStopBitsEntry);
-    flowControlChoice = addChoice(_("Flow control"), ID_FLOW_CONTROL,
-                                  Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"),
-                                              wxTRANSLATE("CtsDtrFlowControl"), wxTRANSLATE("DsrRtsFlowControl"),
-                                              wxTRANSLATE("DsrDtrFlowControl"), wxTRANSLATE("XonXoffFlowControl")}),
-                                  kDefaultFlowEntry);
+    flowControlChoice = addChoice(
+        _("Flow control"), ID_FLOW_CONTROL,
+        Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"), wxTRANSLATE("CtsDtrFlowControl"),
+                    wxTRANSLATE("DsrRtsFlowControl"), wxTRANSLATE("DsrDtrFlowControl"),
+                    wxTRANSLATE("XonXoffFlowControl"), wxTRANSLATE("Buffer query (ESC.B)"), wxTRANSLATE("ENQ/ACK")}),
+        kDefaultFlowEntry);
 
     // How drawings are read: the classic reading, or also what other CAD programs write.
     top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
@@ -354,7 +364,13 @@ void CPlotSetDlg::FillControls()
     SelectNumber(dataBitsChoice, s.dataBits, kDefaultDataBitsEntry);
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
-    SelectPosition(flowControlChoice, s.flowControl);
+    // Only the six line modes are positions of the record; the handshakes come from the store.
+    if (s.flowControl >= 0 && s.flowControl < kBufferQueryEntry) flowControlChoice->SetSelection(s.flowControl);
+    switch (vellum::ReadStoredHandshake(*wxConfigBase::Get())) {
+    case vellum::BufferHandshake::kBufferQuery: flowControlChoice->SetSelection(kBufferQueryEntry); break;
+    case vellum::BufferHandshake::kEnqAck: flowControlChoice->SetSelection(kEnqAckEntry); break;
+    case vellum::BufferHandshake::kNone: break;
+    }
     const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
     encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
     peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
@@ -373,7 +389,7 @@ void CPlotSetDlg::FillControls()
 
 bool CPlotSetDlg::SerialChosen() const { return portKindBox->GetSelection() == kSerialEntry; }
 
-void CPlotSetDlg::StoreSettings()
+std::vector<vellum::SettingsCorrection> CPlotSetDlg::StoreSettings()
 {
     PlotterSettings& s = uiContext.GetSettings();
     s.useSerialPort = SerialChosen();
@@ -391,9 +407,17 @@ void CPlotSetDlg::StoreSettings()
         s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
         s.parity = parityChoice->GetSelection();
         s.stopBits = stopBitsChoice->GetSelection();
-        s.flowControl = flowControlChoice->GetSelection();
     }
+    // The texts are taken as leniently as ever; what they give that makes no sense (a factor of 0,
+    // a resolution of 0) goes back to its default before it is kept anywhere.
+    const std::vector<vellum::SettingsCorrection> corrections = vellum::CorrectSettings(s);
     wxConfigBase& store = *wxConfigBase::Get();
+    if (s.useSerialPort) {
+        // A handshake leaves the record's flow control as it was.
+        const int flow = flowControlChoice->GetSelection();
+        if (flow < kBufferQueryEntry) s.flowControl = flow;
+        vellum::WriteStoredHandshake(store, HandshakeAsSet());
+    }
     // Written at once, as the other settings are: vellum-plot counts with them, and a crash
     // keeps a fresh calibration.
     vellum::WriteStoredSettings(store, s);
@@ -406,6 +430,7 @@ void CPlotSetDlg::StoreSettings()
     uiContext.SetReading(reading);
     vellum::WriteStoredReading(store, reading);
     store.Flush();
+    return corrections;
 }
 
 std::string CPlotSetDlg::SerialDestination(int port) const
@@ -480,6 +505,48 @@ void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
     ShowDestination();
 }
 
+PlotterSettings CPlotSetDlg::PlotterAsSet() const
+{
+    PlotterSettings s = uiContext.GetSettings();
+    s.useSerialPort = SerialChosen();
+    s.portNumber = portNumberSpin->GetValue();
+    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.resolution = ParseLenientInt(resolutionText->GetValue());
+    s.baudRate = ParseLenientInt(baudRateChoice->GetStringSelection());
+    s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
+    s.parity = parityChoice->GetSelection();
+    s.stopBits = stopBitsChoice->GetSelection();
+    const int flow = flowControlChoice->GetSelection();
+    if (flow < kBufferQueryEntry) s.flowControl = flow;
+    return s;
+}
+
+vellum::BufferHandshake CPlotSetDlg::HandshakeAsSet() const
+{
+    const int flow = flowControlChoice->GetSelection();
+    return flow == kBufferQueryEntry ? vellum::BufferHandshake::kBufferQuery
+           : flow == kEnqAckEntry    ? vellum::BufferHandshake::kEnqAck
+                                     : vellum::BufferHandshake::kNone;
+}
+
+void CPlotSetDlg::OnTestPlotter(wxCommandEvent&)
+{
+    // The line as it is set here, which need not be stored yet.
+    const PlotterSettings s = PlotterAsSet();
+    const std::string where = SerialDestination(s.portNumber);
+    vellum::PlotterChannels channels;
+    channels.deviceForPort = [where](int) { return where; };
+    vellum::PlotterIdentity identity;
+    vellum::ChannelFailure failure;
+    bool asked = false;
+    {
+        wxBusyCursor busy; // a few short questions, two seconds at the most
+        asked = vellum::IdentifyPlotter(s, channels, identity, failure);
+    }
+    wxMessageBox(IdentifyMessage(where, asked, identity, failure), _("Plotter setting"), wxOK | wxICON_INFORMATION,
+                 this);
+}
+
 void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event) { event.Enable(SerialChosen()); }
 
 void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
@@ -493,14 +560,30 @@ void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
 {
-    CCalcuDlg calculator(uiContext.GetInterfaceFont(), this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition,
-                         wxSize(400, 300), CCalcuDlg::DEFAULT_STYLE);
+    CCalcuDlg calculator(uiContext.GetInterfaceFont());
+    // The frame is plotted to the plotter as set here; its side along the paper is measured for
+    // the horizontal factor, the one across for the vertical.
+    calculator.OfferCalibrationPlot([this, along = factorText == horzText](wxWindow* parent, double& designMm) {
+        vellum::PlotterChannels channels;
+        channels.deviceForPort = [this](int port) { return SerialDestination(port); };
+        channels.yieldEvents = [] { wxYieldIfNeeded(); };
+        if (!RunCalibrationPlot(PlotterAsSet(), HandshakeAsSet(), channels, uiContext.GetInterfaceFont(), parent,
+                                calibrationFrame))
+            return false;
+        designMm = along ? calibrationFrame.alongMm : calibrationFrame.acrossMm;
+        return true;
+    });
+    calculator.Create(this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition, wxSize(400, 300),
+                      CCalcuDlg::DEFAULT_STYLE);
     if (calculator.ShowModal() == wxID_OK) factorText->SetValue(wxString::FromCDouble(calculator.GetScaleFactor(), 6));
 }
 
 void CPlotSetDlg::OnOk(wxCommandEvent& event)
 {
-    StoreSettings();
+    // The operator is told which settings went back to their defaults.
+    const std::vector<vellum::SettingsCorrection> corrections = StoreSettings();
+    if (!corrections.empty())
+        wxMessageBox(vellum::SettingsCorrectedMessage(corrections), _("Information"), wxOK | wxICON_INFORMATION, this);
     // The toolkit's own OK processing closes the dialog.
     event.Skip();
 }

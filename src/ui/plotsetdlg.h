@@ -1,11 +1,18 @@
 #pragma once
 // The plotter settings dialog: edits the program's one settings record. The controls are
 // filled from the record when the dialog is built and written back only on OK.
+#include "model/plotter_settings.h"
+#include "output/buffer_handshake.h"
+#include "output/calibration_plot.h"
+
 #include <wx/dialog.h>
 #include <wx/intl.h>
 
+#include "model/settings_check.h"
+
 #include <map>
 #include <string>
+#include <vector>
 
 class wxCheckBox;
 class wxChoice;
@@ -50,6 +57,7 @@ public:
         ID_ENCODING = 10139,
         ID_PE_BASE = 10140,
         ID_READING = 10141,
+        ID_TEST_PLOTTER = 10150, // asks the plotter on the destination who it is
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
@@ -68,7 +76,8 @@ private:
     void Init();
     void CreateControls();
     void FillControls();
-    void StoreSettings();
+    // Returns the settings that made no sense and were stored as their defaults.
+    std::vector<vellum::SettingsCorrection> StoreSettings();
     bool SerialChosen() const;
     // The destination of a serial port as the store has it, or as changed in this dialog.
     std::string SerialDestination(int port) const;
@@ -87,6 +96,10 @@ private:
     void OnPortChanged(wxCommandEvent& event);
     void OnPortNumberChanged(wxSpinEvent& event);
     void OnChangeDestination(wxCommandEvent& event);
+    void OnTestPlotter(wxCommandEvent& event);
+    // The plotter and its line as the controls show them now, for a test or a calibration plot.
+    PlotterSettings PlotterAsSet() const;
+    vellum::BufferHandshake HandshakeAsSet() const;
     void OnUpdateDestinationButton(wxUpdateUIEvent& event);
     void OnUpdateEncoding(wxUpdateUIEvent& event);
 
@@ -115,4 +128,6 @@ private:
     // then apply. Finding out opens the device, so it is done when the destination changes, not
     // at every update of the controls.
     bool serialPortIsLine = false;
+    // The calibration frame last chosen, offered again the next time.
+    vellum::CalibrationFrame calibrationFrame;
 };

@@ -2,10 +2,13 @@
 
 #include "output/host_lookup.h"
 #include "store/user_store.h"
+#include "support/answer_message.h"
 #include "support/expect_modal.h"
+#include "support/scratch_dir.h"
 #include "support/shown_label.h"
 #include "support/test_ui_context.h"
 #include "support/ui_wait.h"
+#include "support/virtual_plotter.h"
 #include "ui/calcudlg.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using vellum::FormatSettings;
 
@@ -208,49 +212,106 @@ void NoEdit(CPlotSetDlgTest&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, CPlotSetDlgStore,
-    ::testing::Values(
-        StoreCase{"Baud300StoredAs9600", [](PlotterSettings& s) { s.baudRate = 300; }, NoEdit,
-                  [](PlotterSettings& s) { s.baudRate = 9600; }},
-        StoreCase{"WidthInMillimetres", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_WIDTH, "1250"); },
-                  [](PlotterSettings& s) { s.blockWidth = 1.25f; }},
-        StoreCase{"LettersStoredAsZero", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_HORZ_FACTOR, "abc"); },
-                  [](PlotterSettings& s) { s.horzCompensation = 0.0f; }},
-        StoreCase{"NumberBeforeLetters", NoChange,
-                  [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "1.5mm"); },
-                  [](PlotterSettings& s) { s.vertCompensation = 1.5f; }},
-        StoreCase{"ResolutionPrefix", NoChange,
-                  [](CPlotSetDlgTest& test) { test.Type(Ids::ID_RESOLUTION, " 1016dpi"); },
-                  [](PlotterSettings& s) { s.resolution = 1016; }},
-        StoreCase{"ZeroLengthStoredAsIs", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_LENGTH, "0"); },
-                  [](PlotterSettings& s) { s.blockLength = 0.0f; }},
-        StoreCase{"Language3StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 3; }, NoEdit,
-                  [](PlotterSettings& s) { s.plotterLanguage = 2; }},
-        StoreCase{"Language0StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 0; }, NoEdit,
-                  [](PlotterSettings& s) { s.plotterLanguage = 2; }},
-        StoreCase{"ParallelKeepsSerialLine", [](PlotterSettings& s) { s.useSerialPort = false; },
-                  [](CPlotSetDlgTest& test) {
-                      test.Choose(Ids::ID_BAUD_RATE, "115200");
-                      test.Choose(Ids::ID_PARITY, "OddParity");
-                  },
-                  NoChange},
-        StoreCase{"SerialStoresLine", NoChange,
-                  [](CPlotSetDlgTest& test) {
-                      test.Choose(Ids::ID_BAUD_RATE, "115200");
-                      test.Choose(Ids::ID_DATA_BITS, "7");
-                      test.Choose(Ids::ID_PARITY, "OddParity");
-                      test.Choose(Ids::ID_STOP_BITS, "OnePointFiveStopBits");
-                      test.Choose(Ids::ID_FLOW_CONTROL, "XonXoffFlowControl");
-                  },
-                  [](PlotterSettings& s) {
-                      s.baudRate = 115200;
-                      s.dataBits = 7;
-                      s.parity = 1;
-                      s.stopBits = 1;
-                      s.flowControl = 5;
-                  }},
-        StoreCase{"OutOfListParityStoredAsShown", [](PlotterSettings& s) { s.parity = 7; }, NoEdit,
-                  [](PlotterSettings& s) { s.parity = 2; }}),
+    ::testing::Values(StoreCase{"Baud300StoredAs9600", [](PlotterSettings& s) { s.baudRate = 300; }, NoEdit,
+                                [](PlotterSettings& s) { s.baudRate = 9600; }},
+                      StoreCase{"WidthInMillimetres", NoChange,
+                                [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_WIDTH, "1250"); },
+                                [](PlotterSettings& s) { s.blockWidth = 1.25f; }},
+                      StoreCase{"NumberBeforeLetters", NoChange,
+                                [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "1.5mm"); },
+                                [](PlotterSettings& s) { s.vertCompensation = 1.5f; }},
+                      StoreCase{"ResolutionPrefix", NoChange,
+                                [](CPlotSetDlgTest& test) { test.Type(Ids::ID_RESOLUTION, " 1016dpi"); },
+                                [](PlotterSettings& s) { s.resolution = 1016; }},
+                      StoreCase{"Language3StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 3; }, NoEdit,
+                                [](PlotterSettings& s) { s.plotterLanguage = 2; }},
+                      StoreCase{"Language0StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 0; }, NoEdit,
+                                [](PlotterSettings& s) { s.plotterLanguage = 2; }},
+                      StoreCase{"ParallelKeepsSerialLine", [](PlotterSettings& s) { s.useSerialPort = false; },
+                                [](CPlotSetDlgTest& test) {
+                                    test.Choose(Ids::ID_BAUD_RATE, "115200");
+                                    test.Choose(Ids::ID_PARITY, "OddParity");
+                                },
+                                NoChange},
+                      StoreCase{"SerialStoresLine", NoChange,
+                                [](CPlotSetDlgTest& test) {
+                                    test.Choose(Ids::ID_BAUD_RATE, "115200");
+                                    test.Choose(Ids::ID_DATA_BITS, "7");
+                                    test.Choose(Ids::ID_PARITY, "OddParity");
+                                    test.Choose(Ids::ID_STOP_BITS, "OnePointFiveStopBits");
+                                    test.Choose(Ids::ID_FLOW_CONTROL, "XonXoffFlowControl");
+                                },
+                                [](PlotterSettings& s) {
+                                    s.baudRate = 115200;
+                                    s.dataBits = 7;
+                                    s.parity = 1;
+                                    s.stopBits = 1;
+                                    s.flowControl = 5;
+                                }},
+                      StoreCase{"OutOfListParityStoredAsShown", [](PlotterSettings& s) { s.parity = 7; }, NoEdit,
+                                [](PlotterSettings& s) { s.parity = 2; }}),
     NameOf<StoreCase>);
+
+struct NonsenseCase {
+    const char* name;
+    std::function<void(CPlotSetDlgTest&)> edit;
+    std::vector<const char*> settings;               // named in the message, in this order
+    std::function<void(PlotterSettings&)> defaulted; // applied to the record opened with
+};
+
+void PrintTo(const NonsenseCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class CPlotSetDlgNonsense : public CPlotSetDlgTest, public ::testing::WithParamInterface<NonsenseCase> {};
+
+// The texts are parsed as leniently as ever; a result that makes no sense is stored as its
+// default, and one message names each such setting.
+TEST_P(CPlotSetDlgNonsense, OkStoresDefaultAndNamesTheSettingOnce)
+{
+    Open(ExampleRecord());
+    GetParam().edit(*this);
+    wxString text, caption;
+    wxTEST_DIALOG(Click(wxID_OK), AnswerMessage(text, caption));
+    EXPECT_FALSE(dlg->IsShown());
+    EXPECT_EQ(caption, _("Information"));
+    size_t at = 0;
+    for (const char* setting : GetParam().settings) {
+        const size_t found = text.find(wxGetTranslation(setting), at);
+        ASSERT_NE(found, wxString::npos) << setting << " in " << text.utf8_string();
+        at = found;
+    }
+
+    PlotterSettings expected = ExampleRecord();
+    GetParam().defaulted(expected);
+    EXPECT_EQ(FormatSettings(Settings()), FormatSettings(expected));
+    // The store never sees the value that made no sense.
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Plotter", "missing"), FormatSettings(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CPlotSetDlgNonsense,
+    ::testing::Values(NonsenseCase{"LettersParsedAsZero",
+                                   [](CPlotSetDlgTest& test) { test.Type(Ids::ID_HORZ_FACTOR, "abc"); },
+                                   {"Horizontal compensating factor"},
+                                   [](PlotterSettings& s) { s.horzCompensation = 1.0f; }},
+                      NonsenseCase{"NegativeFactor",
+                                   [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "-5"); },
+                                   {"Vertical compensating factor"},
+                                   [](PlotterSettings& s) { s.vertCompensation = 1.0f; }},
+                      NonsenseCase{"ZeroLength",
+                                   [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_LENGTH, "0"); },
+                                   {"Print block length"},
+                                   [](PlotterSettings& s) { s.blockLength = 0.4f; }},
+                      NonsenseCase{"ZeroResolutionAndFactor",
+                                   [](CPlotSetDlgTest& test) {
+                                       test.Type(Ids::ID_RESOLUTION, "0dpi");
+                                       test.Type(Ids::ID_HORZ_FACTOR, "0");
+                                   },
+                                   {"Horizontal compensating factor", "Resolution"},
+                                   [](PlotterSettings& s) {
+                                       s.horzCompensation = 1.0f;
+                                       s.resolution = 1000;
+                                   }}),
+    NameOf<NonsenseCase>);
 
 TEST_F(CPlotSetDlgTest, CancelLeavesRecord)
 {
@@ -344,6 +405,7 @@ protected:
     {
         wxConfigBase::Get()->DeleteGroup("/SerialPorts");
         vellum::WriteEncodingChoice(*wxConfigBase::Get(), vellum::EncodingChoice{});
+        vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kNone);
         CPlotSetDlgTest::TearDown();
     }
     wxString Destination() const { return Control<wxStaticText>(Ids::ID_DESTINATION)->GetLabel(); }
@@ -470,5 +532,115 @@ TEST_F(CPlotSetDlgTest, OkWritesTheSettingsToTheStoreAtOnce)
     EXPECT_EQ(FormatSettings(stored), FormatSettings(Settings()));
     EXPECT_FLOAT_EQ(stored.blockLength, 0.8f);
     EXPECT_EQ(stored.resolution, 1016);
-    wxConfigBase::Get()->DeleteEntry("/Plotter");
+    // Put back rather than removed: wxFileConfig's entry removal leaves its line list broken for
+    // the next write (valgrind: reads of the freed line in the next test's store writes).
+    vellum::WriteStoredSettings(*wxConfigBase::Get(), PlotterSettings{});
+}
+
+// The plotter's buffer handshakes follow the six line modes in the list; they are kept beside the
+// settings, whose flow control stays as it was, and shown again when the dialog opens.
+TEST_F(CPlotSetDlgDestination, BufferHandshakeIsKeptBesideTheSettingsAndLeavesTheirFlowControl)
+{
+    PlotterSettings record = ExampleRecord();
+    record.flowControl = 5;
+    Open(record);
+    Choose(Ids::ID_FLOW_CONTROL, "Buffer query (ESC.B)");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "buffer-query");
+    EXPECT_EQ(Settings().flowControl, 5);
+
+    Open(Settings());
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), wxGetTranslation("Buffer query (ESC.B)"));
+    Choose(Ids::ID_FLOW_CONTROL, "ENQ/ACK");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "enq-ack");
+
+    Open(Settings());
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), wxGetTranslation("ENQ/ACK"));
+    Choose(Ids::ID_FLOW_CONTROL, "CtsRtsFlowControl");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "none");
+    EXPECT_EQ(Settings().flowControl, 1);
+}
+
+// "Test" asks the plotter on the chosen port's destination with the line as set in the dialog,
+// and shows what answered, or that nothing did.
+TEST_F(CPlotSetDlgDestination, TestShowsWhatThePlotterOnTheDestinationAnswered)
+{
+    ScratchDir scratch;
+    VirtualPlotter plotter(scratch.Path(), {"--baud", "9600", "--buffer", "2048", "--no-xon", "--model", "7586B"});
+    ASSERT_TRUE(plotter.Started());
+    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    ASSERT_TRUE(Enabled(Ids::ID_TEST_PLOTTER));
+    wxString text, caption;
+    wxTEST_DIALOG(Click(Ids::ID_TEST_PLOTTER), AnswerMessage(text, caption));
+    EXPECT_NE(text.find(wxString::Format(wxGetTranslation("Model: %s"), "7586B")), wxString::npos) << text;
+    EXPECT_NE(text.find(wxString::Format(wxGetTranslation("Buffer: %s bytes"), "2048")), wxString::npos) << text;
+    plotter.Stop();
+
+    VirtualPlotter silent(scratch.Path(), {"--baud", "9600", "--answer-never"});
+    ASSERT_TRUE(silent.Started());
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText(wxString::FromUTF8(silent.device)));
+    wxTEST_DIALOG(Click(Ids::ID_TEST_PLOTTER), AnswerMessage(text, caption));
+    EXPECT_EQ(text, wxString::Format(wxGetTranslation("Nothing answered on %s. Is the plotter on and connected, and "
+                                                      "are its baud rate, data bits and parity those set here?"),
+                                     wxString::FromUTF8(silent.device)));
+    // A network plotter carries no answers back: the button is off.
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("192.168.1.40:9100"));
+    EXPECT_FALSE(Enabled(Ids::ID_TEST_PLOTTER));
+}
+
+namespace {
+
+// Presses the calculator's "Calibration plot...", keeps the design size it then shows, types the
+// measured size and ends with OK.
+class CalibratingCalculator : public wxExpectModalBase<CCalcuDlg, CalibratingCalculator> {
+public:
+    CalibratingCalculator(const char* realSize, wxString& designOut) : real(realSize), design(&designOut) {}
+
+protected:
+    int OnInvoked(CCalcuDlg* calculator) const override
+    {
+        wxWindow* button = calculator->FindWindow(CCalcuDlg::ID_CALIBRATION_PLOT);
+        EXPECT_NE(button, nullptr);
+        if (!button) return wxID_CANCEL;
+        wxCommandEvent click(wxEVT_BUTTON, CCalcuDlg::ID_CALIBRATION_PLOT);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        *design = dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_DESIGN_SIZE))->GetValue();
+        dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_REAL_SIZE))->SetValue(real);
+        return wxID_OK;
+    }
+
+private:
+    const char* real;
+    wxString* design;
+};
+
+} // namespace
+
+// The calculator plots the calibration frame to the plotter as set in the dialog, takes the side
+// it stands for as its design size, and the measured side gives the factor.
+TEST_F(CPlotSetDlgDestination, CalculatorPlotsTheCalibrationFrameAndTakesItsSideAsTheDesignSize)
+{
+    ScratchDir scratch;
+    VirtualPlotter plotter(scratch.Path(), {"--baud", "115200"});
+    ASSERT_TRUE(plotter.Started());
+    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    PlotterSettings record;
+    record.portNumber = 1;
+    record.flowControl = 5;
+    record.resolution = 254; // ten steps a millimetre
+    record.horzCompensation = 0.9f;
+    Open(record);
+    wxString design;
+    wxTEST_DIALOG(Click(Ids::ID_VERT_CALCULATOR), CalibratingCalculator("49.9", design), AnswerText("100 x 50"));
+    EXPECT_EQ(design, "50");
+    EXPECT_EQ(Text(Ids::ID_VERT_FACTOR), "1.002004");
+    plotter.Stop();
+    // 100 by 50 mm, with both factors at 1, moved by the longest ticks.
+    EXPECT_EQ(plotter.Received().rfind("IN;PU0,0;PU50,50;PD1050,50;PD1050,550;PD50,550;PD50,50;", 0), 0u);
 }

@@ -14,6 +14,7 @@
 // With --stats-every it also rewrites its figures while it runs, so a test can wait for a number
 // of bytes or a hold to have happened instead of guessing how long that takes.
 #include "plot_render.h"
+#include "plotter_dialogue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,10 +50,11 @@ struct Options {
     long statsEveryMs = 0; // also while running, this often; 0: only at the stop
     std::string png;
     int pngWidth = 1600, pngHeight = 600;
-    long holdAt = -1;    // bytes received before the line is held on purpose; -1: never
-    double holdFor = -1; // seconds that hold lasts; negative: until stopped
-    long vanishAt = -1;  // bytes received before the plotter's end of the line goes away; -1: never
-    long tcpPort = -1;   // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
+    long holdAt = -1;         // bytes received before the line is held on purpose; -1: never
+    double holdFor = -1;      // seconds that hold lasts; negative: until stopped
+    long vanishAt = -1;       // bytes received before the plotter's end of the line goes away; -1: never
+    long tcpPort = -1;        // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
+    PlotterDialogue dialogue; // handshakes and identification over the line
 };
 
 const char* const kUsage =
@@ -87,6 +89,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.vanishAt = std::atol(argv[++i]);
         else if (a == "--tcp" && hasValue)
             o.tcpPort = std::atol(argv[++i]);
+        else if (o.dialogue.TakeOption(argc, argv, i))
+            continue;
         else if (a == "--png-size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.pngWidth, &o.pngHeight) != 2) return false;
         } else if (a == "--hold-for" && hasValue) {
@@ -112,7 +116,8 @@ double Seconds()
 class Plotter {
 public:
     explicit Plotter(const Options& o)
-        : options(o), byteRate(double(o.baud) / 10.0), high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4)
+        : options(o), dialogue(o.dialogue), byteRate(double(o.baud) / 10.0),
+          high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4)
     {}
 
     bool OpenLine(std::string& device) { return options.tcpPort >= 0 ? Listen(device) : OpenPty(device); }
@@ -172,15 +177,16 @@ public:
                 buffered = 0;
             // The line carries at most its rate; credit unused while the line is idle is lost.
             credit = std::min(credit + dt * byteRate, byteRate * 0.05 + 16);
-            const long room = options.buffer - long(buffered);
+            // Without XON/XOFF the line brings what the sender puts on it, room or not.
+            const long room = dialogue.NoXon() ? long(credit) : options.buffer - long(buffered);
             // Reads stop exactly at a fault's byte count, so the fault hits at a known place.
             const long want = std::min({long(credit), room, BytesToNextFault()});
             if (want > 0 && !faultHeld && !vanished && master >= 0) {
                 const long n = Take(want);
                 credit -= double(n);
-                if (n > 0) buffered += double(n);
                 if (n < want) credit = std::min(credit, 1.0); // nothing more waiting: the line is idle
             }
+            Converse(now);
             Faults(now);
             Flow(now);
             if (options.statsEveryMs > 0 && now >= figuresDue) {
@@ -246,9 +252,9 @@ private:
         const double open = span - heldInSpan;
         const double busy = open > 0 ? 100.0 * double(measured) / (byteRate * open) : 0.0;
         char line[256];
-        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%%\n",
-                      total, xoffs, span, held, std::min(busy, 100.0));
-        return line;
+        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%%", total,
+                      xoffs, span, held, std::min(busy, 100.0));
+        return line + dialogue.Figures() + "\n";
     }
 
     // Written whole and then renamed over the stats file while it runs, so a reader never sees
@@ -287,7 +293,20 @@ private:
         }
         lastByte = now;
         received.append(chunk, size_t(n));
+        // Only the plot data takes room in the buffer; what finds it full is lost.
+        long room = options.buffer - long(std::ceil(buffered));
+        std::string data;
+        dialogue.Arrive(chunk, size_t(n), now, room, options.buffer, data);
+        buffered += double(data.size());
         return long(n);
+    }
+
+    // Sends the answers that are due, and drops the buffer when asked to.
+    void Converse(double now)
+    {
+        if (dialogue.TakeDiscard()) buffered = 0;
+        const long room = options.buffer - long(std::ceil(buffered));
+        for (const char c : dialogue.Due(now, room, options.buffer)) Send(c);
     }
 
     // Tells a waiting test what just happened on the line.
@@ -340,7 +359,7 @@ private:
     // XOFF while the buffer is nearly full or the line is held on purpose, XON once neither is so.
     void Flow(double now)
     {
-        if (vanished) return;
+        if (vanished || dialogue.NoXon()) return;
         const bool full = holding ? buffered > double(low) : buffered >= double(high);
         if (!holding && (full || faultHeld)) {
             Send(0x13);
@@ -362,6 +381,7 @@ private:
     }
 
     const Options& options;
+    PlotterDialogue dialogue;
     const double byteRate;
     const long high, low;
     int master = -1, keep = -1, listener = -1;
@@ -385,6 +405,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);
+        std::fputs(PlotterDialogue::Usage(), stderr);
         return 2;
     }
     struct sigaction sa {};

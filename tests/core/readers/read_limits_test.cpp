@@ -1,6 +1,7 @@
 // Files that ask a read for more than they may hold: refused with the reason, in bounded time and
 // memory, by every reader and both readings; and files at the limits still read.
 #include "readers/drawing_loader.h"
+#include "readers/extended/dxf_extended.h"
 #include "readers/extended/hpgl_extended.h"
 #include "readers/extended/text_strokes.h"
 #include "readers/hpgl2reader.h"
@@ -36,7 +37,7 @@ Outcome ReadFile(const std::string& path, Reading reading)
     context.reading = reading;
     context.refusal = &refusal;
     CPolylineArray drawing;
-    outcome.read = vellum::ReadDrawing(path, context, drawing);
+    outcome.read = static_cast<bool>(vellum::ReadDrawing(path, context, drawing));
     outcome.reason = vellum::RefusalText(refusal);
     outcome.polylines = drawing.GetCount();
     for (const CPolyline& line : drawing.Polylines()) outcome.points += line.GetCount();
@@ -84,10 +85,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedDxf, ::testing::ValuesIn(kRefusedFiles
 // copy flattening its spline anew. Each is flattened once now; the drawing is as it was.
 TEST(ReadLimits, InsertedSplineCopiesDrawAsBefore)
 {
-    const Outcome outcome = ReadFile(Fixture("fuzz/spline-copies.dxf"), Reading::Extended);
-    EXPECT_TRUE(outcome.read) << outcome.reason;
-    EXPECT_EQ(outcome.polylines, 101016);
-    EXPECT_EQ(outcome.points, 113186);
+    // The file is the fuzzer's, cut off inside its last section: read here by the reader itself.
+    ReadContext context;
+    context.reading = Reading::Extended;
+    CPolylineArray drawing;
+    EXPECT_TRUE(vellum::CDXFExtended(&drawing, context).Read(Fixture("fuzz/spline-copies.dxf")));
+    long long points = 0;
+    for (const CPolyline& line : drawing.Polylines()) points += line.GetCount();
+    EXPECT_EQ(drawing.GetCount(), 101016);
+    EXPECT_EQ(points, 113186);
 }
 
 TEST(ReadLimits, SixteenNestedBlocksStillDraw)
