@@ -275,6 +275,7 @@ std::string SkipText(const SkipReason& reason)
     case SkipReason::kTooLarge: return RefusalText(reason.size);
     case SkipReason::kUnreadable: break;
     }
+    if (reason.refused) return RefusalText(reason.refused);
     if (reason.error == 0) return "cannot read it as a drawing";
     return std::string("cannot read it: ") + std::strerror(reason.error);
 }

@@ -55,15 +55,15 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const Plott
         drawing.Clear();
         // The system's reason when the file itself cannot be opened; else it is no drawing we read.
         if (read.status == DrawingRead::kChanged)
-            reason = SkipReason{SkipReason::kChanged, 0, {}};
+            reason = SkipReason{SkipReason::kChanged, 0, {}, {}};
         else if (read.status == DrawingRead::kCutShort)
-            reason = SkipReason{SkipReason::kCutShort, 0, {}};
+            reason = SkipReason{SkipReason::kCutShort, 0, {}, {}};
         else
-            reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path), {}};
+            reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path), {}, read.refusal};
         return false;
     }
     if (drawing.GetCount() == 0) {
-        reason = SkipReason{SkipReason::kEmpty, 0, {}};
+        reason = SkipReason{SkipReason::kEmpty, 0, {}, {}};
         return false;
     }
     Orient(drawing, Orientation{item.rotate, item.mirror});
@@ -72,14 +72,14 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const Plott
     if (!refusal) refusal = CheckPaperLeft(paperOffset, int64_t{item.lastBlock} - item.firstBlock + 1, settings);
     if (refusal) {
         drawing.Clear();
-        reason = SkipReason{SkipReason::kTooLarge, 0, refusal};
+        reason = SkipReason{SkipReason::kTooLarge, 0, refusal, {}};
         return false;
     }
     int strips = 0;
     const int blocks = drawing.CountBlocks(blockWidth, blockLength, &strips, &blocksPerStrip, nullptr, nullptr);
     if (blocks <= 0) {
         drawing.Clear();
-        reason = SkipReason{SkipReason::kNoBlock, 0, {}};
+        reason = SkipReason{SkipReason::kNoBlock, 0, {}, {}};
         return false;
     }
     return true;

@@ -100,6 +100,7 @@ struct SkipReason {
     Why why = kUnreadable;
     int error = 0;
     SizeRefusal size;
+    ReadRefusal refused; // kUnreadable: why the reader gave the file up, if it did
 };
 
 struct PlotJobResult {

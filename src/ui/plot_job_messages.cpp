@@ -27,6 +27,7 @@ wxString SkipText(const vellum::SkipReason& reason)
     case vellum::SkipReason::kTooLarge: return vellum::SizeRefusalText(reason.size);
     case vellum::SkipReason::kUnreadable: break;
     }
+    if (reason.refused) return vellum::RefusalWords(reason.refused);
     if (reason.error == 0) return _("the file cannot be read as a drawing");
     if (reason.error == ENOENT) return _("the file is missing");
     return wxString::Format(_("the file cannot be read: %s"), wxSysErrorMsgStr(reason.error));

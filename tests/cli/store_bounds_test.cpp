@@ -51,6 +51,14 @@ TEST(VellumPlotStore, RefusedDrawingsAreErrorsWithTheirReasonsInBothReadings)
         RunVellumPlotIn(home.Path(), {"info", "--reading", "extended", Fixture("refused/insert-deep.dxf")});
     EXPECT_EQ(deep.status, 1);
     EXPECT_EQ(deep.out, "insert-deep.dxf\terror=nested deeper than 16\n");
+    // The plot job passes it over and says why.
+    const VellumPlotOutcome plot =
+        RunVellumPlotIn(home.Path(), {"plot", "--reading", "extended", "-o", (home.Path() / "out.plt").string(),
+                                      Fixture("refused/insert-deep.dxf")});
+    EXPECT_EQ(plot.status, 1);
+    EXPECT_NE(plot.err.find("skipped " + Fixture("refused/insert-deep.dxf") + ": nested deeper than 16"),
+              std::string::npos)
+        << plot.err;
     // The classic reading's dashes: 60 segments of 40,000 dashes each from 1 KB.
     std::string dashes = "IN;LT2;PU0,0;";
     for (int i = 0; i < 60; ++i) dashes += "PD16000000,0;PD0,0;";
