@@ -5,6 +5,7 @@
 #include "model/units.h"
 #include "output/plotter.h"
 #include "output/polyline_plot.h"
+#include "output/travel_order.h"
 #include "readers/file_buffer.h"
 
 #include <algorithm>
@@ -143,6 +144,7 @@ private:
     Stop SendBlock(const BlockPlacer& placer, int k, int firstBlock)
     {
         const UnitRect b = placer.Place(k, firstBlock, paperOffset, block);
+        orderer.Arrange(block);
         if (settings.showBlock) {
             // Built with AddPoint, so a corner equal to the one before it is dropped.
             if (k == firstBlock) {
@@ -176,6 +178,7 @@ private:
                 maxSentX = std::max(maxSentX, p.x);
             }
         }
+        orderer.Passed(block);
         block.Clear();
         // An encoded block ends with its last list sent and the plotter back in absolute mode.
         while (!plotter.Flush()) {
@@ -193,6 +196,7 @@ private:
     const int32_t blockWidth;
     int32_t paperOffset = 0;
     int32_t maxSentX = 0;
+    BlockOrderer orderer{plotter.Order()};
     CPolylineArray drawing;
     CPolylineArray block;
     CPolyline frame;
@@ -280,6 +284,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
     CPolylineArray block;
     std::vector<const PlotItem*> done;
     int32_t paperOffset = 0;
+    BlockOrderer orderer(plotter.Order());
     for (size_t j = 0; j < items.size(); ++j) {
         const PlotItem& item = items[j];
         int blocksPerStrip = 0;
@@ -302,8 +307,11 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
                 plotter.DrawTo(b.maxX, b.minY);
                 plotter.DrawTo(b.maxX, b.maxY);
                 plotter.DrawTo(b.minX, b.maxY);
+                orderer.MovedTo(PlotPoint{b.minX, b.maxY});
             }
+            orderer.Arrange(block);
             PlotDrawing(block, plotter);
+            orderer.Passed(block);
             plotter.Flush();
             block.Clear();
         }

@@ -16,6 +16,7 @@
 #include "output/port_bus.h"
 #include "output/serial_line.h"
 #include "output/serial_port.h"
+#include "output/travel_order.h"
 
 #include <cstdint>
 #include <deque>
@@ -82,6 +83,10 @@ public:
     // Send, when the channel did not take it; call again to retry.
     bool Flush();
 
+    // The order in which the plot job sends each block's polylines; Open keeps it.
+    void SetOrder(vellum::TravelOrder chosen) { travelOrder = chosen; }
+    vellum::TravelOrder Order() const { return travelOrder; }
+
     // Drops the plot data still queued in the operating system. A command the drop cut in two is
     // owed: the next Send completes it first, so the plotter never reads two commands run together.
     void Discard();
@@ -145,6 +150,7 @@ private:
     // The encoding, the list being built, a finished list the channel has not taken yet, and
     // where the pen was last sent (after compensation).
     vellum::EncodingChoice encodingChoice;
+    vellum::TravelOrder travelOrder = vellum::TravelOrder::kAsDrawn;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;
     bool positioned = false; // the last point was sent, so the next can be relative to it

@@ -1,0 +1,58 @@
+#pragma once
+// The order in which a block's polylines go to the plotter. "As drawn" keeps the drawing's own
+// order; "shortest travel" reorders them for little pen-up travel:
+//
+//   - only within one block, starting where the pen was left;
+//   - the same segments, each drawn once: polylines are reordered and reversed, and one that
+//     starts exactly where the pen was put down last is drawn on without lifting it;
+//   - a closed outline goes after everything that lies inside it, so that a cutter never frees a
+//     piece before its inner cuts are made.
+//
+// The next polyline is the one with an end nearest to the pen, found through a grid of the ends.
+#include "model/polyline.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellum {
+
+enum class TravelOrder {
+    kAsDrawn,
+    kShortest
+};
+
+// "drawn" or "short"; false for anything else.
+bool ParseTravelOrder(const std::string& name, TravelOrder& out);
+const char* TravelOrderName(TravelOrder order);
+
+// One polyline of a block in the shortest-travel order, by its index in the block.
+struct TravelStep {
+    uint32_t polyline;
+    bool reversed;
+};
+
+// The shortest-travel order of block's polylines from the pen at start; polylines without
+// points are left out.
+std::vector<TravelStep> ShortTravelSteps(const CPolylineArray& block, PlotPoint start);
+// Reorders block so: the steps' polylines in turn, each joined to the one before where it starts
+// at its end.
+void OrderForShortTravel(CPolylineArray& block, PlotPoint start);
+
+// Follows the pen through the blocks of one job and orders each block as chosen.
+class BlockOrderer {
+public:
+    explicit BlockOrderer(TravelOrder chosen) : order(chosen) {}
+
+    // Orders a placed block from where the pen is; the as-drawn order leaves it as it is.
+    void Arrange(CPolylineArray& block) const;
+    // The pen went through the polylines of drawn and stays at the end of its last one.
+    void Passed(const CPolylineArray& drawn);
+    void MovedTo(PlotPoint p) { pen = p; }
+
+private:
+    TravelOrder order;
+    PlotPoint pen; // the plotter starts at 0, 0
+};
+
+} // namespace vellum
