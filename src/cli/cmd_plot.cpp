@@ -34,6 +34,9 @@ const std::string kUsage =
                 "                      point), compact (relative PD lists) or pe (HP-GL/2 encoded\n"
                 "                      polylines); the user's choice when not given\n"
                 "  --pe-base 64|32     pe in base 64 (8-bit lines) or 32 (7-bit lines)\n"
+                "  --order drawn|short the order of each block's lines: as drawn, or reordered for the\n"
+                "                      shortest pen-up travel (outlines after what lies inside them);\n"
+                "                      the user's choice when not given\n"
                 "  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
                 "  --rotate            turn the drawing by 90 degrees\n"
                 "  --mirror            mirror the drawing top to bottom\n") +
@@ -60,6 +63,7 @@ struct PlotArgs {
     double waitLimitSeconds = 0;            // 0: wait as long as the plotter holds
     std::optional<OutputEncoding> encoding; // none: the user's choice
     int peBase = 0;                         // 0: the user's choice
+    std::string order;                      // empty: the user's choice
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -104,6 +108,12 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
                 error = arg == "--encoding" ? "--encoding is classic, compact or pe" : "--pe-base is 64 or 32";
                 return false;
             }
+        } else if (arg == "--order") {
+            if (!hasValue) {
+                error = "--order needs a value";
+                return false;
+            }
+            out.order = args[++i];
         } else if (arg == "--blocks" || arg == "-o" || arg == "--device") {
             if (!hasValue) {
                 error = arg + " needs a value";
@@ -306,6 +316,8 @@ int RunPlot(const CommandArgsList& args)
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
     std::vector<PlotItem> items;
     if (!MakeItems(options, session, items, error)) return UsageError(kUsage.c_str(), error);
+    TravelOrder order = TravelOrder::kAsDrawn;
+    if (!ResolveOrder(options.order, order, error)) return UsageError(kUsage.c_str(), error);
 
     // A plot file on standard output whose reader went away is a write error to report, not a
     // silent end of the program.
@@ -322,6 +334,7 @@ int RunPlot(const CommandArgsList& args)
     if (!options.output.empty()) {
         CPlotter plotter;
         plotter.SetEncoding(encoding);
+        plotter.SetOrder(order);
         result = PlotToFile(settings, options.output, items, plotter, load, nullptr);
     } else {
         PlotterChannels channels;
@@ -336,6 +349,7 @@ int RunPlot(const CommandArgsList& args)
         ::sigaction(SIGINT, &sa, nullptr);
         CPlotter plotter(channels);
         plotter.SetEncoding(encoding);
+        plotter.SetOrder(order);
         TerminalProgress progress(options.waitLimitSeconds);
         result = PlotToDevice(settings, items, plotter, progress, load, nullptr);
         progress.End();

@@ -74,6 +74,13 @@ int32_t NextPaperOffset(int32_t paperOffset, const PlotItem& item, int32_t block
                           (static_cast<int64_t>(item.lastBlock) - item.firstBlock + 1) * blockLength);
 }
 
+// The file form's frame of a block as lines among the block's own, for an order that moves them.
+void AddFileFrame(CPolylineArray& block, const UnitRect& b, bool leftEdge)
+{
+    if (leftEdge) block.AddPoints({{b.minX, b.minY}, {b.minX, b.maxY}});
+    block.AddPoints({{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}});
+}
+
 // The longest the end sequence waits before it asks the progress whether to go on.
 constexpr uint32_t kDrainStepMs = 100;
 
@@ -144,7 +151,6 @@ private:
     Stop SendBlock(const BlockPlacer& placer, int k, int firstBlock)
     {
         const UnitRect b = placer.Place(k, firstBlock, paperOffset, block);
-        orderer.Arrange(block);
         if (settings.showBlock) {
             // Built with AddPoint, so a corner equal to the one before it is dropped.
             if (k == firstBlock) {
@@ -160,6 +166,7 @@ private:
             frame.AddPoint(b.minX, b.maxY);
             block.Add(frame);
         }
+        orderer.Arrange(block);
         if (!progress.SetPointCount(CountPoints(block))) return Stop::kCancelled;
         int c = 0;
         for (const CPolyline& pl : block.Polylines()) {
@@ -297,7 +304,9 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         const BlockPlacer placer(drawing, blockLength, blockWidth, blocksPerStrip);
         for (int k = item.firstBlock; k <= item.lastBlock; ++k) {
             const UnitRect b = placer.Place(k, item.firstBlock, paperOffset, block);
-            if (settings.showBlock) {
+            if (settings.showBlock && orderer.Reorders()) {
+                AddFileFrame(block, b, k == item.firstBlock);
+            } else if (settings.showBlock) {
                 // The frame goes straight out, before the content, repeated corners included.
                 if (k == item.firstBlock) {
                     plotter.MoveTo(b.minX, b.minY);
@@ -307,7 +316,6 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
                 plotter.DrawTo(b.maxX, b.minY);
                 plotter.DrawTo(b.maxX, b.maxY);
                 plotter.DrawTo(b.minX, b.maxY);
-                orderer.MovedTo(PlotPoint{b.minX, b.maxY});
             }
             orderer.Arrange(block);
             PlotDrawing(block, plotter);

@@ -9,9 +9,6 @@
 namespace vellum {
 namespace {
 
-// Products of two coordinate differences need more than 64 bits.
-__extension__ typedef __int128 Wide;
-
 bool Within(const UnitRect& inner, const UnitRect& outer)
 {
     return inner.minX >= outer.minX && inner.maxX <= outer.maxX && inner.minY >= outer.minY && inner.maxY <= outer.maxY;
@@ -48,7 +45,7 @@ public:
         columns = static_cast<int>(std::ceil(w / side));
         rows = static_cast<int>(std::ceil(h / side));
         start.assign(static_cast<size_t>(columns) * rows + 1, 0);
-        cellOf.resize(points.size());
+        std::vector<uint32_t> cellOf(points.size());
         for (size_t i = 0; i < points.size(); ++i) {
             cellOf[i] = static_cast<uint32_t>(Cell(Column(points[i].x), Row(points[i].y)));
             ++start[cellOf[i] + 1];
@@ -59,18 +56,18 @@ public:
         for (size_t i = 0; i < points.size(); ++i) entries[fill[cellOf[i]]++] = static_cast<uint32_t>(i);
     }
 
-    bool Empty() const { return entries.empty(); }
     int Columns() const { return columns; }
     int Rows() const { return rows; }
     double Side() const { return side; }
     int Column(int32_t x) const { return Clamp((static_cast<double>(x) - originX) / side, columns); }
     int Row(int32_t y) const { return Clamp((static_cast<double>(y) - originY) / side, rows); }
     size_t Cell(int column, int row) const { return static_cast<size_t>(row) * columns + column; }
-    size_t CellOfPoint(size_t i) const { return cellOf[i]; }
     size_t CellCount() const { return start.empty() ? 0 : start.size() - 1; }
-    // The points of a cell, by their index in the list the grid was made of.
+    // The points of a cell, by their index in the list the grid was made of; they are the
+    // places start[cell] to start[cell + 1] of the grid's list, cell after cell.
     const uint32_t* begin(size_t cell) const { return entries.data() + start[cell]; }
     const uint32_t* end(size_t cell) const { return entries.data() + start[cell + 1]; }
+    uint32_t Place(size_t cell) const { return start[cell]; }
 
 private:
     static int Clamp(double v, int count) { return static_cast<int>(std::clamp(std::floor(v), 0.0, count - 1.0)); }
@@ -79,87 +76,32 @@ private:
     int columns = 0, rows = 0;
     std::vector<uint32_t> start;
     std::vector<uint32_t> entries;
-    std::vector<uint32_t> cellOf;
 };
 
-// A closed outline's edges sorted into horizontal bands, so that a point is tested against the
-// few edges at its height.
-class OutlineBands {
-public:
-    OutlineBands(PointSpan outline, const UnitRect& bounds) : points(outline), box(bounds)
-    {
-        const size_t edges = points.size() - 1;
-        bands = static_cast<int>(std::max<size_t>(1, std::min<size_t>(edges / 4, 1 << 16)));
-        start.assign(static_cast<size_t>(bands) + 1, 0);
-        for (int pass = 0; pass < 2; ++pass) {
-            std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-            for (size_t i = 0; i < edges; ++i) {
-                const int32_t lo = std::min(points[i].y, points[i + 1].y);
-                const int32_t hi = std::max(points[i].y, points[i + 1].y);
-                for (int band = Band(lo); band <= Band(hi); ++band) {
-                    if (pass == 0)
-                        ++start[static_cast<size_t>(band) + 1];
-                    else
-                        edgesOf[fill[band]++] = static_cast<uint32_t>(i);
-                }
-            }
-            if (pass == 0) {
-                for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-                edgesOf.resize(start.back());
-            }
-        }
-    }
-
-    // Inside the outline or on it.
-    bool Holds(PlotPoint p) const
-    {
-        if (p.x < box.minX || p.x > box.maxX || p.y < box.minY || p.y > box.maxY) return false;
-        const int band = Band(p.y);
-        bool inside = false;
-        for (uint32_t k = start[band]; k < start[static_cast<size_t>(band) + 1]; ++k) {
-            const PlotPoint a = points[edgesOf[k]];
-            const PlotPoint b = points[edgesOf[k] + 1];
-            const int64_t abx = static_cast<int64_t>(b.x) - a.x, aby = static_cast<int64_t>(b.y) - a.y;
-            const int64_t apx = static_cast<int64_t>(p.x) - a.x, apy = static_cast<int64_t>(p.y) - a.y;
-            const Wide cross = static_cast<Wide>(abx) * apy - static_cast<Wide>(aby) * apx;
-            if (cross == 0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
-                p.y <= std::max(a.y, b.y))
-                return true;
-            // The edge crosses the ray from p to the right (each end counted on its upper side).
-            if ((a.y > p.y) != (b.y > p.y) && (aby > 0 ? cross > 0 : cross < 0)) inside = !inside;
-        }
-        return inside;
-    }
-
-private:
-    int Band(int32_t y) const
-    {
-        const int64_t height = static_cast<int64_t>(box.maxY) - box.minY + 1;
-        return static_cast<int>((static_cast<int64_t>(y) - box.minY) * bands / height);
-    }
-
-    PointSpan points;
-    UnitRect box;
-    int bands = 1;
-    std::vector<uint32_t> start;
-    std::vector<uint32_t> edgesOf;
-};
-
-// The polylines to order: their points, bounds and whether they close on themselves.
+// The polylines to order, with what the search looks at kept side by side, so that it does not
+// wander through the points.
 struct Items {
+    struct Summary {
+        PlotPoint first, last;
+        UnitRect bounds;
+        bool closed;
+    };
     std::vector<PointSpan> points;
-    std::vector<UnitRect> bounds;
-    std::vector<bool> closed;
+    std::vector<Summary> summary;
 
     size_t size() const { return points.size(); }
-    PlotPoint Mid(size_t i) const { return points[i][points[i].size() / 2]; }
+    void Add(PointSpan p)
+    {
+        points.push_back(p);
+        summary.push_back(Summary{p.front(), p.back(), BoundsOf(p), p.size() >= 4 && p.front() == p.back()});
+    }
 };
 
-// Which closed outlines each polyline goes before: every polyline inside an outline or on it
-// (tested at its two ends and its middle point; bounds within the outline's). Bounds order these
+// Which closed outlines each polyline goes before: every polyline within an outline's bounds, so
+// everything inside the outline and some beside it, which does no harm. Bounds order these
 // relations, and equal bounds of two outlines go by drawing order, so they never run in a circle.
 struct InsideFirst {
-    std::vector<uint32_t> waitingFor;   // of an outline: the polylines inside it not drawn yet
+    std::vector<uint32_t> waitingFor;   // of an outline: the polylines within it not drawn yet
     std::vector<uint32_t> outlineStart; // of a polyline: its outlines in outlines[start[i], start[i+1])
     std::vector<uint32_t> outlines;
 
@@ -168,110 +110,122 @@ struct InsideFirst {
         const size_t n = items.size();
         waitingFor.assign(n, 0);
         std::vector<PlotPoint> firsts(n);
-        for (size_t i = 0; i < n; ++i) firsts[i] = items.points[i].front();
+        for (size_t i = 0; i < n; ++i) firsts[i] = items.summary[i].first;
         const PointGrid grid(firsts, 2.0);
         std::vector<std::pair<uint32_t, uint32_t>> pairs; // inner, outline
         for (size_t c = 0; c < n; ++c) {
-            if (!items.closed[c]) continue;
-            const UnitRect& box = items.bounds[c];
-            std::vector<uint32_t> candidates;
+            if (!items.summary[c].closed) continue;
+            const UnitRect& box = items.summary[c].bounds;
+            // A polyline within the bounds starts within them.
             for (int row = grid.Row(box.minY); row <= grid.Row(box.maxY); ++row)
                 for (int column = grid.Column(box.minX); column <= grid.Column(box.maxX); ++column) {
                     const size_t cell = grid.Cell(column, row);
-                    for (const uint32_t* j = grid.begin(cell); j != grid.end(cell); ++j)
-                        if (*j != c && Within(items.bounds[*j], box) &&
-                            !(items.closed[*j] && items.bounds[*j] == box && *j > c))
-                            candidates.push_back(*j);
-                }
-            if (candidates.empty()) continue;
-            const OutlineBands outline(items.points[c], box);
-            for (uint32_t j : candidates)
-                if (outline.Holds(items.points[j].front()) && outline.Holds(items.points[j].back()) &&
-                    outline.Holds(items.Mid(j))) {
-                    pairs.emplace_back(j, static_cast<uint32_t>(c));
-                    ++waitingFor[c];
+                    for (const uint32_t* j = grid.begin(cell); j != grid.end(cell); ++j) {
+                        const Items::Summary& inner = items.summary[*j];
+                        if (*j != c && Within(inner.bounds, box) && !(inner.closed && inner.bounds == box && *j > c)) {
+                            pairs.emplace_back(*j, static_cast<uint32_t>(c));
+                            ++waitingFor[c];
+                        }
+                    }
                 }
         }
-        std::sort(pairs.begin(), pairs.end());
         outlineStart.assign(n + 1, 0);
-        outlines.reserve(pairs.size());
-        for (const auto& [inner, outline] : pairs) {
-            ++outlineStart[inner + 1];
-            outlines.push_back(outline);
-        }
+        for (const auto& pair : pairs) ++outlineStart[pair.first + 1];
         for (size_t i = 1; i <= n; ++i) outlineStart[i] += outlineStart[i - 1];
+        outlines.resize(pairs.size());
+        std::vector<uint32_t> fill(outlineStart.begin(), outlineStart.end() - 1);
+        for (const auto& [inner, outline] : pairs) outlines[fill[inner]++] = outline;
     }
 };
 
-// The ends of the polylines not drawn yet, in a grid that is made anew as they thin out, so that a
-// search never walks far through empty cells. A polyline's ends can be searched once it may be
-// drawn (live).
-class EndIndex {
-public:
-    struct End {
-        PlotPoint at;
-        uint32_t item;
-        bool last; // the polyline is drawn backwards from this end
-    };
+// Where a polyline may be entered: an open one at either end, a closed one at any of a few of its
+// corners spread along it (the search then goes on to its nearest corner).
+struct Entry {
+    PlotPoint at;
+    uint32_t item;
+    uint32_t vertex;
+    bool reversed;
+};
 
-    explicit EndIndex(const Items& items) : live(items.size(), false), firstEnd(items.size() + 1)
+// The entries of the polylines not drawn yet, in a grid that is made anew as they thin out, so
+// that a search never walks far through empty cells. A polyline's entries are searched once it
+// may be drawn (live).
+class EntryIndex {
+public:
+    explicit EntryIndex(const Items& items) : live(items.size(), false), firstEntry(items.size() + 1)
     {
         for (size_t i = 0; i < items.size(); ++i) {
-            firstEnd[i] = static_cast<uint32_t>(ends.size());
-            ends.push_back(End{items.points[i].front(), static_cast<uint32_t>(i), false});
-            if (items.points[i].back() != items.points[i].front())
-                ends.push_back(End{items.points[i].back(), static_cast<uint32_t>(i), true});
+            firstEntry[i] = static_cast<uint32_t>(entries.size());
+            const Items::Summary& item = items.summary[i];
+            const uint32_t item32 = static_cast<uint32_t>(i);
+            if (item.closed) {
+                const size_t corners = items.points[i].size() - 1;
+                const size_t step = std::max<size_t>(1, corners / kClosedEntries);
+                for (size_t v = 0; v < corners; v += step)
+                    entries.push_back(Entry{items.points[i][v], item32, static_cast<uint32_t>(v), false});
+            } else {
+                entries.push_back(Entry{item.first, item32, 0, false});
+                if (item.last != item.first)
+                    entries.push_back(
+                        Entry{item.last, item32, static_cast<uint32_t>(items.points[i].size() - 1), true});
+            }
         }
-        firstEnd[items.size()] = static_cast<uint32_t>(ends.size());
-        gone.assign(ends.size(), false);
+        firstEntry[items.size()] = static_cast<uint32_t>(entries.size());
+        gone.assign(entries.size(), false);
+        slotOf.assign(entries.size(), 0);
         Rebuild();
     }
 
     void SetLive(uint32_t item)
     {
         live[item] = true;
-        for (uint32_t e = firstEnd[item]; e < firstEnd[item + 1]; ++e) {
-            ++liveInCell[grid->CellOfPoint(slotOf[e])];
-            ++liveEnds;
+        for (uint32_t e = firstEntry[item]; e < firstEntry[item + 1]; ++e) {
+            Slot& slot = slots[slotOf[e]];
+            slot.live = true;
+            ++liveInCell[slot.cell];
+            ++liveEntries;
         }
     }
 
     void Remove(uint32_t item)
     {
-        for (uint32_t e = firstEnd[item]; e < firstEnd[item + 1]; ++e) {
+        for (uint32_t e = firstEntry[item]; e < firstEntry[item + 1]; ++e) {
             gone[e] = true;
             ++goneSinceBuild;
-            if (!live[item]) continue;
-            --liveInCell[grid->CellOfPoint(slotOf[e])];
-            --liveEnds;
+            Slot& slot = slots[slotOf[e]];
+            if (!slot.live) continue;
+            slot.live = false;
+            --liveInCell[slot.cell];
+            --liveEntries;
         }
         live[item] = false;
-        if (goneSinceBuild * 4 > 3 * builtOn && builtOn > 64) Rebuild();
+        if (goneSinceBuild * 4 > 3 * slots.size() && slots.size() > 64) Rebuild();
     }
 
-    // The live end nearest to p; false when none is live.
-    bool Nearest(PlotPoint p, End& found) const
+    // The live entry nearest to p; false when none is live.
+    bool Nearest(PlotPoint p, Entry& found) const
     {
-        if (liveEnds == 0) return false;
+        if (liveEntries == 0) return false;
         const int column = grid->Column(p.x), row = grid->Row(p.y);
         const int reach = std::max({column, grid->Columns() - 1 - column, row, grid->Rows() - 1 - row});
         double best = -1;
-        for (int r = 0; r <= reach; ++r) {
-            const auto visit = [&](int c, int w) {
-                if (c < 0 || c >= grid->Columns() || w < 0 || w >= grid->Rows()) return;
-                const size_t cell = grid->Cell(c, w);
-                if (liveInCell[cell] == 0) return;
-                for (const uint32_t* s = grid->begin(cell); s != grid->end(cell); ++s) {
-                    const End& e = ends[slots[*s]];
-                    if (gone[slots[*s]] || !live[e.item]) continue;
-                    const double dx = static_cast<double>(e.at.x) - p.x, dy = static_cast<double>(e.at.y) - p.y;
-                    const double d = dx * dx + dy * dy;
-                    if (best < 0 || d < best) {
-                        best = d;
-                        found = e;
-                    }
+        uint32_t bestEntry = 0;
+        const auto visit = [&](int c, int w) {
+            if (c < 0 || c >= grid->Columns() || w < 0 || w >= grid->Rows()) return;
+            const size_t cell = grid->Cell(c, w);
+            if (liveInCell[cell] == 0) return;
+            for (uint32_t s = grid->Place(cell); s < grid->Place(cell + 1); ++s) {
+                const Slot& slot = slots[s];
+                if (!slot.live) continue;
+                const double dx = static_cast<double>(slot.at.x) - p.x, dy = static_cast<double>(slot.at.y) - p.y;
+                const double d = dx * dx + dy * dy;
+                if (best < 0 || d < best) {
+                    best = d;
+                    bestEntry = slot.entry;
                 }
-            };
+            }
+        };
+        for (int r = 0; r <= reach; ++r) {
             for (int c = column - r; c <= column + r; ++c) {
                 visit(c, row - r);
                 if (r > 0) visit(c, row + r);
@@ -284,42 +238,74 @@ public:
             const double nearestFurther = r * grid->Side();
             if (best >= 0 && nearestFurther * nearestFurther >= best) break;
         }
-        return best >= 0;
+        if (best < 0) return false;
+        found = entries[bestEntry];
+        return true;
     }
 
 private:
+    // A closed outline is entered at one of at most this many corners.
+    static constexpr size_t kClosedEntries = 16;
+
+    // An entry not gone when the grid was made, where the grid keeps it.
+    struct Slot {
+        PlotPoint at;
+        uint32_t entry;
+        uint32_t cell;
+        bool live;
+    };
+
     void Rebuild()
     {
-        slots.clear();
+        std::vector<uint32_t> kept;
         std::vector<PlotPoint> at;
-        for (size_t e = 0; e < ends.size(); ++e)
+        for (size_t e = 0; e < entries.size(); ++e)
             if (!gone[e]) {
-                slots.push_back(static_cast<uint32_t>(e));
-                at.push_back(ends[e].at);
+                kept.push_back(static_cast<uint32_t>(e));
+                at.push_back(entries[e].at);
             }
-        slotOf.assign(ends.size(), 0);
-        for (size_t s = 0; s < slots.size(); ++s) slotOf[slots[s]] = static_cast<uint32_t>(s);
         grid = std::make_unique<PointGrid>(at, 2.0);
+        // The slots lie cell after cell, as the grid lists them.
+        slots.resize(kept.size());
         liveInCell.assign(grid->CellCount(), 0);
-        for (size_t s = 0; s < slots.size(); ++s)
-            if (live[ends[slots[s]].item]) ++liveInCell[grid->CellOfPoint(s)];
-        builtOn = slots.size();
+        for (size_t cell = 0; cell < grid->CellCount(); ++cell)
+            for (const uint32_t* k = grid->begin(cell); k != grid->end(cell); ++k) {
+                const uint32_t e = kept[*k];
+                const uint32_t s = grid->Place(cell) + static_cast<uint32_t>(k - grid->begin(cell));
+                const bool isLive = live[entries[e].item];
+                slots[s] = Slot{entries[e].at, e, static_cast<uint32_t>(cell), isLive};
+                slotOf[e] = s;
+                if (isLive) ++liveInCell[cell];
+            }
         goneSinceBuild = 0;
     }
 
-    std::vector<End> ends;
-    std::vector<bool> live;         // by polyline
-    std::vector<uint32_t> firstEnd; // of a polyline: its ends in ends[firstEnd[i], firstEnd[i+1])
-    std::vector<bool> gone;         // by end
-    // The grid holds the ends not gone when it was made, by slot.
-    std::unique_ptr<PointGrid> grid;
-    std::vector<uint32_t> slots;  // slot -> end
-    std::vector<uint32_t> slotOf; // end -> slot
+    std::vector<Entry> entries;
+    std::vector<bool> live;           // by polyline
+    std::vector<uint32_t> firstEntry; // of a polyline: its entries in [firstEntry[i], firstEntry[i+1])
+    std::vector<bool> gone;           // by entry
+    std::unique_ptr<PointGrid> grid;  // the slots of a cell lie at its places
+    std::vector<Slot> slots;
+    std::vector<uint32_t> slotOf; // by entry
     std::vector<uint32_t> liveInCell;
-    size_t liveEnds = 0;
-    size_t builtOn = 0;
+    size_t liveEntries = 0;
     size_t goneSinceBuild = 0;
 };
+
+// The corner of a closed outline nearest to p.
+uint32_t NearestCorner(PointSpan outline, PlotPoint p)
+{
+    uint32_t best = 0;
+    double bestDistance = -1;
+    for (size_t v = 0; v + 1 < outline.size(); ++v) {
+        const double dx = static_cast<double>(outline[v].x) - p.x, dy = static_cast<double>(outline[v].y) - p.y;
+        if (bestDistance < 0 || dx * dx + dy * dy < bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = static_cast<uint32_t>(v);
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -345,23 +331,27 @@ std::vector<TravelStep> ShortTravelSteps(const CPolylineArray& block, PlotPoint 
         // A polyline without points sends nothing.
         if (points.empty()) continue;
         polylineOf.push_back(static_cast<uint32_t>(i));
-        items.points.push_back(points);
-        items.bounds.push_back(BoundsOf(points));
-        items.closed.push_back(points.size() >= 4 && points.front() == points.back());
+        items.Add(points);
     }
     std::vector<TravelStep> steps;
     if (items.size() == 0) return steps;
     steps.reserve(items.size());
 
     InsideFirst inside(items);
-    EndIndex index(items);
+    EntryIndex index(items);
     for (size_t i = 0; i < items.size(); ++i)
         if (inside.waitingFor[i] == 0) index.SetLive(static_cast<uint32_t>(i));
     PlotPoint pen = start;
-    EndIndex::End next;
+    Entry next;
     while (index.Nearest(pen, next)) {
-        steps.push_back(TravelStep{polylineOf[next.item], next.last});
-        pen = next.last ? items.points[next.item].front() : items.points[next.item].back();
+        const PointSpan points = items.points[next.item];
+        if (items.summary[next.item].closed) {
+            next.vertex = NearestCorner(points, pen);
+            pen = points[next.vertex];
+        } else {
+            pen = next.reversed ? points.front() : points.back();
+        }
+        steps.push_back(TravelStep{polylineOf[next.item], next.reversed, next.vertex});
         index.Remove(next.item);
         for (uint32_t k = inside.outlineStart[next.item]; k < inside.outlineStart[next.item + 1]; ++k)
             if (--inside.waitingFor[inside.outlines[k]] == 0) index.SetLive(inside.outlines[k]);
@@ -376,20 +366,20 @@ void OrderForShortTravel(CPolylineArray& block, PlotPoint start)
     std::vector<PlotPoint> run; // the polyline being put together, drawn without lifting the pen
     for (const TravelStep& step : steps) {
         const PointSpan points = block.Polylines()[step.polyline].Points();
-        const PlotPoint first = step.reversed ? points.back() : points.front();
+        const size_t n = points.size();
+        // The points in the order they are drawn: reversed, or a closed outline from its start
+        // corner round to it again.
+        const auto at = [&](size_t i) {
+            if (step.reversed) return points[n - 1 - i];
+            return step.start == 0 ? points[i] : points[(step.start + i) % (n - 1)];
+        };
         // A polyline that starts where the last one ended goes on from it with the pen down.
-        const bool joins = run.size() >= 2 && points.size() >= 2 && first == run.back();
+        const bool joins = run.size() >= 2 && n >= 2 && at(0) == run.back();
         if (!joins && !run.empty()) {
             out.AddPoints(run);
             run.clear();
         }
-        const size_t from = joins ? 1 : 0;
-        if (step.reversed) {
-            run.insert(run.end(), points.data(), points.data() + points.size() - from);
-            std::reverse(run.end() - static_cast<ptrdiff_t>(points.size() - from), run.end());
-        } else {
-            run.insert(run.end(), points.data() + from, points.data() + points.size());
-        }
+        for (size_t i = joins ? 1 : 0; i < n; ++i) run.push_back(at(i));
     }
     if (!run.empty()) out.AddPoints(run);
     block = std::move(out);

@@ -3,8 +3,9 @@
 // order; "shortest travel" reorders them for little pen-up travel:
 //
 //   - only within one block, starting where the pen was left;
-//   - the same segments, each drawn once: polylines are reordered and reversed, and one that
-//     starts exactly where the pen was put down last is drawn on without lifting it;
+//   - the same segments, each drawn once: polylines are reordered and reversed, a closed outline
+//     is drawn round from the corner nearest the pen, and a polyline that starts exactly where
+//     the last one ended is drawn on without lifting the pen;
 //   - a closed outline goes after everything that lies inside it, so that a cutter never frees a
 //     piece before its inner cuts are made.
 //
@@ -26,10 +27,12 @@ enum class TravelOrder {
 bool ParseTravelOrder(const std::string& name, TravelOrder& out);
 const char* TravelOrderName(TravelOrder order);
 
-// One polyline of a block in the shortest-travel order, by its index in the block.
+// One polyline of a block in the shortest-travel order, by its index in the block: drawn
+// backwards, or, for a closed outline, round from its corner start (0: as drawn).
 struct TravelStep {
     uint32_t polyline;
     bool reversed;
+    uint32_t start;
 };
 
 // The shortest-travel order of block's polylines from the pen at start; polylines without
@@ -44,11 +47,12 @@ class BlockOrderer {
 public:
     explicit BlockOrderer(TravelOrder chosen) : order(chosen) {}
 
+    // Whether Arrange moves anything: then a block's frame goes among its lines.
+    bool Reorders() const { return order == TravelOrder::kShortest; }
     // Orders a placed block from where the pen is; the as-drawn order leaves it as it is.
     void Arrange(CPolylineArray& block) const;
     // The pen went through the polylines of drawn and stays at the end of its last one.
     void Passed(const CPolylineArray& drawn);
-    void MovedTo(PlotPoint p) { pen = p; }
 
 private:
     TravelOrder order;

@@ -3,6 +3,7 @@
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
 #include "output/output_encoding.h"
+#include "output/travel_order.h"
 #include "readers/read_context.h"
 
 #include <memory>
@@ -33,6 +34,11 @@ void SetSerialDestination(wxConfigBase& store, int portNumber, const std::string
 // as the classic stream.
 EncodingChoice ReadEncodingChoice(wxConfigBase& store);
 void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice);
+
+// The order of each block's polylines, kept under "/Order" ("drawn" or "short") beside the
+// encoding. Missing or unknown values read as the order they were drawn in.
+TravelOrder ReadTravelOrder(wxConfigBase& store);
+void WriteTravelOrder(wxConfigBase& store, TravelOrder order);
 
 // Which reading the drawings get, kept under "/Reading" ("classic" or "extended") beside the
 // settings text, which stays as it is. Missing or unknown values read as the classic reading.

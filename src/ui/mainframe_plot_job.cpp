@@ -59,6 +59,7 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     channels.yieldEvents = [] { wxYieldIfNeeded(); };
     CPlotter plotter(channels);
     plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
+    plotter.SetOrder(vellum::ReadTravelOrder(*wxConfigBase::Get()));
 
     // The settings as they are now hold for the whole job, whatever happens while it yields.
     const PlotterSettings settings = uiContext.GetSettings();
@@ -86,6 +87,7 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     GetPlotItems(items);
     CPlotter plotter;
     plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
+    plotter.SetOrder(vellum::ReadTravelOrder(*wxConfigBase::Get()));
     const vellum::PlotJobResult result =
         vellum::PlotToFile(uiContext.GetSettings(), std::string(path.fn_str()), items, plotter,
                            ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
