@@ -4,7 +4,6 @@
 #include "model/orientation.h"
 #include "model/units.h"
 #include "output/plotter.h"
-#include "output/polyline_plot.h"
 #include "output/travel_order.h"
 #include "readers/file_buffer.h"
 
@@ -317,9 +316,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
                 plotter.DrawTo(b.maxX, b.maxY);
                 plotter.DrawTo(b.minX, b.maxY);
             }
-            orderer.Arrange(block);
-            PlotDrawing(block, plotter);
-            orderer.Passed(block);
+            orderer.Plot(block, plotter);
             plotter.Flush();
             block.Clear();
         }

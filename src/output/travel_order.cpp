@@ -1,5 +1,8 @@
 #include "output/travel_order.h"
 
+#include "output/plotter.h"
+#include "output/polyline_plot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -58,7 +61,13 @@ public:
 
     int Columns() const { return columns; }
     int Rows() const { return rows; }
-    double Side() const { return side; }
+    // How far p lies at least from every cell more than r cells from the cell (column, row).
+    double Clearance(PlotPoint p, int column, int row, int r) const
+    {
+        const double left = p.x - (originX + (column - r) * side), right = originX + (column + r + 1) * side - p.x;
+        const double below = p.y - (originY + (row - r) * side), above = originY + (row + r + 1) * side - p.y;
+        return std::max(0.0, std::min({left, right, below, above}));
+    }
     int Column(int32_t x) const { return Clamp((static_cast<double>(x) - originX) / side, columns); }
     int Row(int32_t y) const { return Clamp((static_cast<double>(y) - originY) / side, rows); }
     size_t Cell(int column, int row) const { return static_cast<size_t>(row) * columns + column; }
@@ -142,9 +151,11 @@ struct InsideFirst {
 // corners spread along it (the search then goes on to its nearest corner).
 struct Entry {
     PlotPoint at;
+    PlotPoint exit; // where an open polyline leaves the pen
     uint32_t item;
     uint32_t vertex;
     bool reversed;
+    bool closed;
 };
 
 // The entries of the polylines not drawn yet, in a grid that is made anew as they thin out, so
@@ -152,7 +163,7 @@ struct Entry {
 // may be drawn (live).
 class EntryIndex {
 public:
-    explicit EntryIndex(const Items& items) : live(items.size(), false), firstEntry(items.size() + 1)
+    explicit EntryIndex(const Items& items) : live(items.size(), 0), firstEntry(items.size() + 1)
     {
         for (size_t i = 0; i < items.size(); ++i) {
             firstEntry[i] = static_cast<uint32_t>(entries.size());
@@ -161,17 +172,19 @@ public:
             if (item.closed) {
                 const size_t corners = items.points[i].size() - 1;
                 const size_t step = std::max<size_t>(1, corners / kClosedEntries);
-                for (size_t v = 0; v < corners; v += step)
-                    entries.push_back(Entry{items.points[i][v], item32, static_cast<uint32_t>(v), false});
+                for (size_t v = 0; v < corners; v += step) {
+                    const PlotPoint corner = items.points[i][v];
+                    entries.push_back(Entry{corner, corner, item32, static_cast<uint32_t>(v), false, true});
+                }
             } else {
-                entries.push_back(Entry{item.first, item32, 0, false});
+                entries.push_back(Entry{item.first, item.last, item32, 0, false, false});
                 if (item.last != item.first)
-                    entries.push_back(
-                        Entry{item.last, item32, static_cast<uint32_t>(items.points[i].size() - 1), true});
+                    entries.push_back(Entry{item.last, item.first, item32,
+                                            static_cast<uint32_t>(items.points[i].size() - 1), true, false});
             }
         }
         firstEntry[items.size()] = static_cast<uint32_t>(entries.size());
-        gone.assign(entries.size(), false);
+        gone.assign(entries.size(), 0);
         slotOf.assign(entries.size(), 0);
         Rebuild();
     }
@@ -209,7 +222,6 @@ public:
         const int column = grid->Column(p.x), row = grid->Row(p.y);
         const int reach = std::max({column, grid->Columns() - 1 - column, row, grid->Rows() - 1 - row});
         double best = -1;
-        uint32_t bestEntry = 0;
         const auto visit = [&](int c, int w) {
             if (c < 0 || c >= grid->Columns() || w < 0 || w >= grid->Rows()) return;
             const size_t cell = grid->Cell(c, w);
@@ -217,11 +229,12 @@ public:
             for (uint32_t s = grid->Place(cell); s < grid->Place(cell + 1); ++s) {
                 const Slot& slot = slots[s];
                 if (!slot.live) continue;
-                const double dx = static_cast<double>(slot.at.x) - p.x, dy = static_cast<double>(slot.at.y) - p.y;
+                const double dx = static_cast<double>(slot.entry.at.x) - p.x;
+                const double dy = static_cast<double>(slot.entry.at.y) - p.y;
                 const double d = dx * dx + dy * dy;
                 if (best < 0 || d < best) {
                     best = d;
-                    bestEntry = slot.entry;
+                    found = slot.entry;
                 }
             }
         };
@@ -234,13 +247,10 @@ public:
                 visit(column - r, w);
                 visit(column + r, w);
             }
-            // Every cell further out lies at least r cells away.
-            const double nearestFurther = r * grid->Side();
-            if (best >= 0 && nearestFurther * nearestFurther >= best) break;
+            const double clearance = grid->Clearance(p, column, row, r);
+            if (best >= 0 && clearance * clearance >= best) break;
         }
-        if (best < 0) return false;
-        found = entries[bestEntry];
-        return true;
+        return best >= 0;
     }
 
 private:
@@ -249,8 +259,7 @@ private:
 
     // An entry not gone when the grid was made, where the grid keeps it.
     struct Slot {
-        PlotPoint at;
-        uint32_t entry;
+        Entry entry;
         uint32_t cell;
         bool live;
     };
@@ -273,7 +282,7 @@ private:
                 const uint32_t e = kept[*k];
                 const uint32_t s = grid->Place(cell) + static_cast<uint32_t>(k - grid->begin(cell));
                 const bool isLive = live[entries[e].item];
-                slots[s] = Slot{entries[e].at, e, static_cast<uint32_t>(cell), isLive};
+                slots[s] = Slot{entries[e], static_cast<uint32_t>(cell), isLive};
                 slotOf[e] = s;
                 if (isLive) ++liveInCell[cell];
             }
@@ -281,9 +290,9 @@ private:
     }
 
     std::vector<Entry> entries;
-    std::vector<bool> live;           // by polyline
+    std::vector<uint8_t> live;        // by polyline
     std::vector<uint32_t> firstEntry; // of a polyline: its entries in [firstEntry[i], firstEntry[i+1])
-    std::vector<bool> gone;           // by entry
+    std::vector<uint8_t> gone;        // by entry
     std::unique_ptr<PointGrid> grid;  // the slots of a cell lie at its places
     std::vector<Slot> slots;
     std::vector<uint32_t> slotOf; // by entry
@@ -344,12 +353,12 @@ std::vector<TravelStep> ShortTravelSteps(const CPolylineArray& block, PlotPoint 
     PlotPoint pen = start;
     Entry next;
     while (index.Nearest(pen, next)) {
-        const PointSpan points = items.points[next.item];
-        if (items.summary[next.item].closed) {
+        if (next.closed) {
+            const PointSpan points = items.points[next.item];
             next.vertex = NearestCorner(points, pen);
             pen = points[next.vertex];
         } else {
-            pen = next.reversed ? points.front() : points.back();
+            pen = next.exit;
         }
         steps.push_back(TravelStep{polylineOf[next.item], next.reversed, next.vertex});
         index.Remove(next.item);
@@ -359,30 +368,69 @@ std::vector<TravelStep> ShortTravelSteps(const CPolylineArray& block, PlotPoint 
     return steps;
 }
 
-void OrderForShortTravel(CPolylineArray& block, PlotPoint start)
+namespace {
+
+// Hands visit(point, penDown) every point the steps send, in turn: each polyline reversed or
+// from its start corner as the step says, the first point of each a move, except where it starts
+// exactly where the last one ended: that one goes on from it with the pen down.
+template <typename Visit>
+void WalkSteps(const CPolylineArray& block, const std::vector<TravelStep>& steps, Visit visit)
 {
-    const std::vector<TravelStep> steps = ShortTravelSteps(block, start);
-    CPolylineArray out;
-    std::vector<PlotPoint> run; // the polyline being put together, drawn without lifting the pen
+    PlotPoint last;
+    size_t run = 0; // points since the last move
     for (const TravelStep& step : steps) {
         const PointSpan points = block.Polylines()[step.polyline].Points();
         const size_t n = points.size();
-        // The points in the order they are drawn: reversed, or a closed outline from its start
-        // corner round to it again.
-        const auto at = [&](size_t i) {
-            if (step.reversed) return points[n - 1 - i];
-            return step.start == 0 ? points[i] : points[(step.start + i) % (n - 1)];
+        const PlotPoint first = step.reversed ? points.back() : points[step.start];
+        const bool joins = run >= 2 && n >= 2 && first == last;
+        if (!joins) run = 0;
+        const auto send = [&](PlotPoint p) {
+            visit(p, run > 0);
+            last = p;
+            ++run;
         };
-        // A polyline that starts where the last one ended goes on from it with the pen down.
-        const bool joins = run.size() >= 2 && n >= 2 && at(0) == run.back();
-        if (!joins && !run.empty()) {
+        const size_t from = joins ? 1 : 0;
+        if (step.reversed) {
+            for (size_t i = n - from; i-- > 0;) send(points[i]);
+        } else {
+            // A closed outline goes round from its start corner to it again.
+            for (size_t i = step.start + from; i < n; ++i) send(points[i]);
+            for (size_t i = 1; i <= step.start && step.start > 0; ++i) send(points[i]);
+        }
+    }
+}
+
+} // namespace
+
+void OrderForShortTravel(CPolylineArray& block, PlotPoint start)
+{
+    CPolylineArray out;
+    std::vector<PlotPoint> run; // the polyline being put together
+    WalkSteps(block, ShortTravelSteps(block, start), [&](PlotPoint p, bool penDown) {
+        if (!penDown && !run.empty()) {
             out.AddPoints(run);
             run.clear();
         }
-        for (size_t i = joins ? 1 : 0; i < n; ++i) run.push_back(at(i));
-    }
+        run.push_back(p);
+    });
     if (!run.empty()) out.AddPoints(run);
     block = std::move(out);
+}
+
+void BlockOrderer::Plot(const CPolylineArray& block, CPlotter& plotter)
+{
+    if (order == TravelOrder::kAsDrawn) {
+        PlotDrawing(block, plotter);
+        Passed(block);
+        return;
+    }
+    WalkSteps(block, ShortTravelSteps(block, pen), [&](PlotPoint p, bool penDown) {
+        if (penDown)
+            plotter.DrawTo(p.x, p.y);
+        else
+            plotter.MoveTo(p.x, p.y);
+        pen = p;
+    });
 }
 
 void BlockOrderer::Arrange(CPolylineArray& block) const

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class CPlotter;
+
 namespace vellum {
 
 enum class TravelOrder {
@@ -51,6 +53,9 @@ public:
     bool Reorders() const { return order == TravelOrder::kShortest; }
     // Orders a placed block from where the pen is; the as-drawn order leaves it as it is.
     void Arrange(CPolylineArray& block) const;
+    // Sends a placed block to the plotter in the chosen order, as PlotDrawing does, and follows
+    // the pen through it.
+    void Plot(const CPolylineArray& block, CPlotter& plotter);
     // The pen went through the polylines of drawn and stays at the end of its last one.
     void Passed(const CPolylineArray& drawn);
 
