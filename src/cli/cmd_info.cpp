@@ -2,8 +2,13 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "model/units.h"
+#include "output/plot_estimate.h"
 #include "readers/extended/passed_over.h"
+#include "store/user_store.h"
 
+#include <wx/config.h>
+
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,12 +20,17 @@ namespace {
 const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mirror] [SETTINGS OPTIONS] FILE...\n"
                                        "Prints one line per file, fields separated by tabs:\n"
                                        "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
+                                       "  paper_mm=L pen_down_m=D pen_up_m=U lifts=K stream_bytes=Z\n"
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
-                                       "the origin. A file that cannot be read prints NAME error=cannot read.\n"
-                                       "With the classic reading a last field passed_over=NAMES lists what only\n"
-                                       "the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n\n"
+                                       "the origin; the last five are what plotting all its blocks would take\n"
+                                       "with the settings, the user's output encoding and the order. A file that\n"
+                                       "cannot be read prints NAME error=cannot read. With the classic reading a\n"
+                                       "last field passed_over=NAMES lists what only the extended reading draws\n"
+                                       "(e.g. PE,SC or LWPOLYLINE,INSERT).\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
-                                       "  --mirror            mirror the drawings top to bottom\n") +
+                                       "  --mirror            mirror the drawings top to bottom\n"
+                                       "  --order drawn|short the order of each block's lines the estimate takes\n"
+                                       "                      (default: the user's choice)\n") +
                            kSettingsOptionsUsage;
 
 } // namespace
@@ -29,7 +39,7 @@ int RunInfo(const CommandArgsList& args)
 {
     CommandArgs options;
     std::string error;
-    if (!ParseCommandArgs(args, CommandSpec{}, options, error)) return UsageError(kUsage.c_str(), error);
+    if (!ParseCommandArgs(args, CommandSpec{{}, {"--order"}}, options, error)) return UsageError(kUsage.c_str(), error);
     if (options.help) {
         std::fputs(kUsage.c_str(), stdout);
         return 0;
@@ -37,6 +47,12 @@ int RunInfo(const CommandArgsList& args)
     if (options.files.empty()) return UsageError(kUsage.c_str(), "no file given");
     Session session;
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
+
+    std::string orderName;
+    for (const auto& [option, value] : options.values) orderName = value;
+    TravelOrder order = TravelOrder::kAsDrawn;
+    if (!ResolveOrder(orderName, order, error)) return UsageError(kUsage.c_str(), error);
+    const EncodingChoice encoding = ReadEncodingChoice(*OpenUserStore());
 
     const PlotterSettings& settings = session.Settings();
     int status = 0;
@@ -66,6 +82,20 @@ int RunInfo(const CommandArgsList& args)
         std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld", name.c_str(),
                     blocks, strips, perStrip, static_cast<int>(UnitsToMillimetres(extentX, settings.resolution)),
                     static_cast<int>(UnitsToMillimetres(extentY, settings.resolution)), drawing.GetCount(), points);
+        // The drawing is already turned and at the origin, so the job takes it as it is.
+        const auto handOver = [&drawing](const std::string&, CPolylineArray& d) {
+            d = std::move(drawing);
+            return true;
+        };
+        const PlotEstimate estimate =
+            blocks > 0 ? EstimatePlot(settings, {PlotItem{path, 0, blocks - 1}}, handOver, encoding, order)
+                       : PlotEstimate{};
+        std::printf("\tpaper_mm=%lld\tpen_down_m=%.2f\tpen_up_m=%.2f\tlifts=%lld\tstream_bytes=%llu",
+                    static_cast<long long>(std::llround(
+                        UnitsToMetres(static_cast<double>(estimate.paperUnits), settings.resolution) * 1000)),
+                    UnitsToMetres(estimate.penDownUnits, settings.resolution),
+                    UnitsToMetres(estimate.penUpUnits, settings.resolution), static_cast<long long>(estimate.lifts),
+                    static_cast<unsigned long long>(estimate.streamBytes));
         if (!passedOver.empty()) std::printf("\tpassed_over=%s", JoinNames(passedOver).c_str());
         std::putchar('\n');
     }

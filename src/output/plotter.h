@@ -86,6 +86,8 @@ public:
     // The order in which the plot job sends each block's polylines; Open keeps it.
     void SetOrder(vellum::TravelOrder chosen) { travelOrder = chosen; }
     vellum::TravelOrder Order() const { return travelOrder; }
+    // Told of every point once the channel has taken its command (for estimates).
+    void SetPointWatcher(std::function<void(bool penDown, int32_t x, int32_t y)> watch) { watcher = std::move(watch); }
 
     // Drops the plot data still queued in the operating system. A command the drop cut in two is
     // owed: the next Send completes it first, so the plotter never reads two commands run together.
@@ -151,6 +153,7 @@ private:
     // where the pen was last sent (after compensation).
     vellum::EncodingChoice encodingChoice;
     vellum::TravelOrder travelOrder = vellum::TravelOrder::kAsDrawn;
+    std::function<void(bool penDown, int32_t x, int32_t y)> watcher;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;
     bool positioned = false; // the last point was sent, so the next can be relative to it
