@@ -2,6 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "output/plot_job.h"
+#include "output/plot_pace.h"
 #include "output/plotter.h"
 #include "store/user_store.h"
 
@@ -210,6 +211,7 @@ public:
     bool SetPointIndex(int i) override { return Set(point, i); }
 
     void SetDestination(const std::string& where) override { std::fprintf(stderr, "plotting to %s\n", where.c_str()); }
+    void SetTimeLeft(int64_t seconds) override { left = "  left " + DurationText(seconds); }
 
     bool PlotterHeld(uint64_t heldMs, bool ending) override
     {
@@ -249,8 +251,8 @@ private:
         const auto now = std::chrono::steady_clock::now();
         // The point counter changes thousands of times a second; the line is redrawn ten times.
         if (changed && (&field != &point || now - lastDrawn >= std::chrono::milliseconds(100) || point == pointCount)) {
-            std::fprintf(stderr, "\r%s  file %d/%d  block %d/%d  point %d/%d   ", name.c_str(), file, fileCount, block,
-                         blockCount, point, pointCount);
+            std::fprintf(stderr, "\r%s  file %d/%d  block %d/%d  point %d/%d%s   ", name.c_str(), file, fileCount,
+                         block, blockCount, point, pointCount, left.c_str());
             lastDrawn = now;
             drawn = true;
         }
@@ -258,6 +260,7 @@ private:
     }
 
     std::string name;
+    std::string left; // the time left, once it is known
     int fileCount = 0, file = 0, blockCount = 0, block = 0, pointCount = 0, point = 0;
     std::chrono::steady_clock::time_point lastDrawn;
     bool drawn = false;
@@ -351,7 +354,8 @@ int RunPlot(const CommandArgsList& args)
         plotter.SetEncoding(encoding);
         plotter.SetOrder(order);
         TerminalProgress progress(options.waitLimitSeconds);
-        result = PlotToDevice(settings, items, plotter, progress, load, nullptr);
+        PacedProgress paced(progress, SystemClock());
+        result = PlotToDevice(settings, items, plotter, paced, load, nullptr);
         progress.End();
         limitReached = progress.LimitReached();
     }
