@@ -70,7 +70,10 @@ TravelOrder ReadTravelOrder(wxConfigBase& store)
     return order;
 }
 
-void WriteTravelOrder(wxConfigBase& store, TravelOrder order) { store.Write("/Order", wxString(TravelOrderName(order))); }
+void WriteTravelOrder(wxConfigBase& store, TravelOrder order)
+{
+    store.Write("/Order", wxString(TravelOrderName(order)));
+}
 
 Reading ReadStoredReading(wxConfigBase& store)
 {

@@ -109,7 +109,7 @@ private:
     wxStaticText* destinationText;
     wxChoice* encodingChoice;
     wxChoice* peBaseChoice;
-    wxChoice* orderChoice; // the order of each block's lines
+    wxChoice* orderChoice;    // the order of each block's lines
     wxCheckBox* readingCheck; // the extended reading of drawings
     // Serial port destinations changed in this dialog, written to the store on OK.
     std::map<int, std::string> changedDestinations;

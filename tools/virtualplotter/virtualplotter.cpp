@@ -12,6 +12,13 @@
 // reading, and vanishes with a reset.
 // With --stats-every it also rewrites its figures while it runs, so a test can wait for a number
 // of bytes or a hold to have happened instead of guessing how long that takes.
+// With --mechanics (or any of --pen-speed, --travel-speed, --lift-ms) it moves like a pen
+// plotter: it takes a command out of its buffer only once it has carried out the one before, at
+// the pen's speeds and lift time (defaults of a mid-range pen plotter: 400 mm/s down, 600 mm/s
+// up, 30 ms a lift or drop, 0.025 mm a step), so the buffer fills, XOFF holds the sender and the
+// job on the line takes the time the plot takes; plot_seconds is that time, from the first byte
+// to the last command done. The figures always give the pen's travel down and up and its lifts.
+#include "pen_mechanics.h"
 #include "plot_render.h"
 
 #include <algorithm>
@@ -48,17 +55,20 @@ struct Options {
     long statsEveryMs = 0; // also while running, this often; 0: only at the stop
     std::string png;
     int pngWidth = 1600, pngHeight = 600;
-    long holdAt = -1;    // bytes received before the line is held on purpose; -1: never
-    double holdFor = -1; // seconds that hold lasts; negative: until stopped
-    long vanishAt = -1;  // bytes received before the plotter's end of the line goes away; -1: never
-    long tcpPort = -1;   // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
+    long holdAt = -1;       // bytes received before the line is held on purpose; -1: never
+    double holdFor = -1;    // seconds that hold lasts; negative: until stopped
+    long vanishAt = -1;     // bytes received before the plotter's end of the line goes away; -1: never
+    long tcpPort = -1;      // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
+    bool mechanics = false; // carry out the commands at the pace below, instead of the plot rate
+    PenPace pace;
 };
 
 const char* const kUsage =
     "Usage: virtualplotter [--baud N] [--buffer BYTES] [--plot-rate BYTES_PER_S] [--record FILE]\n"
     "                      [--stats FILE [--stats-every MS]] [--png FILE [--png-size WxH]]\n"
     "                      [--hold-at BYTES --hold-for SECONDS|forever] [--vanish-at BYTES]\n"
-    "                      [--tcp PORT]\n";
+    "                      [--tcp PORT]\n"
+    "                      [--mechanics] [--pen-speed MM_PER_S] [--travel-speed MM_PER_S] [--lift-ms MS]\n";
 
 bool ParseOptions(int argc, char** argv, Options& o)
 {
@@ -86,7 +96,16 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.vanishAt = std::atol(argv[++i]);
         else if (a == "--tcp" && hasValue)
             o.tcpPort = std::atol(argv[++i]);
-        else if (a == "--png-size" && hasValue) {
+        else if (a == "--mechanics")
+            o.mechanics = true;
+        else if ((a == "--pen-speed" || a == "--travel-speed" || a == "--lift-ms") && hasValue) {
+            const double v = std::atof(argv[++i]);
+            if (!(v > 0 || (a == "--lift-ms" && v == 0))) return false;
+            (a == "--pen-speed"      ? o.pace.penMmPerS
+             : a == "--travel-speed" ? o.pace.travelMmPerS
+                                     : o.pace.liftSeconds) = a == "--lift-ms" ? v / 1000 : v;
+            o.mechanics = true;
+        } else if (a == "--png-size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.pngWidth, &o.pngHeight) != 2) return false;
         } else if (a == "--hold-for" && hasValue) {
             const std::string v = argv[++i];
@@ -111,7 +130,8 @@ double Seconds()
 class Plotter {
 public:
     explicit Plotter(const Options& o)
-        : options(o), byteRate(double(o.baud) / 10.0), high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4)
+        : options(o), byteRate(double(o.baud) / 10.0), high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4),
+          pen(o.pace)
     {}
 
     bool OpenLine(std::string& device) { return options.tcpPort >= 0 ? Listen(device) : OpenPty(device); }
@@ -165,7 +185,9 @@ public:
             const double dt = now - last;
             last = now;
             if (master < 0 && listener >= 0 && !vanished) master = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
-            if (options.plotRate > 0)
+            if (options.mechanics)
+                buffered = double(received.size() - CarryOut(now));
+            else if (options.plotRate > 0)
                 buffered = std::max(0.0, buffered - dt * double(options.plotRate));
             else
                 buffered = 0;
@@ -210,6 +232,8 @@ public:
             out.write(received.data(), std::streamsize(received.size()));
             if (!out) ok = CannotWrite(options.record);
         }
+        // What is left in the buffer is still carried out, for the figures.
+        CarryOut(Seconds(), true);
         const std::string figures = Figures(received.size(), measuredBytes, measuredLast, Seconds());
         if (options.stats.empty())
             std::fputs(figures.c_str(), stderr);
@@ -222,6 +246,25 @@ public:
     }
 
 private:
+    // Carries out the buffered commands whose turn has come by now, or all of them; returns the
+    // bytes done. A command that arrives while the pen is idle starts at once, one that waited
+    // starts when the one before it is done.
+    size_t CarryOut(double now, bool all = false)
+    {
+        while (all || doneUntil <= now) {
+            const size_t end = received.find(';', executed);
+            if (end == std::string::npos) {
+                idle = true;
+                break;
+            }
+            const double start = idle ? std::max(now, doneUntil) : doneUntil;
+            idle = false;
+            doneUntil = start + pen.Execute(received.substr(executed, end - executed));
+            executed = end + 1;
+        }
+        return executed;
+    }
+
     // Says which file could not be written and the system's reason; false, for the exit status.
     static bool CannotWrite(const std::string& path)
     {
@@ -244,9 +287,15 @@ private:
         if (holding) count(holdStart, now);
         const double open = span - heldInSpan;
         const double busy = open > 0 ? 100.0 * double(measured) / (byteRate * open) : 0.0;
-        char line[256];
-        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%%\n",
-                      total, xoffs, span, held, std::min(busy, 100.0));
+        char line[384];
+        int n = std::snprintf(line, sizeof line,
+                              "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%% pen_down_m=%.3f "
+                              "pen_up_m=%.3f lifts=%ld",
+                              total, xoffs, span, held, std::min(busy, 100.0), pen.PenDownMm() / 1000,
+                              pen.PenUpMm() / 1000, pen.Lifts());
+        if (options.mechanics && total > 0)
+            n += std::snprintf(line + n, sizeof line - size_t(n), " plot_seconds=%.3f", doneUntil - firstByte);
+        std::snprintf(line + n, sizeof line - size_t(n), "\n");
         return line;
     }
 
@@ -366,6 +415,11 @@ private:
     bool faultHeld = false, faultDone = false, vanished = false;
     double releaseAt = 0;
     std::string received;
+    // The pen and how far it has come through what was received.
+    PenMechanics pen;
+    size_t executed = 0;
+    double doneUntil = 0;
+    bool idle = true;
     double firstByte = 0, lastByte = 0;
     size_t measuredBytes = 0;
     double measuredLast = 0;
