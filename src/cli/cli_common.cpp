@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include "readers/extended/garment_pattern.h"
+#include "readers/extended/passed_over.h"
 #include "readers/file_buffer.h"
 
 #include <algorithm>
@@ -57,15 +59,41 @@ int UsageError(const char* usage, const std::string& message)
 
 bool Session::Open(const SettingsOptions& options, std::string& error)
 {
-    return ResolveSettings(options, settings, error) && ResolveReading(options, reading, error) &&
-           LoadFont(options, font, error);
+    garmentSize = options.size;
+    if (!(ResolveSettings(options, settings, error) && ResolveReading(options, reading, error) &&
+          LoadFont(options, font, error)))
+        return false;
+    if (!garmentSize.empty() && reading == Reading::Classic)
+        std::fprintf(stderr, "vellum-plot: --size keeps one size of a garment pattern only with --reading extended; "
+                             "the classic reading draws every piece\n");
+    return true;
 }
+
+namespace {
+
+// A size the pattern lacks leaves only its pieces that name no size: said, not left to be found
+// on the paper.
+void WarnOfMissingSize(const std::string& path, const ReadContext& context)
+{
+    if (context.garmentSize.empty() || context.reading != Reading::Extended ||
+        DrawingFileKind(path) != DrawingKind::kDxf)
+        return;
+    const GarmentPattern pattern = ScanGarmentPattern(path);
+    const std::vector<std::string> sizes = pattern.Sizes();
+    if (!pattern.Recognised() || std::find(sizes.begin(), sizes.end(), context.garmentSize) != sizes.end()) return;
+    std::fprintf(stderr,
+                 "vellum-plot: %s has no size %s (its sizes: %s); only its pieces that name no size are drawn\n",
+                 path.c_str(), context.garmentSize.c_str(), sizes.empty() ? "none" : JoinNames(sizes).c_str());
+}
+
+} // namespace
 
 bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
                  CPolylineArray& drawing, std::vector<std::string>* passedOver)
 {
     ReadContext context = session.Context();
     context.passedOver = passedOver;
+    WarnOfMissingSize(path, context);
     return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
 }
 

@@ -43,10 +43,16 @@ class Session {
 public:
     bool Open(const SettingsOptions& options, std::string& error);
     const PlotterSettings& Settings() const { return settings; }
-    ReadContext Context() const { return ReadContext{&font, settings.resolution, reading}; }
+    ReadContext Context() const
+    {
+        ReadContext context{&font, settings.resolution, reading};
+        context.garmentSize = garmentSize;
+        return context;
+    }
 
 private:
     PlotterSettings settings;
+    std::string garmentSize;
     CSHX font;
     Reading reading = Reading::Classic;
 };

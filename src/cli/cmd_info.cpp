@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "model/units.h"
 #include "output/plot_estimate.h"
+#include "readers/extended/garment_pattern.h"
 #include "readers/extended/passed_over.h"
 #include "store/user_store.h"
 
@@ -26,12 +27,20 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "with the settings, the user's output encoding and the order. A file that\n"
                                        "cannot be read prints NAME error=cannot read. With the classic reading a\n"
                                        "last field passed_over=NAMES lists what only the extended reading draws\n"
-                                       "(e.g. PE,SC or LWPOLYLINE,INSERT).\n\n"
+                                       "(e.g. PE,SC or LWPOLYLINE,INSERT). With the extended reading a garment\n"
+                                       "pattern (AAMA or ASTM DXF) ends with units=mm|inch pieces=N sizes=S1,S2,...\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
                                        "  --mirror            mirror the drawings top to bottom\n"
                                        "  --order drawn|short the order of each block's lines the estimate takes\n"
                                        "                      (default: the user's choice)\n") +
                            kSettingsOptionsUsage;
+
+void PrintGarmentPattern(const GarmentPattern& pattern)
+{
+    if (!pattern.Recognised()) return;
+    std::printf("\tunits=%s\tpieces=%d\tsizes=%s", GarmentUnitsName(pattern).c_str(), pattern.Pieces(),
+                JoinNames(pattern.Sizes()).c_str());
+}
 
 } // namespace
 
@@ -59,12 +68,13 @@ int RunInfo(const CommandArgsList& args)
     for (const std::string& path : options.files) {
         const std::string name = BaseName(path);
         // What the classic reading leaves out that the extended one would draw. The HP-GL reader
-        // names it in its own pass; a DXF file is looked through before it is read, so the file
-        // and the drawing are never held at once.
+        // names it in its own pass; a DXF file is looked through before it is read, for that and for
+        // the pieces of a garment pattern, so the file and the drawing are never held at once.
         const bool classic = session.Context().reading == Reading::Classic;
         const bool dxf = DrawingFileKind(path) == DrawingKind::kDxf;
         std::vector<std::string> passedOver;
         if (classic && dxf) passedOver = ClassicPassesOver(path, true);
+        const GarmentPattern garment = !classic && dxf ? ScanGarmentPattern(path) : GarmentPattern{};
         CPolylineArray drawing;
         if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
                          classic && !dxf ? &passedOver : nullptr)) {
@@ -97,6 +107,7 @@ int RunInfo(const CommandArgsList& args)
                     UnitsToMetres(estimate.penUpUnits, settings.resolution), static_cast<long long>(estimate.lifts),
                     static_cast<unsigned long long>(estimate.streamBytes));
         if (!passedOver.empty()) std::printf("\tpassed_over=%s", JoinNames(passedOver).c_str());
+        PrintGarmentPattern(garment);
         std::putchar('\n');
     }
     return status;

@@ -26,7 +26,9 @@ const char* const kSettingsOptionsUsage =
     "  --reading classic|extended\n"
     "                      how drawings are read: classic (the default) or extended, which also\n"
     "                      reads HP-GL/2 and DXF from other CAD programs (default: the reading the\n"
-    "                      desktop program stores for the user)\n";
+    "                      desktop program stores for the user)\n"
+    "  --size NAME         draw only the pieces of that size of a garment pattern (AAMA or\n"
+    "                      ASTM DXF, extended reading) and those that name no size\n";
 
 bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options, std::string& error)
 {
@@ -38,6 +40,8 @@ bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, Setting
         single = &options.fontPath;
     else if (arg == "--reading")
         single = &options.reading;
+    else if (arg == "--size")
+        single = &options.size;
     else if (arg != "--set")
         return false;
     if (i + 1 >= args.size()) {

@@ -17,6 +17,7 @@ struct SettingsOptions {
     std::vector<std::string> assignments; // --set NAME=VALUE, applied in the order given
     std::string fontPath;                 // --font PATH
     std::string reading;                  // --reading classic|extended
+    std::string size;                     // --size NAME: that size's pieces of a garment pattern
 };
 
 // The lines that describe these options in every command's usage text.

@@ -25,6 +25,9 @@ struct ReadContext {
     // When given, the classic HP-GL reading adds to it, in the order first met, the names of what
     // it passes over that the extended reading would draw ("PE", "SC", "PR", "arcs").
     std::vector<std::string>* passedOver = nullptr;
+    // The extended reading of a garment pattern with pieces in several sizes draws only the pieces
+    // of this size (and those that name none); empty: all of them.
+    std::string garmentSize = {};
 };
 
 namespace vellum {

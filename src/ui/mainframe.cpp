@@ -1,6 +1,7 @@
 #include "ui/mainframe.h"
 
 #include "readers/drawing_loader.h"
+#include "readers/extended/garment_pattern.h"
 #include "readers/extended/passed_over.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
@@ -340,14 +341,37 @@ void CMainFrame::ShowCursorPosition(float x, float y, float zoom)
     statusBar->SetStatusText(wxString::Format("%.4f:1", zoom), 3);
 }
 
+namespace {
+
+// What the classic reading, which takes DXF units as millimetres, gets wrong in a garment pattern.
+wxString GarmentPatternHint(const vellum::GarmentPattern& pattern)
+{
+    if (!pattern.Recognised()) return wxString();
+    const bool inches = pattern.InInches(), holes = pattern.DrillHoles() > 0;
+    if (inches && holes)
+        return _("Drawn in inches: the classic reading draws this garment pattern 25.4 times too small and leaves "
+                 "out its drill holes. Tick \"Read drawings from other CAD programs\" in the plotter settings to "
+                 "draw it at its true size.");
+    if (inches)
+        return _("Drawn in inches: the classic reading draws this garment pattern 25.4 times too small. Tick \"Read "
+                 "drawings from other CAD programs\" in the plotter settings to draw it at its true size.");
+    if (holes)
+        return _("Drill holes: the classic reading leaves out the drill holes of this garment pattern. Tick \"Read "
+                 "drawings from other CAD programs\" in the plotter settings to draw them.");
+    return wxString();
+}
+
+} // namespace
+
 void CMainFrame::ShowReadingHint(const wxString& name)
 {
     wxString hint;
     if (!name.empty() && uiContext.GetReading() == Reading::Classic) {
         const std::string path(PlotFolderPath(name).fn_str());
-        const std::string over =
-            vellum::JoinNames(vellum::ClassicPassesOver(path, DrawingFileKind(path) == DrawingKind::kDxf));
-        if (!over.empty())
+        const bool dxf = DrawingFileKind(path) == DrawingKind::kDxf;
+        const std::string over = vellum::JoinNames(vellum::ClassicPassesOver(path, dxf));
+        hint = dxf ? GarmentPatternHint(vellum::ScanGarmentPattern(path)) : wxString();
+        if (hint.empty() && !over.empty())
             hint = wxString::Format(_("Passed over by the classic reading: %s. Tick \"Read drawings from other CAD "
                                       "programs\" in the plotter settings to draw it."),
                                     wxString::FromUTF8(over));

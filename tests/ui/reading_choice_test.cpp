@@ -17,6 +17,7 @@
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
 
+#include <filesystem>
 #include <memory>
 
 using vellum::FormatSettings;
@@ -104,6 +105,9 @@ protected:
         folder.Write("outline.dxf", "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n"
                                     "10\n0\n20\n0\n10\n20\n20\n0\n0\nENDSEC\n0\nEOF\n");
         folder.Write("plain.plt", RectanglePlt(1000, 1000));
+        for (const char* pattern : {"garment_graded_inch.dxf", "garment_metric.dxf"})
+            std::filesystem::copy_file(std::string(VELLUM_FIXTURES) + "/drawings/extended/" + pattern,
+                                       folder.path / pattern);
     }
     void SetUp() override
     {
@@ -150,6 +154,20 @@ TEST_F(ReadingHint, StatusBarNamesWhatTheClassicReadingPassedOver)
     Select("outline.dxf");
     EXPECT_EQ(Hint(), "");
     EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 1);
+}
+
+TEST_F(ReadingHint, StatusBarSaysWhenAGarmentPatternIsInInchesOrHasDrillHoles)
+{
+    // Inches and drill holes, then drill holes in millimetres: the hint names the 25.4 only for the first.
+    Select("garment_graded_inch.dxf");
+    EXPECT_NE(Hint().Find("25.4"), wxNOT_FOUND) << Hint();
+    Select("garment_metric.dxf");
+    EXPECT_NE(Hint(), "");
+    EXPECT_EQ(Hint().Find("25.4"), wxNOT_FOUND) << Hint();
+
+    wxGetApp().SetReading(Reading::Extended);
+    Select("garment_graded_inch.dxf");
+    EXPECT_EQ(Hint(), "");
 }
 
 } // namespace

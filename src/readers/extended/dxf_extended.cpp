@@ -2,6 +2,8 @@
 
 #include "model/units.h"
 #include "readers/extended/curves.h"
+#include "readers/extended/garment_layers.h"
+#include "readers/extended/garment_pattern.h"
 #include "readers/extended/text_strokes.h"
 #include "readers/shx.h"
 
@@ -13,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -98,47 +99,11 @@ Affine ObjectToWorld(const DL_Extrusion* extrusion)
 }
 
 // Text of the file in the big font's bytes (ASCII and GB2312). Files from 2007 on hold UTF-8;
-// older ones hold their code page, passed on as it is (GB2312 drawings draw, others show their
-// ASCII). \U+XXXX escapes are converted either way.
+// older ones hold their code page: text of those that is UTF-8 is converted, other text (GB2312
+// and GBK) is passed on as it is. \U+XXXX escapes are converted either way.
 class FontEncoder {
 public:
-    FontEncoder() : cd(iconv_open("GB2312", "UTF-8")) {}
-    ~FontEncoder()
-    {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    }
-    FontEncoder(const FontEncoder&) = delete;
-    FontEncoder& operator=(const FontEncoder&) = delete;
-
-    std::string FromUtf8(const std::string& text) const
-    {
-        std::string out;
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            for (unsigned char c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-            return out;
-        }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(text.data());
-        size_t inLeft = text.size();
-        char buffer[256];
-        while (inLeft > 0) {
-            char* o = buffer;
-            size_t outLeft = sizeof buffer;
-            const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-            out.append(buffer, static_cast<size_t>(o - buffer));
-            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-                // A character the font's set lacks, or broken UTF-8: one question mark for it.
-                out.push_back('?');
-                ++in;
-                --inLeft;
-                while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-                    ++in;
-                    --inLeft;
-                }
-            }
-        }
-        return out;
-    }
+    static std::string FromUtf8(const std::string& text) { return vellum::Utf8ToFontCodes(text); }
 
     static std::string Utf8(uint32_t cp)
     {
@@ -165,10 +130,10 @@ public:
 
     // One character by its code point, in the file's own encoding (so that FromFile converts it).
     std::string CodePoint(uint32_t cp) const { return utf8File ? Utf8(cp) : FromUtf8(Utf8(cp)); }
-    std::string FromFile(const std::string& text) const { return utf8File ? FromUtf8(text) : text; }
-
-private:
-    iconv_t cd;
+    std::string FromFile(const std::string& text) const
+    {
+        return utf8File && vellum::IsUtf8(text) ? FromUtf8(text) : vellum::ToFontCodes(text);
+    }
 };
 
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
@@ -305,9 +270,12 @@ struct Entity {
         Text,
         MText,
         Insert,
-        Dimension
+        Dimension,
+        Point // a garment pattern's notch or drill hole
     } kind = Path;
-    Affine ocs; // the entity's own coordinates to world coordinates
+    Affine ocs;                                            // the entity's own coordinates to world coordinates
+    vellum::GarmentRole role = vellum::GarmentRole::Other; // by its layer, in a garment pattern
+    int insert = -1; // an insert and its attributes: the insert's place in the file's inserts
 
     std::vector<vellum::BulgeVertex> vertices; // Path
     bool closed = false;
@@ -343,6 +311,7 @@ public:
 
     void processCodeValuePair(unsigned int code, const std::string& value) override
     {
+        garment.Feed(static_cast<int>(code), value);
         // dxflib hands over each group before it completes the entity before it, so the groups
         // it does not decode are kept for the entity that a group 0 ends.
         if (code == 0) {
@@ -391,6 +360,8 @@ public:
 
     void addBlock(const DL_BlockData& data) override
     {
+        // A block defined again drops its entities: nothing may still point into them.
+        openPolyline = openSpline = openLeader = nullptr;
         Block& b = blocks[data.name];
         b.entities.clear();
         b.baseX = data.bpx;
@@ -493,6 +464,7 @@ public:
     {
         Entity e;
         e.kind = Entity::Insert;
+        e.insert = lastInsert = garment.EndedInsert();
         e.name = d.name;
         e.x = d.ipx;
         e.y = d.ipy;
@@ -518,7 +490,19 @@ public:
     {
         // Bit 1 of group 70 hides an attribute.
         if (ended.flags & 1) return;
-        AddText(d);
+        if (Entity* text = AddText(d)) text->insert = lastInsert;
+    }
+    // Notch and drill hole points; other points are not drawn.
+    void addPoint(const DL_PointData& d) override
+    {
+        const vellum::GarmentRole role = vellum::GarmentRoleOfLayer(getAttributes().getLayer());
+        if (role != vellum::GarmentRole::DrillHole && !vellum::IsNotchRole(role)) return;
+        Entity e;
+        e.kind = Entity::Point;
+        e.x = d.x;
+        e.y = d.y;
+        e.angle = ended.mtext[4];
+        Store(std::move(e), false);
     }
     void addMTextChunk(const std::string& chunk) override { mtextChunks += chunk; }
     void addMText(const DL_MTextData& d) override
@@ -556,6 +540,7 @@ public:
     void endEntity() override {}
 
     int insunits = 0;
+    vellum::GarmentPattern garment;
     std::vector<Entity> model;
     std::map<std::string, Block> blocks;
 
@@ -576,13 +561,15 @@ private:
     Entity* Store(Entity&& e, bool objectCoordinates)
     {
         openPolyline = openSpline = openLeader = nullptr;
-        if (!inBlock && getAttributes().isInPaperSpace()) return nullptr;
+        const DL_Attributes own = getAttributes();
+        if (!inBlock && own.isInPaperSpace()) return nullptr;
         if (objectCoordinates) e.ocs = ObjectToWorld(getExtrusion());
+        e.role = vellum::GarmentRoleOfLayer(own.getLayer());
         container->push_back(std::move(e));
         return &container->back();
     }
 
-    void AddText(const DL_TextData& d)
+    Entity* AddText(const DL_TextData& d)
     {
         Entity e;
         e.kind = Entity::Text;
@@ -602,7 +589,7 @@ private:
         e.hAlign = d.hJustification;
         e.vAlign = d.vJustification;
         e.generation = d.textGenerationFlags;
-        Store(std::move(e), true);
+        return Store(std::move(e), true);
     }
 
     void AddDimension()
@@ -635,6 +622,7 @@ private:
     Entity* openSpline = nullptr;
     Entity* openLeader = nullptr;
     int polylineFlags = 0;
+    int lastInsert = -1;
     std::string mtextChunks;
     Extra now, ended;
 };
@@ -643,7 +631,10 @@ private:
 class Emitter {
 public:
     Emitter(const Collector& collected, const ReadContext& readContext, CPolylineArray& drawing)
-        : data(collected), context(readContext), target(drawing), millimetres(MillimetresPerUnit(collected.insunits))
+        : data(collected), context(readContext), target(drawing),
+          millimetres(collected.garment.Recognised() && collected.insunits == 0
+                          ? collected.garment.AnnotatedMillimetresPerUnit()
+                          : MillimetresPerUnit(collected.insunits))
     {}
 
     void Run()
@@ -683,7 +674,7 @@ private:
 
     void Draw(const Entity& e, const Affine& parent, int depth)
     {
-        if (budget <= 0) return;
+        if (budget <= 0 || !Drawn(e)) return;
         const Affine m = parent.Then(e.ocs);
         switch (e.kind) {
         case Entity::Path: {
@@ -721,6 +712,32 @@ private:
         case Entity::MText: DrawMText(e, m); break;
         case Entity::Insert: DrawInsert(e, m, depth); break;
         case Entity::Dimension: DrawBlock(e.name, m, depth); break;
+        case Entity::Point: DrawGarmentPoint(e, m); break;
+        }
+    }
+
+    // In a garment pattern: what its layer table draws, of the size asked for.
+    bool Drawn(const Entity& e) const
+    {
+        const vellum::GarmentPattern& garment = data.garment;
+        if (!garment.Recognised()) return e.kind != Entity::Point;
+        return vellum::GarmentRoleDrawn(e.role) && garment.DrawsInsert(e.insert, context.garmentSize);
+    }
+
+    void DrawGarmentPoint(const Entity& e, const Affine& m)
+    {
+        const Vec at = m.Apply({e.x, e.y});
+        std::vector<std::vector<Vec>> strokes;
+        if (e.role == vellum::GarmentRole::DrillHole) {
+            strokes = vellum::DrillCross(at, millimetres);
+        } else {
+            const double a = e.angle * M_PI / 180.0;
+            strokes.push_back(vellum::NotchTick(at, m.Linear({std::cos(a), std::sin(a)}), millimetres));
+        }
+        for (const std::vector<Vec>& stroke : strokes) {
+            CPolyline line;
+            for (const Vec& p : stroke) Add(line, Affine{}, p.x, p.y);
+            Finish(std::move(line));
         }
     }
 

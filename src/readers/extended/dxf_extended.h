@@ -12,6 +12,9 @@
 //   TEXT ATTRIB   through the big font, with alignment points, width factor and oblique angle
 //   MTEXT         plain text: formatting codes removed, \P a new line, wrapped at its width
 //   SOLID TRACE 3DFACE LEADER   outlines
+//   garment patterns   AAMA and ASTM D6673 files (garment_pattern.h): units from the piece text,
+//                 layers drawn by their role (garment_layers.h), drill holes and notch POINTs as
+//                 marks, the pieces of ReadContext::garmentSize only when it is given
 // Entities whose extrusion is not (0, 0, 1) are placed by the arbitrary-axis rule. A binary DXF
 // is refused.
 #include "model/polyline.h"

@@ -1014,6 +1014,7 @@ void Interpreter::Label()
     while (p < end && *p != labelTerminator && *p != ';') text.push_back(*p++);
     if (p < end) ++p;
     Flush();
+    text = vellum::ToFontCodes(text);
 
     const double height = sizeMode == 1   ? sizeH / 2.54 * context.resolution
                           : sizeMode == 2 ? sizeH / 100.0 * std::fabs(p2y - p1y)

@@ -26,6 +26,18 @@ struct TextPlacement {
     bool mirrorY = false; // upside down: mirrored about the baseline (DXF generation flag 4)
 };
 
+// Text in the font's codes (ASCII and GB2312). Text that is UTF-8 is converted, a character the
+// font's set lacks becoming '?'; other text, GB2312 or GBK bytes as garment CAD programs write,
+// stays as it is and strokes as the classic reading strokes it. Text that reads both ways is taken
+// as UTF-8 only when it gives Chinese characters.
+std::string ToFontCodes(const std::string& text);
+
+// Whether text is well-formed UTF-8.
+bool IsUtf8(const std::string& text);
+
+// UTF-8 text in the font's codes, '?' for a character the font's set lacks or a broken sequence.
+std::string Utf8ToFontCodes(const std::string& text);
+
 // Appends the strokes of text to out. With no stretch, shear or mirror the text is stroked by
 // StrokeText at (x, y), exactly as the classic readers stroke it.
 void AppendText(const CSHX* font, const std::string& text, const TextPlacement& placement, CPolylineArray& out);
