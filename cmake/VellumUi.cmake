@@ -35,6 +35,7 @@ add_library(vellum_ui STATIC
   src/ui/plotterview.cpp
   src/ui/polyline_draw.cpp
   src/ui/readable_width.cpp
+  src/ui/row_estimate.cpp
 )
 target_include_directories(vellum_ui PUBLIC src)
 target_link_libraries(vellum_ui PUBLIC vellum_store vellum_core ${wxWidgets_LIBRARIES} OpenGL::GL OpenGL::GLU)
