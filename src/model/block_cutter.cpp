@@ -34,6 +34,8 @@ BlockCutter::BlockCutter(const CPolylineArray& drawing_, int32_t blockLengthUnit
     IndexBlocks();
 }
 
+BlockCutter::~BlockCutter() = default;
+
 void BlockCutter::IndexBlocks()
 {
     if (blocksPerStrip <= 0 || blockLengthUnits <= 0 || blockWidthUnits <= 0) return;

@@ -11,6 +11,7 @@ namespace vellum {
 class BlockCutter {
 public:
     BlockCutter(const CPolylineArray& drawing, int32_t blockLengthUnits, int32_t blockWidthUnits, int blocksPerStrip);
+    ~BlockCutter();
 
     // Same result as drawing.ExtractBlock(k, out, ...) with the sizes given above.
     void ExtractBlock(int k, CPolylineArray& out) const;
