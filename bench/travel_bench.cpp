@@ -215,7 +215,11 @@ void BM_PlotTimeOnVirtualPlotter(benchmark::State& state)
     for (auto _ : state) {
         for (const Way& way : {Way{"classic_drawn", vellum::OutputEncoding::kClassic, TravelOrder::kAsDrawn},
                                Way{"pe_short", vellum::OutputEncoding::kPolylineEncoded, TravelOrder::kShortest}}) {
-            VirtualPlotter plotter(folder, {"--baud", "9600", "--mechanics"});
+            // A folder each, so no figures of the run before are read.
+            const fs::path own = folder / way.name;
+            fs::create_directories(own);
+            fs::remove(own / "stats");
+            VirtualPlotter plotter(own, {"--baud", "9600", "--mechanics"});
             vellum::PlotterChannels channels;
             channels.deviceForPort = [&plotter](int) { return plotter.device; };
             CPlotter device(channels);
