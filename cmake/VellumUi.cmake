@@ -19,8 +19,11 @@ add_library(vellum_ui STATIC
   src/ui/blocksetdlg.cpp
   src/ui/button_images.cpp
   src/ui/calcudlg.cpp
+  src/ui/calibration_run.cpp
+  src/ui/file_name_text.cpp
   src/ui/file_prompt.cpp
   src/ui/help_tip.cpp
+  src/ui/identify_message.cpp
   src/ui/interface_font.cpp
   src/ui/lenient_number.cpp
   src/ui/listing_texts.cpp
@@ -48,9 +51,12 @@ vellum_warnings(vellum)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
 add_executable(vellum-plot
   src/cli/cli_common.cpp
+  src/cli/cmd_calibrate.cpp
   src/cli/cmd_dump.cpp
+  src/cli/cmd_identify.cpp
   src/cli/cmd_info.cpp
   src/cli/cmd_plot.cpp
+  src/cli/flow_option.cpp
   src/cli/main.cpp
   src/cli/settings_options.cpp
 )

@@ -2,6 +2,7 @@
 
 #include "readers/data_folders.h"
 #include "store/user_store.h"
+#include "ui/file_name_text.h"
 #include "ui/help_tip.h"
 #include "ui/interface_font.h"
 #include "ui/mainframe.h"
@@ -12,7 +13,6 @@
 #include <wx/stdpaths.h>
 
 using vellum::CHelpTipProvider;
-using vellum::FormatSettings;
 using vellum::InterfaceFont;
 
 namespace {
@@ -42,6 +42,7 @@ bool CPlotterApp::OnInit()
 
 void CPlotterApp::StartUp()
 {
+    vellum::KeepFileNameBytes();
     // The font and the catalogs come from the working folder, else beside the program, else the
     // installed data folder. A missing or foreign font only means that text in drawings has no
     // strokes.
@@ -75,7 +76,7 @@ void CPlotterApp::ShutDown()
     if (wxConfigBase* store = wxConfigBase::Get(false)) {
         // A store that cannot be written loses this run's changes; nothing is reported.
         store->Write("/Path", plotFolder);
-        store->Write("/Plotter", wxString::FromUTF8(FormatSettings(settings)));
+        vellum::WriteStoredSettings(*store, settings);
     }
     locale.reset();
     delete wxConfigBase::Set(nullptr);

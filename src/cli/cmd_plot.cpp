@@ -1,6 +1,8 @@
 // vellum-plot plot: the plot job of the desktop program, into a plot file or to the plotter.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/flow_option.h"
+#include "output/cancel_signals.h"
 #include "output/plot_job.h"
 #include "output/plot_pace.h"
 #include "output/plotter.h"
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vellum::cli {
@@ -37,14 +40,17 @@ const std::string kUsage =
                 "  --pe-base 64|32     pe in base 64 (8-bit lines) or 32 (7-bit lines)\n"
                 "  --order drawn|short the order of each block's lines: as drawn, or reordered for the\n"
                 "                      shortest pen-up travel (outlines after what lies inside them);\n"
-                "                      the user's choice when not given\n"
-                "  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
+                "                      the user's choice when not given\n") +
+    kFlowOptionUsage +
+    std::string("  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
                 "  --rotate            turn the drawing by 90 degrees\n"
                 "  --mirror            mirror the drawing top to bottom\n") +
     kSettingsOptionsUsage +
     "\nWhile the plotter holds the line, standard error says how long it has waited. Ctrl-C\n"
-    "cancels the plot; the end commands still go out, and a second Ctrl-C gives up waiting\n"
-    "for the plotter to take them.\n"
+    "(or SIGTERM, SIGHUP, SIGQUIT) cancels the plot; the end commands still go out, and a\n"
+    "second one gives up waiting for the plotter to take them. A plot file is then left as it\n"
+    "was. Plotted means the plotter took it: a network plotter closed the connection after the\n"
+    "job, a FIFO's reader read all of it, a serial line sent all it queued.\n"
     "\nExit status: 0 all plotted, 1 some items skipped, 2 usage error, 3 the channel or the\n"
     "file could not be opened or written, the device failed, the wait limit was reached or the\n"
     "end commands were not delivered, 4 cancelled.\n";
@@ -65,6 +71,7 @@ struct PlotArgs {
     std::optional<OutputEncoding> encoding; // none: the user's choice
     int peBase = 0;                         // 0: the user's choice
     std::string order;                      // empty: the user's choice
+    std::optional<FlowChoice> flow;         // none: the user's choice
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -115,6 +122,13 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
                 return false;
             }
             out.order = args[++i];
+        } else if (arg == "--flow") {
+            FlowChoice flow;
+            if (!ParseFlowOption(hasValue ? args[++i] : std::string(), flow)) {
+                error = "--flow is none, cts-rts, cts-dtr, dsr-rts, dsr-dtr, xon-xoff, buffer-query or enq-ack";
+                return false;
+            }
+            out.flow = flow;
         } else if (arg == "--blocks" || arg == "-o" || arg == "--device") {
             if (!hasValue) {
                 error = arg + " needs a value";
@@ -184,14 +198,8 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
     return true;
 }
 
-// Ctrl-C presses: the first cancels the plot, the second gives up waiting for the end commands.
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int)
-{
-    if (interrupted < 2) interrupted = interrupted + 1;
-}
-
-// Files, blocks and points on one line of standard error; Ctrl-C makes every operation answer false.
+// Files, blocks and points on one line of standard error; a cancel signal makes every operation
+// answer false.
 // A plotter that holds the line for more than two seconds is shown with the seconds it has held.
 class TerminalProgress final : public PlotProgress {
 public:
@@ -206,7 +214,7 @@ public:
     }
     bool SetBlockCount(int n) override { return Set(blockCount, n) && SetBlockIndex(0); }
     bool SetBlockIndex(int i) override { return Set(block, i); }
-    bool SetBlockNumber(int) override { return !interrupted; }
+    bool SetBlockNumber(int) override { return CancelSignalCount() == 0; }
     bool SetPointCount(int n) override { return Set(pointCount, n) && SetPointIndex(0); }
     bool SetPointIndex(int i) override { return Set(point, i); }
 
@@ -215,7 +223,7 @@ public:
 
     bool PlotterHeld(uint64_t heldMs, bool ending) override
     {
-        if (ending ? interrupted >= 2 : interrupted != 0) return false;
+        if (ending ? CancelSignalCount() >= 2 : CancelSignalCount() != 0) return false;
         if (waitLimitMs > 0 && static_cast<double>(heldMs) >= waitLimitMs) {
             limitReached = true;
             return false;
@@ -245,7 +253,7 @@ private:
 
     bool Set(int& field, int value)
     {
-        if (interrupted) return false;
+        if (CancelSignalCount() != 0) return false;
         const bool changed = field != value;
         field = value;
         const auto now = std::chrono::steady_clock::now();
@@ -303,6 +311,25 @@ std::string WhereItStopped(const PlotJobResult& result)
            " (with --blocks)";
 }
 
+// What a cancel left on the line: dropped where the line can count its queue, else unknown.
+std::string QueueText(const PlotJobResult& result)
+{
+    if (result.lineQueueKnown)
+        return std::to_string(result.lineQueueDropped) +
+               " bytes still queued on the line were dropped; the plotter may still draw what it had received";
+    return "how much the line still held cannot be seen on " + result.failure.device +
+           "; the plotter may still draw everything it had received";
+}
+
+// Whether -o OUT puts a new file in the place of a regular one (or of none), rather than
+// writing into standard output, a device or a FIFO as it goes.
+bool ReplacesAFile(const std::string& out)
+{
+    struct stat st {};
+    if (out == "-") return false;
+    return ::stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 int RunPlot(const CommandArgsList& args)
@@ -315,6 +342,8 @@ int RunPlot(const CommandArgsList& args)
         return 0;
     }
     if (options.items.empty()) return UsageError(kUsage.c_str(), "no file given");
+    // From here on a closed terminal, a shutdown or a kill is a cancel, as Ctrl-C is.
+    InstallCancelSignals();
     Session session;
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
     std::vector<PlotItem> items;
@@ -334,11 +363,16 @@ int RunPlot(const CommandArgsList& args)
     if (options.peBase != 0) encoding.peBase = options.peBase;
     PlotJobResult result;
     bool limitReached = false;
-    if (!options.output.empty()) {
+    const bool toFile = !options.output.empty();
+    const bool replacing = toFile && ReplacesAFile(options.output);
+    if (toFile) {
         CPlotter plotter;
         plotter.SetEncoding(encoding);
         plotter.SetOrder(order);
-        result = PlotToFile(settings, options.output, items, plotter, load, nullptr);
+        TerminalProgress progress(options.waitLimitSeconds);
+        result = PlotToFile(settings, options.output, items, plotter, load, nullptr, &progress);
+        progress.End();
+        limitReached = progress.LimitReached();
     } else {
         PlotterChannels channels;
         if (!options.device.empty()) {
@@ -347,12 +381,15 @@ int RunPlot(const CommandArgsList& args)
         } else {
             channels.deviceForPort = [](int port) { return SerialDeviceForPort(*OpenUserStore(), port); };
         }
-        struct sigaction sa {};
-        sa.sa_handler = OnInterrupt; // no SA_RESTART: a wait for the line ends at once
-        ::sigaction(SIGINT, &sa, nullptr);
+        BufferHandshake handshake = ReadStoredHandshake(*OpenUserStore());
+        if (options.flow) {
+            handshake = options.flow->handshake;
+            if (options.flow->flowControl >= 0) settings.flowControl = options.flow->flowControl;
+        }
         CPlotter plotter(channels);
         plotter.SetEncoding(encoding);
         plotter.SetOrder(order);
+        plotter.SetHandshake(handshake);
         TerminalProgress progress(options.waitLimitSeconds);
         PacedProgress paced(progress, SystemClock());
         result = PlotToDevice(settings, items, plotter, paced, load, nullptr);
@@ -364,6 +401,9 @@ int RunPlot(const CommandArgsList& args)
         std::fprintf(stderr, "vellum-plot: skipped %s: %s\n", items[result.skipped[i]].path.c_str(),
                      SkipText(result.skipReasons[i]).c_str());
     int status = result.skipped.empty() ? 0 : 1;
+    if (result.outcome == PlotOutcome::kDone && !result.skipped.empty() && result.skipped.size() == items.size())
+        std::fprintf(stderr, "vellum-plot: nothing to plot: %s\n",
+                     toFile ? "no plot file was written" : "the plotter was not contacted");
     switch (result.outcome) {
     case PlotOutcome::kOpenFailed:
         std::fprintf(stderr, "vellum-plot: cannot open %s\n", Why(result.failure).c_str());
@@ -373,19 +413,31 @@ int RunPlot(const CommandArgsList& args)
         status = 3;
         break;
     case PlotOutcome::kWriteFailed:
-        std::fprintf(stderr, "vellum-plot: cannot write %s; nothing was replaced\n", Why(result.failure).c_str());
+        std::fprintf(stderr, "vellum-plot: cannot write %s; %s\n", Why(result.failure).c_str(),
+                     replacing ? "nothing was replaced" : "what was written before stays there, incomplete");
         return 3;
     case PlotOutcome::kChannelFailed:
         std::fprintf(stderr, "vellum-plot: the plotter line failed: %s; the plot stopped%s\n",
                      Why(result.failure).c_str(), WhereItStopped(result).c_str());
         return 3;
     case PlotOutcome::kGaveUp:
+        if (toFile) {
+            std::fprintf(stderr, "vellum-plot: gave up: %s took nothing for %g s%s\n", options.output.c_str(),
+                         options.waitLimitSeconds, replacing ? "; nothing was replaced" : "");
+            return 3;
+        }
         std::fprintf(stderr, "vellum-plot: gave up: the plotter took nothing for %g s%s\n", options.waitLimitSeconds,
                      WhereItStopped(result).c_str());
         status = 3;
         break;
     case PlotOutcome::kCancelled:
+        if (toFile) {
+            std::fprintf(stderr, "vellum-plot: cancelled%s\n",
+                         replacing ? ("; " + options.output + " was left as it was").c_str() : "");
+            return 4;
+        }
         std::fprintf(stderr, "vellum-plot: cancelled%s\n", WhereItStopped(result).c_str());
+        std::fprintf(stderr, "vellum-plot: %s\n", QueueText(result).c_str());
         status = 4;
         break;
     case PlotOutcome::kDone: break;
@@ -394,6 +446,8 @@ int RunPlot(const CommandArgsList& args)
         std::fprintf(stderr, "vellum-plot: end commands not delivered%s%s; the plotter may still have its pen down\n",
                      limitReached ? " (the wait limit was reached)" : "",
                      result.failure.Failed() ? (": " + Why(result.failure)).c_str() : "");
+        if (result.outcome == PlotOutcome::kDone && !result.stoppedPath.empty())
+            std::fprintf(stderr, "vellum-plot: the plotter may lack the plot%s\n", WhereItStopped(result).c_str());
         return 3;
     }
     return status;

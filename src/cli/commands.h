@@ -11,5 +11,7 @@ using CommandArgsList = std::vector<std::string>;
 int RunInfo(const CommandArgsList& args);
 int RunDump(const CommandArgsList& args);
 int RunPlot(const CommandArgsList& args);
+int RunIdentify(const CommandArgsList& args);
+int RunCalibrate(const CommandArgsList& args);
 
 } // namespace vellum::cli

@@ -20,6 +20,8 @@ const Command kCommands[] = {
     {"info", vellum::cli::RunInfo, "block counts and sizes of drawings, as the plot list shows them"},
     {"dump", vellum::cli::RunDump, "the polylines of a drawing, one line each"},
     {"plot", vellum::cli::RunPlot, "plot drawings into a plot file or to the plotter"},
+    {"identify", vellum::cli::RunIdentify, "ask the plotter on a serial line who it is"},
+    {"calibrate", vellum::cli::RunCalibrate, "plot a frame to measure for the compensating factors"},
 };
 
 void PrintUsage(FILE* out)
@@ -27,7 +29,7 @@ void PrintUsage(FILE* out)
     std::fputs("Usage: vellum-plot COMMAND [OPTIONS] [FILE...]\n"
                "  or:  vellum-plot --help | --version\n\nCommands:\n",
                out);
-    for (const Command& c : kCommands) std::fprintf(out, "  %-6s %s\n", c.name, c.summary);
+    for (const Command& c : kCommands) std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
     std::fputs("\n'vellum-plot COMMAND --help' describes a command and its options.\n", out);
 }
 

@@ -7,6 +7,7 @@
 //   failed     the device is gone or broke; Failure() says why, and nothing more will pass
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,15 +55,24 @@ public:
     // Drops what still waits in the operating system's queue and answers how many of the bytes
     // handed over were dropped (the last ones), so the writer can complete a cut command.
     virtual size_t Discard() { return 0; }
-    // Waits at most ms for the queue to reach the device: taken (0) once it has, not ready while
-    // the line holds, failed when the device broke.
+    // The end of a job: waits at most ms for what was handed over to reach the device, as far as
+    // the channel can tell (a network plotter closes its side once it has the job): taken (0)
+    // once it has, not ready while the line holds, failed when the device broke or would not
+    // confirm. Nothing is written after it.
     virtual ChannelAnswer Drain(uint32_t ms) = 0;
     // Bytes handed over that still wait in the operating system's queue.
     virtual size_t Queued() { return 0; }
+    // Bytes handed over that may not have reached the device yet, where the system can count
+    // them (after a failure, those it may have lost); empty where it cannot tell, as on a
+    // pseudo-terminal, in a network plotter's buffers or behind a printer driver.
+    virtual std::optional<size_t> InFlight() { return std::nullopt; }
     // The most bytes the channel lets wait in that queue; 0 for channels without one.
     virtual size_t QueueLimit() const { return 0; }
     // Releases the device. False when the last bytes could not be delivered (Failure() says why).
     virtual bool Close() = 0;
+    // Ends a job that must not count: a plot file keeps the old file in place; other channels
+    // simply close.
+    virtual void Abandon() { Close(); }
 
     // Whether every later answer must be "failed".
     bool HasFailed() const { return failure.Failed(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
@@ -112,21 +113,64 @@ size_t NetworkChannel::Queued()
 ChannelAnswer NetworkChannel::Drain(uint32_t ms)
 {
     if (fd < 0 || HasFailed()) return ChannelAnswer::Failed();
-    for (uint32_t waited = 0;; waited += 10) {
-        if (Queued() == 0) return ChannelAnswer::Taken(0);
+    if (confirmed) return ChannelAnswer::Taken(0);
+    const uint64_t start = clock.NowMs();
+    while (!ended) {
+        if (Queued() == 0) {
+            // The end of the stream tells the plotter the job is complete.
+            if (::shutdown(fd, SHUT_WR) != 0) return FailUnconfirmed(errno);
+            ended = true;
+            endedAtMs = clock.NowMs();
+            break;
+        }
         // A reset while waiting shows as a pending error.
         pollfd p{fd, 0, 0};
-        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP))) return FailFromSocket(ECONNRESET);
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP))) return FailUnconfirmed(ECONNRESET);
+        const uint64_t waited = clock.NowMs() - start;
         if (waited >= ms) return ChannelAnswer::NotReady();
-        clock.SleepMs(std::min<uint32_t>(10, ms - waited));
+        clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(10, ms - waited)));
+    }
+    const uint64_t waited = clock.NowMs() - start;
+    return AwaitConfirmation(waited >= ms ? 0 : static_cast<uint32_t>(ms - waited));
+}
+
+ChannelAnswer NetworkChannel::FailUnconfirmed(int error)
+{
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0) error = pending;
+    return Fail(0, std::string(kNotConfirmed) + ": " + std::strerror(error));
+}
+
+ChannelAnswer NetworkChannel::AwaitConfirmation(uint32_t ms)
+{
+    const uint64_t start = clock.NowMs();
+    for (;;) {
+        char answer[512];
+        // Whatever the plotter says back (a status, an echo) is read and let go.
+        const ssize_t n = ::recv(fd, answer, sizeof answer, MSG_DONTWAIT);
+        if (n == 0) {
+            confirmed = true;
+            return ChannelAnswer::Taken(0);
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return FailUnconfirmed(errno);
+        if (n > 0) continue;
+        const uint64_t now = clock.NowMs();
+        if (now - endedAtMs >= kConfirmLimitMs)
+            return Fail(0, std::string(kNotConfirmed) + ": it did not close the connection within " +
+                               std::to_string(kConfirmLimitMs / 1000) + " s");
+        if (now - start >= ms) return ChannelAnswer::NotReady();
+        pollfd p{fd, POLLIN, 0};
+        const uint64_t left = std::min<uint64_t>(ms - (now - start), kConfirmLimitMs - (now - endedAtMs));
+        ::poll(&p, 1, static_cast<int>(std::min<uint64_t>(left, 100)));
     }
 }
 
 bool NetworkChannel::Close()
 {
     if (fd < 0) return !HasFailed();
-    // The end of the stream tells the plotter the job is complete.
-    if (!HasFailed() && ::shutdown(fd, SHUT_WR) != 0) FailFromSocket(errno);
+    // A job the plotter never confirmed is no plot, whatever the kernel acknowledged.
+    if (!HasFailed() && !confirmed) Fail(0, kNotConfirmed);
     ::close(fd);
     fd = -1;
     return !HasFailed();

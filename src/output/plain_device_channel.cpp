@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -42,15 +43,20 @@ bool PlainDeviceChannel::Open()
     fd = ::open(Device().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // A FIFO without a reader yet: nobody is listening on the other end.
-        Fail(errno, errno == ENXIO ? "nobody reads from it" : std::string());
+        if (errno == ENXIO)
+            Fail(0, "nobody reads from it");
+        else
+            Fail(errno);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        Fail(EBUSY, "another program is using it");
+        Fail(EBUSY);
         ::close(fd);
         fd = -1;
         return false;
     }
+    struct stat st {};
+    fifo = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     return true;
 }
 
@@ -96,10 +102,31 @@ ChannelAnswer PlainDeviceChannel::Write(std::string_view bytes, uint32_t ms)
     return written.taken > 0 ? ChannelAnswer::Taken(written.taken) : ChannelAnswer::NotReady();
 }
 
-ChannelAnswer PlainDeviceChannel::Drain(uint32_t)
+size_t PlainDeviceChannel::Queued()
 {
-    // The driver hands each write to the device; there is no queue of ours to wait for.
-    return HasFailed() ? ChannelAnswer::Failed() : ChannelAnswer::Taken(0);
+    int unread = 0;
+    // A pipe answers what it holds to either end.
+    if (fd < 0 || !fifo || ::ioctl(fd, FIONREAD, &unread) != 0) return 0;
+    return static_cast<size_t>(std::max(unread, 0));
+}
+
+std::optional<size_t> PlainDeviceChannel::InFlight()
+{
+    if (!fifo) return std::nullopt;
+    return Queued();
+}
+
+ChannelAnswer PlainDeviceChannel::Drain(uint32_t ms)
+{
+    if (fd < 0 || HasFailed()) return ChannelAnswer::Failed();
+    // The printer driver hands each write to the device; only a FIFO keeps a queue of its own.
+    for (uint32_t waited = 0;; waited += 10) {
+        if (Queued() == 0) return ChannelAnswer::Taken(0);
+        pollfd p{fd, 0, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP))) return Fail(EPIPE, "the device went away");
+        if (waited >= ms) return ChannelAnswer::NotReady();
+        clock.SleepMs(std::min<uint32_t>(10, ms - waited));
+    }
 }
 
 bool PlainDeviceChannel::Close()

@@ -1,7 +1,9 @@
 #pragma once
 // A plotter device that is not a terminal, such as a USB printer-class plotter (/dev/usb/lp0) or
 // a FIFO: a plain byte stream without line settings. Where the printer driver reports its status,
-// paper out, off line and error are failures with that reason, and busy is "not ready".
+// paper out, off line and error are failures with that reason, and busy is "not ready". What a
+// FIFO's reader has not taken yet is counted, so a reader that takes nothing holds the end of
+// the job instead of passing for a plotter that plotted it.
 #include "output/channel.h"
 #include "output/clock.h"
 
@@ -20,7 +22,10 @@ public:
     bool IsReady() override;
     void WaitReady(uint32_t ms) override;
     ChannelAnswer Write(std::string_view bytes, uint32_t ms) override;
-    ChannelAnswer Drain(uint32_t) override;
+    // Waits at most ms for a FIFO's reader to take what it holds; a device has no queue of ours.
+    ChannelAnswer Drain(uint32_t ms) override;
+    size_t Queued() override;
+    std::optional<size_t> InFlight() override;
     bool Close() override;
 
 private:
@@ -30,6 +35,7 @@ private:
     Clock& clock;
     int fd = -1;
     bool printerStatus = true; // the driver answers the printer status query
+    bool fifo = false;
 };
 
 // Whether path names an existing device that is not a terminal (a USB printer, a FIFO): it is

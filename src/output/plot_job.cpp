@@ -8,7 +8,9 @@
 #include "readers/file_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace vellum {
 namespace {
@@ -80,10 +82,23 @@ void AddFileFrame(CPolylineArray& block, const UnitRect& b, bool leftEdge)
     block.AddPoints({{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}});
 }
 
+// What a line that cannot count its queue may hold: a pseudo-terminal's buffer.
+constexpr uint64_t kUnknownLineHoldBytes = 64 * 1024;
+
 // The longest the end sequence waits before it asks the progress whether to go on.
 constexpr uint32_t kDrainStepMs = 100;
 
 std::string DisplayName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+// Whether path, once its links are followed, is the file of one of the entries.
+bool NamesADrawing(const std::string& path, const std::vector<PlotItem>& items)
+{
+    for (const PlotItem& item : items) {
+        std::error_code error;
+        if (std::filesystem::equivalent(path, item.path, error) && !error) return true;
+    }
+    return false;
+}
 
 int CountPoints(const CPolylineArray& block)
 {
@@ -106,8 +121,22 @@ public:
         : settings(s), plotter(p), progress(pr), blockLength(BlockLengthUnits(s)), blockWidth(BlockWidthUnits(s))
     {}
 
-    Stop Run(const std::vector<PlotItem>& items, const DrawingLoader& load, const ItemFinished& finished,
-             PlotJobResult& result)
+    // Loads the entries up to the first one with something to plot, recording those passed over;
+    // false when none has, so the job need not contact the plotter at all.
+    bool PrepareFirst(const std::vector<PlotItem>& items, const DrawingLoader& load, PlotJobResult& result)
+    {
+        for (firstPlottable = 0; firstPlottable < items.size(); ++firstPlottable) {
+            SkipReason reason;
+            if (PrepareDrawing(items[firstPlottable], load, drawing, blockLength, blockWidth, firstBlocksPerStrip,
+                               reason))
+                return true;
+            result.skipped.push_back(firstPlottable);
+            result.skipReasons.push_back(reason);
+        }
+        return false;
+    }
+
+    Stop Run(const std::vector<PlotItem>& items, const DrawingLoader& load, PlotJobResult& result)
     {
         if (!progress.SetFileCount(static_cast<int>(items.size()))) return Stop::kCancelled;
         for (size_t j = 0; j < items.size(); ++j) {
@@ -118,11 +147,17 @@ public:
             if (!progress.SetFileName(DisplayName(item.path)) || !progress.SetFileIndex(fileNumber) ||
                 !progress.SetBlockCount(item.lastBlock - item.firstBlock + 1))
                 return Stop::kCancelled;
-            int blocksPerStrip = 0;
+            int blocksPerStrip = firstBlocksPerStrip;
             SkipReason reason;
-            if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
-                result.skipped.push_back(j);
-                result.skipReasons.push_back(reason);
+            // The entries before the first one to plot were looked at already, and it was loaded.
+            const bool plottable = j > firstPlottable ? PrepareDrawing(item, load, drawing, blockLength, blockWidth,
+                                                                       blocksPerStrip, reason)
+                                                      : j == firstPlottable;
+            if (!plottable) {
+                if (j > firstPlottable) {
+                    result.skipped.push_back(j);
+                    result.skipReasons.push_back(reason);
+                }
                 if (!progress.SetFileIndex(fileNumber)) return Stop::kCancelled;
                 continue;
             }
@@ -131,17 +166,45 @@ public:
                 result.stoppedBlock = k + 1;
                 if (!progress.SetBlockNumber(k + 1) || !progress.SetBlockIndex(k - item.firstBlock + 1))
                     return Stop::kCancelled;
+                sent.push_back(SentBlock{j, k + 1, plotter.BytesHanded(), kStillSending});
                 const Stop stop = SendBlock(placer, k, item.firstBlock);
                 if (stop != Stop::kDone) return stop;
+                sent.back().end = plotter.BytesHanded();
             }
             drawing.Clear();
             paperOffset = NextPaperOffset(paperOffset, item, blockLength);
-            ++result.finished;
-            if (finished) finished(item);
+            handedItems.push_back(j);
         }
         result.stoppedPath.clear();
         result.stoppedBlock = 0;
         return Stop::kDone;
+    }
+
+    // After the end of the job: the entries whose bytes all reached the plotter are finished, and
+    // the first block that may not have reached it wholly is where to start again. delivered: the
+    // channel confirmed everything. A line that cannot tell what it still held is taken to hold a
+    // block's worth, and no less than a pseudo-terminal can.
+    void Settle(bool delivered, const std::vector<PlotItem>& items, const ItemFinished& finished, PlotJobResult& result)
+    {
+        const std::optional<size_t> inFlight = delivered ? std::optional<size_t>(0) : plotter.InFlight();
+        uint64_t mayHold = inFlight.value_or(kUnknownLineHoldBytes);
+        if (!inFlight)
+            for (const SentBlock& b : sent)
+                if (b.end != kStillSending) mayHold = std::max(mayHold, b.end - b.start);
+        const uint64_t handed = plotter.BytesHanded();
+        const uint64_t reached = handed - std::min(handed, mayHold);
+        size_t restart = 0;
+        while (restart < sent.size() && sent[restart].end <= reached) ++restart;
+        const size_t restartItem = restart < sent.size() ? sent[restart].item : items.size();
+        if (restart < sent.size()) {
+            result.stoppedPath = items[restartItem].path;
+            result.stoppedBlock = sent[restart].block;
+        }
+        for (const size_t j : handedItems) {
+            if (j >= restartItem) break;
+            ++result.finished;
+            if (finished) finished(items[j]);
+        }
     }
 
     int32_t MaxSentX() const { return maxSentX; }
@@ -206,6 +269,20 @@ private:
     CPolylineArray drawing;
     CPolylineArray block;
     CPolyline frame;
+    size_t firstPlottable = 0;
+    int firstBlocksPerStrip = 0;
+
+    // Each block begun, by entry and one-based block number, with the bytes handed over before
+    // it and by its end, so a stop can tell which blocks the plotter may lack.
+    static constexpr uint64_t kStillSending = UINT64_MAX;
+    struct SentBlock {
+        size_t item;
+        int block;
+        uint64_t start;
+        uint64_t end;
+    };
+    std::vector<SentBlock> sent;
+    std::vector<size_t> handedItems; // entries whose every block went out
 };
 
 // The pen lifted at the largest x sent and the end command, each waited for as long as the
@@ -241,6 +318,8 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
     PlotJobResult result;
     if (items.empty()) return result;
     DeviceRun run(settings, plotter, progress);
+    // Not even the initialisation goes out for nothing: it would feed a roll plotter's paper.
+    if (!run.PrepareFirst(items, load, result)) return result;
     if (!plotter.Open(settings)) {
         result.outcome = PlotOutcome::kOpenFailed;
         result.failure = plotter.Failure();
@@ -249,13 +328,12 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
     result.failure = plotter.Failure(); // names the device for every later report
     progress.SetDestination(plotter.Device());
     const bool initTaken = plotter.SendInit();
-    const Stop stop = initTaken             ? run.Run(items, load, finished, result)
-                      : plotter.HasFailed() ? Stop::kFailed
-                                            : Stop::kCancelled;
+    const Stop stop = initTaken ? run.Run(items, load, result) : plotter.HasFailed() ? Stop::kFailed : Stop::kCancelled;
     if (stop == Stop::kFailed) {
         // The device is gone or broken: nothing more goes to it.
         result.outcome = PlotOutcome::kChannelFailed;
         result.failure = plotter.Failure();
+        run.Settle(false, items, finished, result);
         plotter.Close();
         return result;
     }
@@ -263,10 +341,17 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
         result.outcome = PlotOutcome::kInitFailed;
     else if (stop != Stop::kDone)
         result.outcome = stop == Stop::kGaveUp ? PlotOutcome::kGaveUp : PlotOutcome::kCancelled;
-    // What is still queued of an interrupted plot would go on plotting after the operator stopped it.
-    if (stop != Stop::kDone) plotter.Discard();
+    if (stop != Stop::kDone) {
+        // What is still queued of an interrupted plot would go on plotting after the operator
+        // stopped it. Where the line can count its queue the operator hears how much was dropped.
+        result.lineQueueKnown = plotter.InFlight().has_value();
+        result.lineQueueDropped = plotter.Discard();
+    }
     result.end = SendEndSequence(plotter, progress, run.MaxSentX());
-    if (!plotter.Close() || result.end == EndOutcome::kFailed) {
+    const bool closed = result.end == EndOutcome::kDelivered && plotter.Close();
+    run.Settle(closed, items, finished, result);
+    if (!closed) {
+        plotter.Close();
         if (result.end == EndOutcome::kDelivered) result.end = EndOutcome::kFailed;
         result.failure = plotter.Failure();
     }
@@ -274,24 +359,39 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
 }
 
 PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& path, const std::vector<PlotItem>& items,
-                         CPlotter& plotter, const DrawingLoader& load, const ItemFinished& finished)
+                         CPlotter& plotter, const DrawingLoader& load, const ItemFinished& finished,
+                         PlotProgress* progress)
 {
     PlotJobResult result;
-    const int32_t blockLength = BlockLengthUnits(settings);
-    const int32_t blockWidth = BlockWidthUnits(settings);
-    if (!plotter.Open(settings, path)) {
+    if (NamesADrawing(path, items)) {
+        // Replacing it would destroy the drawing before it is read.
         result.outcome = PlotOutcome::kOpenFailed;
-        result.failure = plotter.Failure();
+        result.failure.device = path;
+        result.failure.detail = kPlotFileIsADrawing;
         return result;
     }
-    plotter.SendInit();
+    const int32_t blockLength = BlockLengthUnits(settings);
+    const int32_t blockWidth = BlockWidthUnits(settings);
+    bool cancelled = false, gaveUp = false, ending = false;
+    if (progress)
+        plotter.SetFileHoldWatcher([&](uint64_t heldMs) {
+            // Before the end a hold ends with a cancel as well as with a give-up.
+            if (!ending && !progress->SetBlockNumber(0)) {
+                cancelled = true;
+                return false;
+            }
+            if (progress->PlotterHeld(heldMs, ending)) return true;
+            gaveUp = true;
+            return false;
+        });
 
     CPolylineArray drawing;
     CPolylineArray block;
     std::vector<const PlotItem*> done;
     int32_t paperOffset = 0;
+    bool opened = false;
     BlockOrderer orderer(plotter.Order());
-    for (size_t j = 0; j < items.size(); ++j) {
+    for (size_t j = 0; j < items.size() && !cancelled && !gaveUp && !plotter.HasFailed(); ++j) {
         const PlotItem& item = items[j];
         int blocksPerStrip = 0;
         SkipReason reason;
@@ -300,8 +400,26 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
             result.skipReasons.push_back(reason);
             continue;
         }
+        // Opened at the first entry with something to plot: a list of nothing writes no file.
+        if (!opened) {
+            if (!plotter.Open(settings, path)) {
+                // A FIFO nobody opened to read is waited for like a plotter that holds.
+                result.outcome = cancelled ? PlotOutcome::kCancelled
+                                 : gaveUp  ? PlotOutcome::kGaveUp
+                                           : PlotOutcome::kOpenFailed;
+                result.failure = plotter.Failure();
+                return result;
+            }
+            opened = true;
+            plotter.SendInit();
+        }
+        if (progress) progress->SetFileName(DisplayName(item.path));
         const BlockPlacer placer(drawing, blockLength, blockWidth, blocksPerStrip);
-        for (int k = item.firstBlock; k <= item.lastBlock; ++k) {
+        for (int k = item.firstBlock; k <= item.lastBlock && !cancelled && !gaveUp && !plotter.HasFailed(); ++k) {
+            if (progress && !progress->SetBlockNumber(k + 1)) {
+                cancelled = true;
+                break;
+            }
             const UnitRect b = placer.Place(k, item.firstBlock, paperOffset, block);
             if (settings.showBlock && orderer.Reorders()) {
                 AddFileFrame(block, b, k == item.firstBlock);
@@ -322,7 +440,19 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         }
         drawing.Clear();
         paperOffset = NextPaperOffset(paperOffset, item, blockLength);
-        done.push_back(&item);
+        if (!cancelled && !gaveUp && !plotter.HasFailed()) done.push_back(&item);
+    }
+    if (!opened) return result;
+    // A signal that broke off a write is a cancel, not a failure of the file.
+    if (progress && plotter.HasFailed() && !gaveUp && !progress->SetBlockNumber(0)) cancelled = true;
+    ending = true;
+    if (cancelled || gaveUp) {
+        result.outcome = cancelled ? PlotOutcome::kCancelled : PlotOutcome::kGaveUp;
+        // A device written into still gets its end commands; a plot file stays as it was.
+        if (!plotter.HasFailed()) plotter.SendEnd();
+        result.failure = plotter.Failure();
+        plotter.Abandon();
+        return result;
     }
     plotter.SendEnd();
     if (!plotter.Close()) {

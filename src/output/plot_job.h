@@ -64,7 +64,8 @@ public:
 
 // Reads the drawing of an entry; false when it cannot.
 using DrawingLoader = std::function<bool(const std::string& path, CPolylineArray& drawing)>;
-// Called for each entry plotted to its last block (the plot list drops it).
+// Called for each entry plotted to its last block once its bytes have reached the plotter as far
+// as the channel can tell, at the end of the job (the plot list drops it).
 using ItemFinished = std::function<void(const PlotItem& item)>;
 
 enum class PlotOutcome {
@@ -106,23 +107,38 @@ struct PlotJobResult {
     EndOutcome end = EndOutcome::kNotSent;
     // Which device or file failed, and why (open, channel and write failures).
     ChannelFailure failure;
-    // Where a job that did not finish stopped: the entry's path and its one-based block number
-    // (0 when it stopped between blocks or before the first).
+    // Where a job that did not finish is to start again: the entry's path and the one-based
+    // number of the first block whose bytes may not all have reached the plotter (0 when it
+    // stopped between entries, every block before having arrived).
     std::string stoppedPath;
     int stoppedBlock = 0;
+    // After a cancel or a give-up: whether the line could count what it still queued, and how
+    // many bytes of plot data were dropped from it. Where it could not, the plotter may still
+    // draw all it had received.
+    bool lineQueueKnown = false;
+    size_t lineQueueDropped = 0;
 };
 
 // To the port of the settings through plotter (opened and closed here). Once the job has begun,
 // the end sequence (pen up at the largest x sent, end command, drain, close) runs after the last
 // entry, a cancel or a give-up, waiting as long as the plotter holds the line and the progress
 // goes on; after a cancel or a give-up the plot data still queued is dropped first. A channel
-// that fails ends the job at once, and nothing more is sent.
+// that fails ends the job at once, and nothing more is sent. A list on which every entry is
+// passed over opens no channel and sends nothing.
 
 PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<PlotItem>& items, CPlotter& plotter,
                            PlotProgress& progress, const DrawingLoader& load, const ItemFinished& finished);
 
-// Into the plot file at path. Finished entries are reported only once the file is in place.
+// Why PlotToFile refuses a path that names one of the drawings.
+constexpr const char* kPlotFileIsADrawing = "it is one of the drawings to plot";
+
+// Into the plot file at path. Finished entries are reported only once the file is in place. A
+// path that names one of the drawings is refused, and a list with nothing to plot writes no
+// file, and a plot file another run is writing is refused. With progress, SetBlockNumber before
+// every block may cancel (the old file stays), and PlotterHeld is asked while a FIFO or device
+// written into takes nothing; without, a FIFO nobody reads is refused at once.
 PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& path, const std::vector<PlotItem>& items,
-                         CPlotter& plotter, const DrawingLoader& load, const ItemFinished& finished);
+                         CPlotter& plotter, const DrawingLoader& load, const ItemFinished& finished,
+                         PlotProgress* progress = nullptr);
 
 } // namespace vellum

@@ -50,9 +50,10 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
     positioned = relative = false;
     recent.clear();
     recentBytes = 0;
+    handedBytes = 0;
     failure = ChannelFailure{};
 
-    channel = toFile ? OpenChannel(std::make_unique<FileChannel>(path)) : OpenDevice(s);
+    channel = toFile ? OpenChannel(std::make_unique<FileChannel>(path, fileHoldWatcher)) : OpenDevice(s);
     if (!channel) return false;
     lastTakenMs = clock.NowMs();
     return true;
@@ -80,15 +81,22 @@ std::unique_ptr<Channel> CPlotter::OpenDevice(const PlotterSettings& s)
         // A device that is not a terminal (a USB printer, a FIFO) takes no line settings.
         if (IsPlainDevice(where)) return OpenChannel(std::make_unique<PlainDeviceChannel>(where, clock));
         auto port = std::make_unique<CSerialPort>(channels.deviceForPort, channels.makeSerialLine());
+        const int flowControl = handshake == BufferHandshake::kNone ? s.flowControl : 0;
         try {
-            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, s.flowControl,
+            port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, flowControl,
                        true);
         } catch (const PortFailure&) {
             failure.error = port->LastError();
             if (failure.error == 0) failure.detail = "the line settings were refused";
             return nullptr;
         }
-        return std::make_unique<SerialChannel>(std::move(port), failure.device, s.flowControl, s.baudRate, clock);
+        auto serial = std::make_unique<SerialChannel>(std::move(port), failure.device, flowControl, s.baudRate, clock);
+        if (handshake == BufferHandshake::kNone) return serial;
+        SerialChannel& answers = *serial; // owned by the handshake from here on
+        return std::make_unique<HandshakeChannel>(
+            std::move(serial),
+            [&answers](char* into, size_t most, uint32_t ms) { return answers.Read(into, most, ms); }, handshake,
+            s.baudRate, clock);
     }
     failure.device = ParallelDevice(s.portNumber);
     std::shared_ptr<PortBus> bus = channels.makePortBus();
@@ -121,6 +129,14 @@ bool CPlotter::Close()
     if (channel->HasFailed()) failure = channel->Failure();
     channel.reset();
     return ok;
+}
+
+void CPlotter::Abandon()
+{
+    if (!channel) return;
+    channel->Abandon();
+    if (channel->HasFailed()) failure = channel->Failure();
+    channel.reset();
 }
 
 ChannelFailure CPlotter::Failure() const
@@ -227,7 +243,7 @@ bool CPlotter::SendPoint(const std::string& pen, int32_t x, int32_t y)
         char buffer[40];
         taken = SendText(std::string_view(buffer, FormatPoint(buffer, pen, x, y)));
     }
-    if (taken && watcher) watcher(penDown, x, y);
+    if (taken && pointWatcher) pointWatcher(penDown, x, y);
     return taken;
 }
 
@@ -275,6 +291,7 @@ size_t CPlotter::Deliver(std::string_view out)
         if (answer.kind == ChannelAnswer::kFailed) break;
         if (answer.taken > 0) {
             delivered += answer.taken;
+            handedBytes += answer.taken;
             lastTakenMs = clock.NowMs();
         }
         if (delivered < out.size() && channels.yieldEvents) channels.yieldEvents();
@@ -297,15 +314,17 @@ void CPlotter::Remember(std::string_view text, size_t handed, bool continuesLast
     }
 }
 
-void CPlotter::Discard()
+size_t CPlotter::Discard()
 {
-    if (!channel) return;
+    if (!channel) return 0;
     // Points not yet sent are dropped with the rest; the next point is an absolute one.
     encoder = PointListEncoder(encodingChoice);
     unsent.clear();
     positioned = false;
-    size_t dropped = channel->Discard();
-    if (dropped == 0) return;
+    const size_t droppedBytes = channel->Discard();
+    handedBytes -= std::min<uint64_t>(handedBytes, droppedBytes);
+    size_t dropped = droppedBytes;
+    if (dropped == 0) return 0;
     // Walk back over the commands whose bytes never reached the line.
     while (!recent.empty()) {
         Handed& last = recent.back();
@@ -325,6 +344,7 @@ void CPlotter::Discard()
     }
     recent.clear();
     recentBytes = 0;
+    return droppedBytes;
 }
 
 ChannelAnswer::Kind CPlotter::Drain(uint32_t ms)

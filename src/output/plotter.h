@@ -9,6 +9,7 @@
 // x and y are the integer coordinates times the horizontal and vertical compensation factors,
 // rounded half away from zero. Commands follow each other with nothing in between.
 #include "model/plotter_settings.h"
+#include "output/buffer_handshake.h"
 #include "output/channel.h"
 #include "output/clock.h"
 #include "output/destination.h"
@@ -22,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,7 +62,12 @@ public:
     // False when the channel could not finish cleanly; for a plot file, when any of it failed to
     // be written. Whatever a serial line still queues is dropped: Drain first to deliver it.
     bool Close();
+    // Ends without putting the job in place: a plot file keeps its old content (see Channel::Abandon).
+    void Abandon();
     bool IsOpen() const { return channel != nullptr; }
+    // Asked while a plot file opened later (a FIFO, a device) takes nothing, with how long it
+    // has; false gives up the write.
+    void SetFileHoldWatcher(std::function<bool(uint64_t heldMs)> watcher) { fileHoldWatcher = std::move(watcher); }
     bool IsReady();
 
     // Delivers one command. A channel that is not ready costs a pause of up to 100 ms and false. A
@@ -78,6 +85,10 @@ public:
     // How point commands are written from the next block on; applies to HP-GL only, and Open
     // keeps it.
     void SetEncoding(vellum::EncodingChoice choice);
+    // The plotter's buffer handshake on a serial line from the next Open on; with one, the line's
+    // own flow control is off. Other destinations do without.
+    void SetHandshake(vellum::BufferHandshake chosen) { handshake = chosen; }
+
     // Ends a block: sends the list being built and returns to absolute mode, so the next point
     // is written as an absolute command. Does nothing for the classic encoding. False, like
     // Send, when the channel did not take it; call again to retry.
@@ -87,15 +98,23 @@ public:
     void SetOrder(vellum::TravelOrder chosen) { travelOrder = chosen; }
     vellum::TravelOrder Order() const { return travelOrder; }
     // Told of every point once the channel has taken its command (for estimates).
-    void SetPointWatcher(std::function<void(bool penDown, int32_t x, int32_t y)> watch) { watcher = std::move(watch); }
+    void SetPointWatcher(std::function<void(bool penDown, int32_t x, int32_t y)> watch)
+    {
+        pointWatcher = std::move(watch);
+    }
 
-    // Drops the plot data still queued in the operating system. A command the drop cut in two is
-    // owed: the next Send completes it first, so the plotter never reads two commands run together.
-    void Discard();
+    // Drops the plot data still queued in the operating system and answers how many bytes that
+    // was. A command the drop cut in two is owed: the next Send completes it first, so the
+    // plotter never reads two commands run together.
+    size_t Discard();
     // Waits at most ms for the queued bytes to reach the plotter: taken once they all have.
     vellum::ChannelAnswer::Kind Drain(uint32_t ms);
     // How long the channel has taken nothing (since the last byte it took, or since Open).
     uint64_t HeldMs();
+    // Bytes the channel took since Open, less those a Discard dropped.
+    uint64_t BytesHanded() const { return handedBytes; }
+    // Of those, the ones that may not have reached the plotter (see Channel::InFlight).
+    std::optional<size_t> InFlight() { return channel ? channel->InFlight() : std::nullopt; }
 
     // Why the channel could not be opened or stopped working; empty while all is well.
     bool HasFailed() const { return failure.Failed() || (channel && channel->HasFailed()); }
@@ -140,6 +159,7 @@ private:
 
     bool toFile = false;
     std::string filePath;
+    std::function<bool(uint64_t)> fileHoldWatcher;
     std::unique_ptr<vellum::Channel> channel;
     vellum::ChannelFailure failure; // of Open; the channel keeps its own afterwards
 
@@ -153,7 +173,8 @@ private:
     // where the pen was last sent (after compensation).
     vellum::EncodingChoice encodingChoice;
     vellum::TravelOrder travelOrder = vellum::TravelOrder::kAsDrawn;
-    std::function<void(bool penDown, int32_t x, int32_t y)> watcher;
+    std::function<void(bool penDown, int32_t x, int32_t y)> pointWatcher;
+    vellum::BufferHandshake handshake = vellum::BufferHandshake::kNone;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;
     bool positioned = false; // the last point was sent, so the next can be relative to it
@@ -164,6 +185,7 @@ private:
     std::string pendingText;
     std::string pendingRest;
     uint64_t lastTakenMs = 0;
+    uint64_t handedBytes = 0;
 
     // The last commands handed to a queueing channel and how much of each it took.
     struct Handed {

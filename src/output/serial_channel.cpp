@@ -62,9 +62,12 @@ size_t SerialChannel::Room(size_t wanted)
         SerialStatus status;
         port->GetStatus(status);
         if (status.dsrHold) return 0;
-        return port->OutputQueued() == 0 ? wanted : 0;
+        if (port->OutputQueued() != 0) return 0;
+        uncounted = 0;
+        return wanted;
     }
     const long queued = port->OutputQueued();
+    if (queued >= 0) uncounted = static_cast<size_t>(queued);
     const size_t limit = queueLimit;
     if (queued < 0 || static_cast<size_t>(queued) >= limit) return 0;
     return std::min(wanted, limit - static_cast<size_t>(queued));
@@ -80,6 +83,7 @@ ChannelAnswer SerialChannel::Write(std::string_view bytes, uint32_t ms)
             const size_t room = Room(bytes.size() - taken);
             const size_t n = room > 0 ? port->WriteNow(bytes.data() + taken, room) : 0;
             taken += n;
+            uncounted += n;
             if (taken == bytes.size()) break;
             if (n > 0 && n == room) continue; // our own limit stopped us: look at the queue again
             const uint64_t waited = clock.NowMs() - start;
@@ -106,6 +110,7 @@ size_t SerialChannel::Discard()
         // part of it could cut a command where nobody can complete it.
         if (port->OutputQueued() <= 0) return 0;
         const long dropped = port->DiscardOutput(!xonXoff);
+        if (dropped >= 0) uncounted = 0;
         return dropped > 0 ? static_cast<size_t>(dropped) : 0;
     } catch (const PortFailure&) {
         FailFromPort("discarding the queue failed");
@@ -118,7 +123,9 @@ ChannelAnswer SerialChannel::Drain(uint32_t ms)
     if (HasFailed()) return ChannelAnswer::Failed();
     try {
         for (uint32_t waited = 0;; waited += kLookAgainMs) {
-            if (port->OutputQueued() == 0) return ChannelAnswer::Taken(0);
+            const long queued = port->OutputQueued();
+            if (queued >= 0) uncounted = static_cast<size_t>(queued);
+            if (queued == 0) return ChannelAnswer::Taken(0);
             if (waited >= ms) return ChannelAnswer::NotReady();
             clock.SleepMs(std::min(kLookAgainMs, ms - waited));
         }
@@ -131,11 +138,31 @@ size_t SerialChannel::Queued()
 {
     if (HasFailed()) return 0;
     try {
-        return static_cast<size_t>(std::max(0L, port->OutputQueued()));
+        uncounted = static_cast<size_t>(std::max(0L, port->OutputQueued()));
+        return uncounted;
     } catch (const PortFailure&) {
         FailFromPort("queue query failed");
         return 0;
     }
+}
+
+long SerialChannel::Read(char* into, size_t most, uint32_t ms)
+{
+    if (HasFailed() || !port) return -1;
+    try {
+        return static_cast<long>(port->ReadNow(into, most, ms));
+    } catch (const PortFailure&) {
+        FailFromPort("reading the plotter's answer failed");
+        return -1;
+    }
+}
+
+std::optional<size_t> SerialChannel::InFlight()
+{
+    if (!port || !port->CountsQueue()) return std::nullopt;
+    if (HasFailed()) return uncounted;
+    const size_t queued = Queued();
+    return HasFailed() ? uncounted : queued;
 }
 
 bool SerialChannel::Close()

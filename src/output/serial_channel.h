@@ -22,8 +22,12 @@ public:
     size_t Discard() override;
     ChannelAnswer Drain(uint32_t ms) override;
     size_t Queued() override;
+    std::optional<size_t> InFlight() override;
     size_t QueueLimit() const override { return queueLimit; }
     bool Close() override;
+    // What the plotter answered, waiting up to ms for its first byte: the count, 0 when nothing
+    // came, -1 when the line failed.
+    long Read(char* into, size_t most, uint32_t ms);
 
     // A quarter of a second of line time, so an XON finds bytes waiting to go at once, within
     // bounds that keep a cancel short on slow lines and a fast line fed.
@@ -41,6 +45,8 @@ private:
     const bool dsrFlow;
     const bool xonXoff;
     const size_t queueLimit;
+    // The queue at its last count plus what was written since: what a line that breaks may lose.
+    size_t uncounted = 0;
 };
 
 } // namespace vellum

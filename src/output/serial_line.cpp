@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -17,6 +19,18 @@ namespace {
 
 // Pseudo-terminals and some adapters have no modem lines; their ioctls answer with these.
 bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
+
+// The device majors of pseudo-terminal slaves: the Unix 98 ones and the old BSD ones.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;
+}
+
+// Another program holds the device (our lock, or the tty layer's exclusive mode).
+bool HeldElsewhere(int err) { return err == EWOULDBLOCK || err == EBUSY; }
 
 // The termios constant of a standard rate, B0 for any other.
 speed_t StandardSpeed(int baud)
@@ -40,9 +54,17 @@ public:
     {
         Close();
         fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return Fail();
+        if (fd < 0) {
+            // A tty held in exclusive mode by another program refuses a second opener so.
+            if (HeldElsewhere(errno)) errno = EBUSY;
+            return Fail();
+        }
         // Exclusive: no second opener through the tty layer, and none of our kind through a lock.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) return FailAndClose();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+            if (HeldElsewhere(errno)) errno = EBUSY;
+            return FailAndClose();
+        }
+        countsQueue = !IsPseudoTerminal(fd);
         if (!nonBlocking && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return FailAndClose();
 
         // A binary line: no echo, no line editing, no output processing, no signals.
@@ -207,6 +229,23 @@ public:
         return 1;
     }
 
+    long Read(uint8_t* data, size_t length, uint32_t ms) override
+    {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(ms));
+        if (r < 0) return errno == EINTR ? 0 : (Fail(), -1);
+        if (r == 0) return 0;
+        if (!(p.revents & POLLIN)) {
+            lastError = EIO; // hung up with nothing left to read
+            return -1;
+        }
+        const ssize_t n = ::read(fd, data, length);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EAGAIN || errno == EINTR) return 0;
+        Fail();
+        return -1;
+    }
+
     long DiscardOutput(bool stopFirst) override
     {
         // Restarting the output also ends a receiver's XOFF hold, which the kernel keeps in the
@@ -233,6 +272,8 @@ public:
         return queued;
     }
 
+    bool CountsQueue() const override { return countsQueue; }
+
     int LastError() const override { return lastError; }
 
 private:
@@ -257,6 +298,7 @@ private:
 
     int fd = -1;
     int lastError = 0;
+    bool countsQueue = true;
     SerialState soft;                  // the settings termios cannot hold (DSR flow, line controls, limits)
     serial_icounter_struct counters{}; // error counters at the last query
 };

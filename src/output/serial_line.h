@@ -88,10 +88,16 @@ public:
     virtual int WaitWritable(uint32_t ms) = 0;
     // Bytes in the output queue; -1 on failure. Lines that cannot count their queue answer 0.
     virtual long OutputQueued() = 0;
+    // Whether OutputQueued counts what is on its way to the device; a pseudo-terminal answers 0
+    // however much its buffer holds.
+    virtual bool CountsQueue() const { return true; }
     // Drops the output queue and answers how many bytes it held; -1 on failure. With stopFirst the
     // output is stopped while the queue is counted, so the count is exact even on a moving line;
     // without, a receiver's XOFF hold is left as it was.
     virtual long DiscardOutput(bool stopFirst) = 0;
+    // Takes what the far end sent, waiting up to ms for its first byte: the count, 0 when nothing
+    // came, -1 on failure. A line that cannot hear the far end hears nothing.
+    virtual long Read(uint8_t*, size_t, uint32_t) { return 0; }
     virtual int LastError() const = 0;
 };
 

@@ -116,6 +116,13 @@ bool CSerialPort::WaitWritable(uint32_t ms)
     return r > 0;
 }
 
+size_t CSerialPort::ReadNow(void* buffer, size_t length, uint32_t ms)
+{
+    const long n = line->Read(static_cast<uint8_t*>(buffer), length, ms);
+    Require(n >= 0, "ReadFile");
+    return static_cast<size_t>(n);
+}
+
 long CSerialPort::OutputQueued()
 {
     const long queued = line->OutputQueued();

@@ -54,8 +54,13 @@ public:
     bool WaitWritable(uint32_t ms);
     // Bytes still in the system's output queue.
     long OutputQueued();
+    // Whether that count is the truth (see SerialLine::CountsQueue).
+    bool CountsQueue() const { return line->CountsQueue(); }
     // Drops the output queue; the bytes it held (see SerialLine::DiscardOutput).
     long DiscardOutput(bool stopFirst);
+    // Takes up to length bytes the plotter sent, waiting up to ms for the first: the count, 0 when
+    // nothing came. Raises when the device hung up or broke.
+    size_t ReadNow(void* buffer, size_t length, uint32_t ms);
     // The system's error number of the last failed call.
     int LastError() const { return line->LastError(); }
 

@@ -30,6 +30,11 @@ PlotterSettings ReadStoredSettings(wxConfigBase& store)
     return settings;
 }
 
+void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings)
+{
+    store.Write("/Plotter", wxString::FromUTF8(FormatSettings(settings)));
+}
+
 std::string SerialDeviceForPort(wxConfigBase& store, int portNumber)
 {
     wxString device;
@@ -73,6 +78,20 @@ TravelOrder ReadTravelOrder(wxConfigBase& store)
 void WriteTravelOrder(wxConfigBase& store, TravelOrder order)
 {
     store.Write("/Order", wxString(TravelOrderName(order)));
+}
+
+BufferHandshake ReadStoredHandshake(wxConfigBase& store)
+{
+    BufferHandshake handshake = BufferHandshake::kNone;
+    wxString name;
+    // An unknown name leaves the line's own flow control.
+    if (store.Read("/Handshake", &name)) ParseBufferHandshake(std::string(name.utf8_str()), handshake);
+    return handshake;
+}
+
+void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake)
+{
+    store.Write("/Handshake", wxString(BufferHandshakeName(handshake)));
 }
 
 Reading ReadStoredReading(wxConfigBase& store)

@@ -2,6 +2,7 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
+#include "output/buffer_handshake.h"
 #include "output/output_encoding.h"
 #include "output/travel_order.h"
 #include "readers/read_context.h"
@@ -22,6 +23,8 @@ std::unique_ptr<wxConfigBase> OpenUserStore();
 
 // "/Plotter" through ParseSettings over the defaults; the defaults when the key is missing.
 PlotterSettings ReadStoredSettings(wxConfigBase& store);
+// "/Plotter" as the fourteen-line text of FormatSettings.
+void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings);
 
 // Destination of serial port N: "/SerialPorts/<N>" when set (a device such as /dev/ttyUSB0 or
 // /dev/usb/lp0, or a network plotter HOST:PORT), else /dev/ttyS<N-1>.
@@ -39,6 +42,12 @@ void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice);
 // encoding. Missing or unknown values read as the order they were drawn in.
 TravelOrder ReadTravelOrder(wxConfigBase& store);
 void WriteTravelOrder(wxConfigBase& store, TravelOrder order);
+
+// The plotter's buffer handshake on serial lines, kept under "/Handshake" ("none",
+// "buffer-query" or "enq-ack") beside the settings text, whose flow-control field stays as it is;
+// with a handshake the line's own flow control is off. Missing or unknown values read as none.
+BufferHandshake ReadStoredHandshake(wxConfigBase& store);
+void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake);
 
 // Which reading the drawings get, kept under "/Reading" ("classic" or "extended") beside the
 // settings text, which stays as it is. Missing or unknown values read as the classic reading.

@@ -20,6 +20,7 @@ wxBEGIN_EVENT_TABLE(CCalcuDlg, wxDialog)
     EVT_TEXT(CCalcuDlg::ID_DESIGN_SIZE, CCalcuDlg::OnSizeText)
     EVT_TEXT(CCalcuDlg::ID_REAL_SIZE, CCalcuDlg::OnSizeText)
     EVT_UPDATE_UI(wxID_OK, CCalcuDlg::OnUpdateOk)
+    EVT_BUTTON(CCalcuDlg::ID_CALIBRATION_PLOT, CCalcuDlg::OnCalibrationPlot)
 wxEND_EVENT_TABLE()
 
 CCalcuDlg::CCalcuDlg(const wxFont& font) : interfaceFont(font) { Init(); }
@@ -78,6 +79,9 @@ void CCalcuDlg::CreateControls()
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxGROW | wxALL, 5);
+    if (calibrationPlot)
+        buttons->Add(new wxButton(this, ID_CALIBRATION_PLOT, _("Cali&bration plot...")), 0,
+                     wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->AddStretchSpacer();
     auto* ok = new wxButton(this, wxID_OK, _("&OK"));
     ok->SetDefault();
@@ -103,3 +107,11 @@ void CCalcuDlg::OnSizeText(wxCommandEvent&)
 }
 
 void CCalcuDlg::OnUpdateOk(wxUpdateUIEvent& event) { event.Enable(scaleFactor > 0.0f); }
+
+void CCalcuDlg::OnCalibrationPlot(wxCommandEvent&)
+{
+    double designMm = 0;
+    if (!calibrationPlot(this, designMm)) return;
+    designText->SetValue(wxString::FromCDouble(designMm));
+    realText->SetFocus();
+}

@@ -5,6 +5,8 @@
 #include <wx/font.h>
 #include <wx/intl.h>
 
+#include <functional>
+
 class wxTextCtrl;
 class wxUpdateUIEvent;
 class wxCommandEvent;
@@ -19,7 +21,10 @@ public:
         ID_DESIGN_SIZE = 10039,
         ID_REAL_SIZE = 10040,
         ID_SCALE_FACTOR = 10041,
+        ID_CALIBRATION_PLOT = 10152, // beyond the classic layout
     };
+    // Plots a calibration frame; true once it is on paper, with the length to measure in designMm.
+    using CalibrationPlot = std::function<bool(wxWindow* parent, double& designMm)>;
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
     // Every text of the dialog is set in font; without a parent, Create builds it later.
@@ -32,6 +37,10 @@ public:
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
                 long style = DEFAULT_STYLE);
 
+    // Offers "Calibration plot..." beside OK; once plotted, the design size is the frame's length
+    // and the measured one is typed next. Called before Create.
+    void OfferCalibrationPlot(CalibrationPlot plot) { calibrationPlot = std::move(plot); }
+
     // The last computed factor; 0 when there is none.
     float GetScaleFactor() const { return scaleFactor; }
 
@@ -41,10 +50,12 @@ private:
 
     void OnSizeText(wxCommandEvent& event);
     void OnUpdateOk(wxUpdateUIEvent& event);
+    void OnCalibrationPlot(wxCommandEvent& event);
 
     wxFont interfaceFont;
     wxTextCtrl* designText;
     wxTextCtrl* realText;
     wxTextCtrl* factorText;
     float scaleFactor;
+    CalibrationPlot calibrationPlot;
 };

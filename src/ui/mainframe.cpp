@@ -5,6 +5,7 @@
 #include "readers/extended/passed_over.h"
 #include "ui/aboutdlg.h"
 #include "ui/button_images.h"
+#include "ui/file_name_text.h"
 #include "ui/help_tip.h"
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotsetdlg.h"
@@ -52,6 +53,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_BUTTON(ID_PLOT_FOLDER, CMainFrame::OnChooseFolder)
     EVT_BUTTON(ID_REFRESH, CMainFrame::OnRefresh)
     EVT_LIST_ITEM_SELECTED(ID_PLOT_FILE_LIST, CMainFrame::OnFileSelected)
+    EVT_LIST_ITEM_DESELECTED(ID_PLOT_FILE_LIST, CMainFrame::OnDeselected)
+    EVT_LIST_ITEM_DESELECTED(ID_PLOT_LIST, CMainFrame::OnDeselected)
     EVT_BUTTON(ID_REMOVE_SELECTED, CMainFrame::OnRemoveSelected)
     EVT_UPDATE_UI(ID_REMOVE_SELECTED, CMainFrame::OnUpdateNeedsPlotSelection)
     EVT_BUTTON(ID_REMOVE_ALL, CMainFrame::OnRemoveAll)
@@ -114,11 +117,21 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
         if (event.GetActive()) CallAfter([this] { MaximiseOnce(); });
     });
     Centre(wxBOTH);
+    // Under a window manager GTK would show the frame only once the manager has told the sizes
+    // of its borders, and lay it out a few pixels wide in between: its toolbar, given 2 pixels,
+    // makes GTK warn. A client size set outright shows the frame at once, toolbar at full width.
+    SetClientSize(GetClientSize());
     browserView->SetBrowserMode(true);
 
     InsertReadableColumn(plotFileList, 0, _("File name"), 170);
     InsertReadableColumn(plotFileList, 1, _("File size"), 80);
     InsertReadableColumn(plotFileList, 2, _("Last modify time"), 110);
+    fileNameLeast = plotFileList->GetColumnWidth(0);
+    // Once the list has taken its new size, its columns take theirs.
+    plotFileList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitFileColumns(); });
+    });
     plotList->InsertColumns();
 
     ListPlotFolder();
@@ -249,13 +262,13 @@ void CMainFrame::RemovePlotItemByPath(const wxString& path) { plotList->RemoveRo
 void CMainFrame::AddSelectedFile()
 {
     const long row = plotFileList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row >= 0) AddToPlotList(wxArrayString(1, plotFileList->GetItemText(row)));
+    if (row >= 0) AddToPlotList(wxArrayString(1, ListedName(row)));
 }
 
 void CMainFrame::AddAllFiles()
 {
     wxArrayString names;
-    for (long row = 0; row < plotFileList->GetItemCount(); ++row) names.Add(plotFileList->GetItemText(row));
+    for (const wxString& name : listedNames) names.Add(name);
     AddToPlotList(names);
 }
 
@@ -332,7 +345,7 @@ void CMainFrame::ShowFileInCaption(const wxString& name)
     if (name.empty())
         SetTitle(_("CMainFrame"));
     else
-        SetTitle(name + _(" - ") + _("CMainFrame"));
+        SetTitle(vellum::ShownFileName(name) + _(" - ") + _("CMainFrame"));
 }
 
 wxString CMainFrame::PlotFolderPath(const wxString& name) const
@@ -383,19 +396,27 @@ void CMainFrame::ShowReadingHint(const wxString& name)
                                       "programs\" in the plotter settings to draw it."),
                                     wxString::FromUTF8(over));
     }
-    // Field 0 also shows the buttons' help: it is cleared only where a hint stood.
-    if (hint.empty() && !readingHintShown) return;
+    // Field 0 also shows the buttons' help: it is cleared only where a hint or the plot folder stood.
+    if (hint.empty() && !readingHintShown && !folderShown) return;
     statusBar->SetStatusText(hint, 0);
     readingHintShown = !hint.empty();
+    folderShown = false;
 }
 
 void CMainFrame::OnSetup(wxCommandEvent&)
 {
-    CPlotSetDlg dialog(uiContext, this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition, wxSize(400, 300),
-                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     const Reading readingBefore = uiContext.GetReading();
-    if (dialog.ShowModal() != wxID_OK) return;
-    // New block sizes or resolution: every row and the plot preview are computed again.
+    {
+        CPlotSetDlg dialog(uiContext, this, ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition, wxSize(400, 300),
+                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        if (dialog.ShowModal() != wxID_OK) return;
+    }
+    // New block sizes or resolution: every row and the plot preview are computed again, which
+    // reads every drawing once more. By then the dialog is gone and the window repainted where it
+    // stood (no input is taken meanwhile), and the busy cursor shows until the rows are done.
+    wxBusyCursor busy;
+    wxSafeYield(nullptr, true);
+    Update();
     plotList->Recompute();
     if (uiContext.GetReading() == readingBefore) {
         plotView->SetDrawing(plotView->GetFileName(), plotView->GetDrawing());

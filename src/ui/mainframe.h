@@ -90,6 +90,10 @@ public:
     // Removes the first row whose full path is exactly path (letter case counts).
     void RemovePlotItemByPath(const wxString& path);
 
+    // The name of the file a row of the plot file list stands for, as the toolkit keeps it; the
+    // row itself shows it decoded.
+    wxString ListedName(long row) const;
+
     wxTextCtrl* GetFindBox() const { return findBox; }
     wxListCtrl* GetPlotFileList() const { return plotFileList; }
     CPlotterView* GetBrowserView() const { return browserView; }
@@ -117,6 +121,17 @@ private:
     void OnRefresh(wxCommandEvent& event);
     void OnFind(wxCommandEvent& event);
     void OnFileSelected(wxListEvent& event);
+    // A row of either list left unselected.
+    void OnDeselected(wxListEvent& event);
+    // The plot folder as the plot file list's tool tip and, while no drawing is selected, in
+    // status field 0.
+    void ShowPlotFolder();
+    // The plot file list's columns each as wide as their texts and their designed widths; the
+    // name column grows no further than the pane leaves beside the other two.
+    void FitFileColumns();
+    // The left pane, 200 pixels as designed, is widened (never narrowed) to show the designed
+    // name column and the size and date columns whole.
+    void WidenFilePane();
 
     void AddSelectedFile();
     void AddAllFiles();
@@ -147,6 +162,10 @@ private:
     CPlotterView* plotView;
     wxStatusBar* statusBar;
     bool readingHintShown = false;
+    bool folderShown = false; // status field 0 shows the plot folder
+    std::vector<wxString> listedNames;
+    int fileNameWidth = 0; // what the name column needs for its texts
+    int fileNameLeast = 0; // its designed width, or its heading's if wider
     // Maximised once it is on screen, so that un-maximising returns to the designed size.
     void MaximiseOnce();
     bool maximisedOnce;

@@ -1,5 +1,6 @@
 // The main window's plot file browser: the listing of the plot folder, the folder choice, the
 // find box and the browser preview of the selected file.
+#include "ui/file_name_text.h"
 #include "ui/listing_texts.h"
 #include "ui/mainframe.h"
 #include "ui/plotterview.h"
@@ -12,14 +13,20 @@
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/settings.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
 
+using vellum::ColumnWidthFor;
 using vellum::FormatFileDate;
 using vellum::FormatFileSize;
+using vellum::ShownFileName;
 using vellum::ToolkitTranslation;
 using vellum::WidenColumnFor;
 
@@ -39,6 +46,8 @@ bool SameFolder(const wxString& a, const wxString& b)
 void CMainFrame::ListPlotFolder()
 {
     plotFileList->DeleteAllItems();
+    listedNames.clear();
+    fileNameWidth = 0;
     browserView->SetFile(wxEmptyString, false, false);
 
     wxString folder = uiContext.GetPlotFolder();
@@ -64,18 +73,58 @@ void CMainFrame::ListPlotFolder()
         for (bool found = opened && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); found;
              found = dir.GetNext(&name)) {
             const wxFileName file(folder, name);
-            const long row = plotFileList->InsertItem(plotFileList->GetItemCount(), name);
+            const wxString shown = ShownFileName(name);
+            const long row = plotFileList->InsertItem(plotFileList->GetItemCount(), shown);
+            listedNames.push_back(name);
             const wxULongLong size = file.GetSize();
             wxDateTime modified;
             const bool timed = file.GetTimes(nullptr, &modified, nullptr) && modified.IsValid();
-            const wxString texts[] = {name, size == wxInvalidSize ? wxString() : FormatFileSize(size),
+            const wxString texts[] = {shown, size == wxInvalidSize ? wxString() : FormatFileSize(size),
                                       timed ? FormatFileDate(modified) : wxString()};
             for (int column = 1; column < 3; ++column) plotFileList->SetItem(row, column, texts[column]);
-            for (int column = 0; column < 3; ++column) WidenColumnFor(plotFileList, column, texts[column]);
+            for (int column = 1; column < 3; ++column) WidenColumnFor(plotFileList, column, texts[column]);
+            fileNameWidth = std::max(fileNameWidth, ColumnWidthFor(plotFileList, shown));
         }
     }
+    WidenFilePane();
+    FitFileColumns();
     if (!opened) wxLogSysError(openError, ToolkitTranslation("Cannot enumerate files in directory '%s'"), folder);
+    ShowPlotFolder();
     plotView->Render(true);
+}
+
+wxString CMainFrame::ListedName(long row) const
+{
+    return row >= 0 && row < static_cast<long>(listedNames.size()) ? listedNames[row] : wxString();
+}
+
+void CMainFrame::FitFileColumns()
+{
+    if (plotFileList->GetColumnCount() < 3) return;
+    const int others = plotFileList->GetColumnWidth(1) + plotFileList->GetColumnWidth(2);
+    const int room = plotFileList->GetClientSize().x - others;
+    const int width = std::max(fileNameLeast, std::min(fileNameWidth, room));
+    if (plotFileList->GetColumnWidth(0) != width) plotFileList->SetColumnWidth(0, width);
+}
+
+void CMainFrame::WidenFilePane()
+{
+    auto* splitter = static_cast<wxSplitterWindow*>(FindWindow(ID_MAIN_SPLITTER));
+    if (!splitter || plotFileList->GetColumnCount() < 3) return;
+    const int frame = plotFileList->GetSize().x - plotFileList->GetClientSize().x;
+    const int need = fileNameLeast + plotFileList->GetColumnWidth(1) + plotFileList->GetColumnWidth(2) + frame +
+                     wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, plotFileList);
+    if (splitter->GetSashPosition() < need) splitter->SetSashPosition(need);
+}
+
+void CMainFrame::ShowPlotFolder()
+{
+    const wxString text = wxString::Format(_("Plot folder: %s"), ShownFileName(uiContext.GetPlotFolder()));
+    plotFileList->SetToolTip(text);
+    if (plotFileList->GetSelectedItemCount() > 0 || plotList->GetSelectedItemCount() > 0) return;
+    statusBar->SetStatusText(text, 0);
+    folderShown = true;
+    readingHintShown = false;
 }
 
 void CMainFrame::OnChooseFolder(wxCommandEvent&)
@@ -111,7 +160,14 @@ void CMainFrame::OnFind(wxCommandEvent&)
 
 void CMainFrame::OnFileSelected(wxListEvent& event)
 {
-    browserView->SetFile(plotFileList->GetItemText(event.GetIndex()), false, false);
-    ShowReadingHint(plotFileList->GetItemText(event.GetIndex()));
+    const wxString name = ListedName(event.GetIndex());
+    browserView->SetFile(name, false, false);
+    ShowReadingHint(name);
+    event.Skip();
+}
+
+void CMainFrame::OnDeselected(wxListEvent& event)
+{
+    ShowPlotFolder();
     event.Skip();
 }

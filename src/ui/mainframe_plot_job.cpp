@@ -30,11 +30,12 @@ vellum::DrawingLoader ContextDrawingLoader(const UiContext& context)
     };
 }
 
-// Nothing is shown for an empty message.
+// Nothing is shown for an empty message. Every message of a plot tells of something that was not
+// done, so it comes with the error icon.
 void Inform(const wxString& message, wxWindow* parent)
 {
     if (message.empty()) return;
-    wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION | wxCENTRE, parent);
+    wxMessageBox(message, _("Information"), wxOK | wxICON_ERROR | wxCENTRE, parent);
 }
 
 // Each finished entry leaves the plot list (and the plot preview) at once.
@@ -61,6 +62,7 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     CPlotter plotter(channels);
     plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
     plotter.SetOrder(vellum::ReadTravelOrder(*wxConfigBase::Get()));
+    plotter.SetHandshake(vellum::ReadStoredHandshake(*wxConfigBase::Get()));
 
     // The settings as they are now hold for the whole job, whatever happens while it yields.
     const PlotterSettings settings = uiContext.GetSettings();

@@ -1,6 +1,9 @@
 #include "ui/plot_job_messages.h"
 
 #include "output/channel.h"
+#include "output/file_channel.h"
+#include "output/network_channel.h"
+#include "ui/file_name_text.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -31,7 +34,7 @@ wxString SkippedMessage(const vellum::PlotJobResult& result, const std::vector<P
     wxString message = _("These entries were not plotted and stay on the plot list:");
     for (size_t i = 0; i < result.skipped.size(); ++i) {
         const std::string& path = items[result.skipped[i]].path;
-        const wxString name = wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName();
+        const wxString name = vellum::ShownFileName(wxFileName(wxString(path.c_str(), *wxConvFileName)).GetFullName());
         message += "\n" + wxString::Format(_("%s: %s"), name, SkipText(result.skipReasons[i]));
     }
     return message;
@@ -51,15 +54,43 @@ wxString JoinParts(std::initializer_list<wxString> parts)
 
 wxString FromSystem(const std::string& text) { return wxString(text.c_str(), wxConvWhateverWorks); }
 
+// The reason of a failure in the operator's language where it is one of our own.
+wxString ReasonText(const vellum::ChannelFailure& failure)
+{
+    using vellum::FileChannel;
+    using vellum::NetworkChannel;
+    if (failure.error == EBUSY) return _("in use by another program");
+    const std::string& detail = failure.detail;
+    if (failure.error == 0) {
+        if (detail == FileChannel::kBusyText) return _("another run is writing this plot file");
+        if (detail == FileChannel::kGaveUpText) return _("gave up waiting for it to take the plot");
+        if (detail == vellum::kPlotFileIsADrawing) return _("it is one of the drawings to plot");
+        if (detail == "nobody reads from it") return _("nobody reads from it");
+        const std::string notConfirmed = NetworkChannel::kNotConfirmed;
+        if (detail.rfind(notConfirmed, 0) == 0)
+            return _("the plotter did not confirm it took the job") + FromSystem(detail.substr(notConfirmed.size()));
+    }
+    return FromSystem(failure.Reason());
+}
+
 // "device: reason", with the group to join when the system refused access.
 wxString Why(const vellum::ChannelFailure& failure)
 {
-    wxString text = FromSystem(failure.device) + ": " + FromSystem(failure.Reason());
+    wxString text = FromSystem(failure.device) + ": " + ReasonText(failure);
     const std::string group = failure.AccessDenied() ? failure.OwningGroup() : std::string();
     if (!group.empty())
         text += "\n\n" +
                 wxString::Format(_("Your user needs to be a member of the group \"%s\" to use it."), FromSystem(group));
     return text;
+}
+
+// Where to start again: the first block the plotter may lack.
+wxString StoppedText(const vellum::PlotJobResult& result)
+{
+    return wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after "
+                              "it stay on the plot list: set its block range to begin at that "
+                              "block to go on from there."),
+                            result.stoppedBlock, vellum::ShownFileName(result.stoppedPath));
 }
 
 // What the operator is told when a plot to the plotter did not end well; empty when it did.
@@ -76,11 +107,7 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
         break;
     case PlotOutcome::kChannelFailed:
         message = wxString::Format(_("The plotter line failed.\n\n%s"), Why(result.failure));
-        if (!result.stoppedPath.empty())
-            message += "\n\n" + wxString::Format(_("The plot stopped at block %d of %s. That file and the ones after "
-                                                   "it stay on the plot list: set its block range to begin at that "
-                                                   "block to go on from there."),
-                                                 result.stoppedBlock, FromSystem(result.stoppedPath));
+        if (!result.stoppedPath.empty()) message += "\n\n" + StoppedText(result);
         return message;
     default: break;
     }
@@ -90,6 +117,8 @@ wxString PlotFailureMessage(const vellum::PlotJobResult& result)
                                       "down."),
                                     FromSystem(result.failure.device));
         if (result.failure.Failed()) message += "\n\n" + Why(result.failure);
+        if (result.outcome == PlotOutcome::kDone && !result.stoppedPath.empty())
+            message += "\n\n" + StoppedText(result);
     }
     return message;
 }

@@ -1,6 +1,7 @@
 #include "ui/plot_list_view.h"
 
 #include "ui/blocksetdlg.h"
+#include "ui/file_name_text.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
 
@@ -102,8 +103,9 @@ void CPlotListView::Add(const wxArrayString& names)
     for (const wxString& name : names) {
         const long row = static_cast<long>(rows.Add(name.utf8_string(), settings, load));
         if (row == GetItemCount()) {
-            InsertItem(row, name);
-            WidenColumnFor(this, NAME, name);
+            const wxString shown = ShownFileName(name);
+            InsertItem(row, shown);
+            WidenColumnFor(this, NAME, shown);
         }
         ShowRow(row);
     }

@@ -3,6 +3,7 @@
 #include "output/plot_pace.h"
 
 #include "ui/button_images.h"
+#include "ui/file_name_text.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -84,8 +85,11 @@ void CPlotProgressDlg::CreateControls()
     auto addLabel = [&](wxWindowID id, const wxString& text) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         top->Add(row, 0, wxGROW | wxLEFT | wxRIGHT | wxTOP, 5);
+        // 14 pixels, or as tall as a line of names in Latin and Chinese letters is drawn: a shorter
+        // line cuts off the underscores of names.
+        const int height = std::max(14, GetTextExtent(wxString::FromUTF8("Ag_\xe6\xa0\xb7")).y);
         auto* label =
-            new wxStaticText(this, id, text, wxDefaultPosition, wxSize(-1, 14), wxNO_BORDER | wxST_NO_AUTORESIZE);
+            new wxStaticText(this, id, text, wxDefaultPosition, wxSize(-1, height), wxNO_BORDER | wxST_NO_AUTORESIZE);
         label->SetForegroundColour(wxColour(0, 0, 255));
         label->Enable(false);
         row->Add(label, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxTOP, 5);
@@ -161,8 +165,8 @@ bool CPlotProgressDlg::SetFileIndex(int index) { return ShowIndex(fileBar, fileP
 bool CPlotProgressDlg::SetFileName(const std::string& name)
 {
     if (cancelled) return false;
-    // File names are bytes; the plot list hands them over as UTF-8, anything else still shows.
-    fileLabel->SetLabel(wxString::Format(_("Plotting file : %s"), wxString(name.c_str(), wxConvWhateverWorks)));
+    // Shown exactly: an underscore or an ampersand in the name is no mnemonic.
+    fileLabel->SetLabelText(wxString::Format(_("Plotting file : %s"), vellum::ShownFileName(name)));
     ShowProgress();
     return true;
 }
@@ -180,6 +184,8 @@ bool CPlotProgressDlg::SetBlockIndex(int index) { return ShowIndex(blockBar, blo
 bool CPlotProgressDlg::SetBlockNumber(int number)
 {
     if (cancelled) return false;
+    blockNumber = number;
+    holdShown = false;
     blockLabel->SetLabel(wxString::Format(_("Plotting block : %d"), number));
     ShowProgress();
     return true;
@@ -193,7 +199,26 @@ bool CPlotProgressDlg::SetPointCount(int count)
     return true;
 }
 
-bool CPlotProgressDlg::SetPointIndex(int index) { return ShowIndex(pointBar, pointPercent, index, pointCount); }
+bool CPlotProgressDlg::SetPointIndex(int index)
+{
+    // The job asks again for the same point while the plotter holds the line; the next point
+    // means it took the command.
+    if (cancelled) return false;
+    if (holdShown && index != heldPoint) {
+        holdShown = false;
+        blockLabel->SetLabel(wxString::Format(_("Plotting block : %d"), blockNumber));
+    }
+    pointShown = index;
+    return ShowIndex(pointBar, pointPercent, index, pointCount);
+}
+
+void CPlotProgressDlg::MakeRoomFor(const wxString& longest)
+{
+    const int width = blockLabel->GetTextExtent(longest).x;
+    if (width <= blockLabel->GetSize().x) return;
+    blockLabel->SetMinSize(wxSize(width, blockLabel->GetMinSize().y));
+    GetSizer()->SetSizeHints(this);
+}
 
 void CPlotProgressDlg::SetTimeLeft(int64_t seconds)
 {
@@ -207,15 +232,18 @@ bool CPlotProgressDlg::PlotterHeld(uint64_t heldMs, bool endingWait)
             ending = true;
             if (auto* button = FindWindow(wxID_EXIT)) button->SetLabel(_("&Abandon"));
             // The wait can last hours: room for its longest text, so the seconds never get cut off.
-            const wxString longest =
-                wxString::Format(_("Waiting for the plotter to take the end commands (%d s)"), 999999);
-            const int width = blockLabel->GetTextExtent(longest).x;
-            if (width > blockLabel->GetSize().x) {
-                blockLabel->SetMinSize(wxSize(width, blockLabel->GetMinSize().y));
-                GetSizer()->SetSizeHints(this);
-            }
+            MakeRoomFor(wxString::Format(_("Waiting for the plotter to take the end commands (%d s)"), 999999));
         }
         blockLabel->SetLabel(wxString::Format(_("Waiting for the plotter to take the end commands (%d s)"),
+                                              static_cast<int>(heldMs / 1000)));
+    } else if (!endingWait && !cancelled && heldMs >= kShowHoldMs) {
+        // A hold in mid-plot is told from a hang by the seconds counting up on the block's line.
+        if (!holdShown) {
+            holdShown = true;
+            heldPoint = pointShown;
+            MakeRoomFor(wxString::Format(_("Plotting block : %d - the plotter holds the line (%d s)"), 99999, 999999));
+        }
+        blockLabel->SetLabel(wxString::Format(_("Plotting block : %d - the plotter holds the line (%d s)"), blockNumber,
                                               static_cast<int>(heldMs / 1000)));
     }
     ShowProgress();

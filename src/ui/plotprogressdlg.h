@@ -59,8 +59,10 @@ public:
     bool SetBlockNumber(int number) override;
     bool SetPointCount(int count) override;
     bool SetPointIndex(int index) override;
-    // While the end commands wait on a plotter that holds the line, the dialog says so and its
-    // button offers to abandon that wait; false once the operator has.
+    // From two seconds into a hold in mid-plot, the block's line says that the plotter holds the
+    // line and for how long, until it takes the next point. While the end commands wait on a
+    // plotter that holds the line, the dialog says so and its button offers to abandon that wait;
+    // false once the operator has.
     bool PlotterHeld(uint64_t heldMs, bool ending) override;
     bool IsWaitAbandoned() const { return abandoned; }
     // The caption names where the plot goes: "/dev/ttyUSB0", "192.168.1.40:9100".
@@ -73,6 +75,8 @@ private:
     void CreateControls();
     // Lets pending events run and repaints at once, at most every kRepaintInterval.
     void ShowProgress();
+    // Widens the block's line, and the dialog with it, to show longest whole.
+    void MakeRoomFor(const wxString& longest);
     // One bar and its percentage at index of count.
     bool ShowIndex(wxGauge* bar, wxStaticText* percent, int index, int count);
 
@@ -95,8 +99,13 @@ private:
     int fileCount = 0;
     int blockCount = 0;
     int pointCount = 0;
+    int blockNumber = 0;
+    int pointShown = 0;
+    bool holdShown = false; // the block's line tells of a hold in mid-plot
+    int heldPoint = 0;      // the point the plotter holds
     std::unique_ptr<wxWindowDisabler> disabler;
 
     static constexpr std::chrono::milliseconds kRepaintInterval{40};
+    static constexpr uint64_t kShowHoldMs = 2000;
     std::chrono::steady_clock::time_point lastRepaint;
 };

@@ -1,12 +1,15 @@
 #include "ui/plotsetdlg.h"
 
 #include "output/destination.h"
+#include "output/host_lookup.h"
 #include "output/plain_device_channel.h"
 #include "output/plotter.h"
 #include "store/user_store.h"
 
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
+#include "ui/calibration_run.h"
+#include "ui/identify_message.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
 #include "ui/ui_context.h"
@@ -24,6 +27,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -50,6 +54,8 @@ wxBEGIN_EVENT_TABLE(CPlotSetDlg, wxDialog)
     EVT_SPINCTRL(CPlotSetDlg::ID_PORT_NUMBER, CPlotSetDlg::OnPortNumberChanged)
     EVT_BUTTON(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnChangeDestination)
     EVT_UPDATE_UI(CPlotSetDlg::ID_CHANGE_DESTINATION, CPlotSetDlg::OnUpdateDestinationButton)
+    EVT_BUTTON(CPlotSetDlg::ID_TEST_PLOTTER, CPlotSetDlg::OnTestPlotter)
+    EVT_UPDATE_UI(CPlotSetDlg::ID_TEST_PLOTTER, CPlotSetDlg::OnUpdateSerialChoice)
     EVT_UPDATE_UI(CPlotSetDlg::ID_ENCODING, CPlotSetDlg::OnUpdateEncoding)
     EVT_UPDATE_UI(CPlotSetDlg::ID_PE_BASE, CPlotSetDlg::OnUpdateEncoding)
 wxEND_EVENT_TABLE()
@@ -68,6 +74,9 @@ constexpr int kDefaultDataBitsEntry = 4; // "8"
 constexpr int kDefaultParityEntry = 2;   // "NoParity"
 constexpr int kDefaultStopBitsEntry = 0; // "OneStopBit"
 constexpr int kDefaultFlowEntry = 1;     // "CtsRtsFlowControl"
+// After the six line modes: the plotter's buffer handshakes, kept in the store, not the record.
+constexpr int kBufferQueryEntry = 6;
+constexpr int kEnqAckEntry = 7;
 
 // List entries go through the interface language like every other text.
 wxArrayString Translated(std::initializer_list<const char*> keys)
@@ -90,14 +99,19 @@ void SelectNumber(wxChoice* choice, int value, int fallback)
 wxString WrapToWidth(wxWindow* window, const wxString& text, int width)
 {
     const auto wide = [](wxUniChar ch) { return ch.GetValue() >= 0x2E80; };
+    // Chinese punctuation that closes a phrase never starts a line: it goes with the word before.
+    const wxString closing = wxString::FromUTF8("\xe3\x80\x82\xef\xbc\x8c\xe3\x80\x81\xef\xbc\x9b\xef\xbc\x9a"
+                                                "\xef\xbc\x9f\xef\xbc\x81\xef\xbc\x89");
     wxString wrapped, line;
     for (const wxUniChar c : text) {
         if (!line.empty() && window->GetTextExtent(line + c).x > width) {
             // The line ends before the word of Latin letters it is in, after a blank or a Chinese
             // character; between two Chinese characters it may end anywhere.
             size_t cut = line.size();
-            if (!wide(c) && c != ' ')
+            const bool closes = closing.Find(c) != wxNOT_FOUND;
+            if ((!wide(c) || closes) && c != ' ')
                 while (cut > 0 && line[cut - 1] != ' ' && !wide(line[cut - 1])) --cut;
+            if (closes && cut == line.size() && cut > 1) --cut; // the character it closes goes along
             if (cut == 0) cut = line.size();
             wxString rest = line.substr(cut);
             line.Truncate(cut);
@@ -211,6 +225,7 @@ void CPlotSetDlg::CreateControls()
     destinationText = new wxStaticText(this, ID_DESTINATION, wxEmptyString);
     destinationRow->Add(destinationText, 1, flags, 5);
     destinationRow->Add(new wxButton(this, ID_CHANGE_DESTINATION, _("C&hange...")), 0, flags, 5);
+    destinationRow->Add(new wxButton(this, ID_TEST_PLOTTER, _("&Test")), 0, flags, 5);
 
     languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,
                                  Translated({wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")}), 1, wxRA_SPECIFY_ROWS);
@@ -317,11 +332,12 @@ void CPlotSetDlg::CreateControls()
         _("Stop Bits"), ID_STOP_BITS,
         Translated({wxTRANSLATE("OneStopBit"), wxTRANSLATE("OnePointFiveStopBits"), wxTRANSLATE("TwoStopBits")}),
         kDefaultStopBitsEntry);
-    flowControlChoice = addChoice(_("Flow control"), ID_FLOW_CONTROL,
-                                  Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"),
-                                              wxTRANSLATE("CtsDtrFlowControl"), wxTRANSLATE("DsrRtsFlowControl"),
-                                              wxTRANSLATE("DsrDtrFlowControl"), wxTRANSLATE("XonXoffFlowControl")}),
-                                  kDefaultFlowEntry);
+    flowControlChoice = addChoice(
+        _("Flow control"), ID_FLOW_CONTROL,
+        Translated({wxTRANSLATE("NoFlowControl"), wxTRANSLATE("CtsRtsFlowControl"), wxTRANSLATE("CtsDtrFlowControl"),
+                    wxTRANSLATE("DsrRtsFlowControl"), wxTRANSLATE("DsrDtrFlowControl"),
+                    wxTRANSLATE("XonXoffFlowControl"), wxTRANSLATE("Buffer query (ESC.B)"), wxTRANSLATE("ENQ/ACK")}),
+        kDefaultFlowEntry);
 
     // How drawings are read: the classic reading, or also what other CAD programs write.
     top->Add(line(wxLI_HORIZONTAL), 0, wxGROW | wxALL, 5);
@@ -357,7 +373,13 @@ void CPlotSetDlg::FillControls()
     SelectNumber(dataBitsChoice, s.dataBits, kDefaultDataBitsEntry);
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
-    SelectPosition(flowControlChoice, s.flowControl);
+    // Only the six line modes are positions of the record; the handshakes come from the store.
+    if (s.flowControl >= 0 && s.flowControl < kBufferQueryEntry) flowControlChoice->SetSelection(s.flowControl);
+    switch (vellum::ReadStoredHandshake(*wxConfigBase::Get())) {
+    case vellum::BufferHandshake::kBufferQuery: flowControlChoice->SetSelection(kBufferQueryEntry); break;
+    case vellum::BufferHandshake::kEnqAck: flowControlChoice->SetSelection(kEnqAckEntry); break;
+    case vellum::BufferHandshake::kNone: break;
+    }
     const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
     encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
     peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
@@ -395,9 +417,17 @@ void CPlotSetDlg::StoreSettings()
         s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
         s.parity = parityChoice->GetSelection();
         s.stopBits = stopBitsChoice->GetSelection();
-        s.flowControl = flowControlChoice->GetSelection();
     }
     wxConfigBase& store = *wxConfigBase::Get();
+    if (s.useSerialPort) {
+        // A handshake leaves the record's flow control as it was.
+        const int flow = flowControlChoice->GetSelection();
+        if (flow < kBufferQueryEntry) s.flowControl = flow;
+        vellum::WriteStoredHandshake(store, HandshakeAsSet());
+    }
+    // Written at once, as the other settings are: vellum-plot counts with them, and a crash
+    // keeps a fresh calibration.
+    vellum::WriteStoredSettings(store, s);
     for (const auto& [port, destination] : changedDestinations) vellum::SetSerialDestination(store, port, destination);
     vellum::EncodingChoice encoding;
     encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
@@ -425,7 +455,7 @@ std::string CPlotSetDlg::ChosenDestination() const
 
 void CPlotSetDlg::ShowDestination()
 {
-    destinationText->SetLabel(wxString::FromUTF8(ChosenDestination()));
+    destinationText->SetLabelText(wxString::FromUTF8(ChosenDestination()));
     const std::string where = SerialDestination(portNumberSpin->GetValue());
     vellum::Destination destination;
     std::string error;
@@ -441,22 +471,87 @@ void CPlotSetDlg::OnPortNumberChanged(wxSpinEvent&) { ShowDestination(); }
 void CPlotSetDlg::OnChangeDestination(wxCommandEvent&)
 {
     const int port = portNumberSpin->GetValue();
-    wxTextEntryDialog ask(this,
-                          wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
-                                             "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 when left "
-                                             "out). Leave it empty for %s."),
-                                           port, vellum::DefaultSerialDevice(port)),
-                          _("Plotter setting"), wxString::FromUTF8(ChosenDestination()));
-    if (ask.ShowModal() != wxID_OK) return;
-    const std::string text = std::string(ask.GetValue().Trim().Trim(false).utf8_str());
-    vellum::Destination destination;
-    std::string error;
-    if (!text.empty() && !vellum::Destination::Parse(text, destination, error)) {
-        wxMessageBox(wxString::FromUTF8(error), _("Information"), wxOK | wxICON_INFORMATION, this);
-        return;
+    // The prompt is built in the dialog's font and its text wrapped to fit a 1024 pixel screen.
+    const wxString message =
+        WrapToWidth(this,
+                    wxString::Format(_("Where serial port %d goes: a device such as /dev/ttyUSB0 or "
+                                       "/dev/usb/lp0, or a network plotter as HOST:PORT (port 9100 "
+                                       "when left out). Leave it empty for %s."),
+                                     port, vellum::DefaultSerialDevice(port)),
+                    FromDIP(420));
+    wxString answer = wxString::FromUTF8(ChosenDestination());
+    std::string text;
+    for (;;) {
+        wxTextEntryDialog ask;
+        ask.SetFont(GetFont());
+        ask.Create(this, message, _("Plotter setting"), answer);
+        if (ask.ShowModal() != wxID_OK) return;
+        answer = ask.GetValue();
+        text = std::string(wxString(answer).Trim().Trim(false).utf8_str());
+        vellum::Destination destination;
+        std::string error;
+        if (!text.empty() && !vellum::Destination::Parse(text, destination, error)) {
+            wxMessageBox(wxString::FromUTF8(error), _("Information"), wxOK | wxICON_ERROR, this);
+            return;
+        }
+        if (text.empty() || destination.kind != vellum::Destination::kNetwork) break;
+        // A host that cannot be found is said now, not at the next plot; the plotter may not be
+        // on the network yet, so the operator may keep it.
+        std::string failure;
+        {
+            wxBusyCursor busy;
+            failure = vellum::HostLookupFailure(destination.host);
+        }
+        if (failure.empty()) break;
+        const wxString question =
+            wxString::Format(_("The host %s cannot be found: %s\n\nKeep it as the destination anyway?"),
+                             wxString::FromUTF8(destination.host), wxString(failure.c_str(), wxConvWhateverWorks));
+        if (wxMessageBox(question, _("Plotter setting"), wxYES_NO | wxICON_WARNING, this) == wxYES) break;
     }
     changedDestinations[port] = text.empty() ? vellum::DefaultSerialDevice(port) : text;
     ShowDestination();
+}
+
+PlotterSettings CPlotSetDlg::PlotterAsSet() const
+{
+    PlotterSettings s = uiContext.GetSettings();
+    s.useSerialPort = SerialChosen();
+    s.portNumber = portNumberSpin->GetValue();
+    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.resolution = ParseLenientInt(resolutionText->GetValue());
+    s.baudRate = ParseLenientInt(baudRateChoice->GetStringSelection());
+    s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
+    s.parity = parityChoice->GetSelection();
+    s.stopBits = stopBitsChoice->GetSelection();
+    const int flow = flowControlChoice->GetSelection();
+    if (flow < kBufferQueryEntry) s.flowControl = flow;
+    return s;
+}
+
+vellum::BufferHandshake CPlotSetDlg::HandshakeAsSet() const
+{
+    const int flow = flowControlChoice->GetSelection();
+    return flow == kBufferQueryEntry ? vellum::BufferHandshake::kBufferQuery
+           : flow == kEnqAckEntry    ? vellum::BufferHandshake::kEnqAck
+                                     : vellum::BufferHandshake::kNone;
+}
+
+void CPlotSetDlg::OnTestPlotter(wxCommandEvent&)
+{
+    // The line as it is set here, which need not be stored yet.
+    const PlotterSettings s = PlotterAsSet();
+    const std::string where = SerialDestination(s.portNumber);
+    vellum::PlotterChannels channels;
+    channels.deviceForPort = [where](int) { return where; };
+    vellum::PlotterIdentity identity;
+    vellum::ChannelFailure failure;
+    bool asked = false;
+    {
+        wxBusyCursor busy; // a few short questions, two seconds at the most
+        asked = vellum::IdentifyPlotter(s, channels, identity, failure);
+    }
+    wxMessageBox(IdentifyMessage(where, asked, identity, failure), _("Plotter setting"), wxOK | wxICON_INFORMATION,
+                 this);
 }
 
 void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event) { event.Enable(SerialChosen()); }
@@ -472,8 +567,21 @@ void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
 {
-    CCalcuDlg calculator(uiContext.GetInterfaceFont(), this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition,
-                         wxSize(400, 300), CCalcuDlg::DEFAULT_STYLE);
+    CCalcuDlg calculator(uiContext.GetInterfaceFont());
+    // The frame is plotted to the plotter as set here; its side along the paper is measured for
+    // the horizontal factor, the one across for the vertical.
+    calculator.OfferCalibrationPlot([this, along = factorText == horzText](wxWindow* parent, double& designMm) {
+        vellum::PlotterChannels channels;
+        channels.deviceForPort = [this](int port) { return SerialDestination(port); };
+        channels.yieldEvents = [] { wxYieldIfNeeded(); };
+        if (!RunCalibrationPlot(PlotterAsSet(), HandshakeAsSet(), channels, uiContext.GetInterfaceFont(), parent,
+                                calibrationFrame))
+            return false;
+        designMm = along ? calibrationFrame.alongMm : calibrationFrame.acrossMm;
+        return true;
+    });
+    calculator.Create(this, CCalcuDlg::ID_CCALCUDLG, _("CCalcuDlg"), wxDefaultPosition, wxSize(400, 300),
+                      CCalcuDlg::DEFAULT_STYLE);
     if (calculator.ShowModal() == wxID_OK) factorText->SetValue(wxString::FromCDouble(calculator.GetScaleFactor(), 6));
 }
 

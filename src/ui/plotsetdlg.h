@@ -1,6 +1,10 @@
 #pragma once
 // The plotter settings dialog: edits the program's one settings record. The controls are
 // filled from the record when the dialog is built and written back only on OK.
+#include "model/plotter_settings.h"
+#include "output/buffer_handshake.h"
+#include "output/calibration_plot.h"
+
 #include <wx/dialog.h>
 #include <wx/intl.h>
 
@@ -51,6 +55,7 @@ public:
         ID_PE_BASE = 10140,
         ID_READING = 10141,
         ID_ORDER = 10142,
+        ID_TEST_PLOTTER = 10150, // asks the plotter on the destination who it is
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
@@ -88,6 +93,10 @@ private:
     void OnPortChanged(wxCommandEvent& event);
     void OnPortNumberChanged(wxSpinEvent& event);
     void OnChangeDestination(wxCommandEvent& event);
+    void OnTestPlotter(wxCommandEvent& event);
+    // The plotter and its line as the controls show them now, for a test or a calibration plot.
+    PlotterSettings PlotterAsSet() const;
+    vellum::BufferHandshake HandshakeAsSet() const;
     void OnUpdateDestinationButton(wxUpdateUIEvent& event);
     void OnUpdateEncoding(wxUpdateUIEvent& event);
 
@@ -117,4 +126,6 @@ private:
     // then apply. Finding out opens the device, so it is done when the destination changes, not
     // at every update of the controls.
     bool serialPortIsLine = false;
+    // The calibration frame last chosen, offered again the next time.
+    vellum::CalibrationFrame calibrationFrame;
 };

@@ -9,10 +9,16 @@
 #include "support/worked_streams.h"
 #include "support/zigzag.h"
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using vellum::ReadDrawing;
 
@@ -297,4 +303,138 @@ TEST_F(PlotToDeviceCommand, EveryOutputEncodingDrawsTheSamePicture)
         else
             EXPECT_TRUE(picture == first) << encoding << " draws another picture";
     }
+}
+
+// SIGTERM (a shutdown), SIGHUP (a closed terminal or ssh session) and SIGQUIT ended the program at
+// once, with the pen down after a cut command.
+TEST_F(PlotToDeviceCommand, SignalsOfAnEndingSessionCancelLikeCtrlC)
+{
+    const std::string drawing = WriteZigzag(5000);
+    const std::string full = DeviceStream(drawing, false);
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(StartPlotter({"--baud", "9600", "--buffer", "1024"}));
+        const auto sender =
+            StartSender({"--set", "flowControl=5", "--set", "showBlock=0", "--device", device, drawing});
+        ASSERT_EQ(plotter->NextEvent(20000), "receiving");
+        ASSERT_TRUE(plotter->WaitForFigure("received", 300, 30000));
+        sender->Signal(signal);
+        EXPECT_EQ(sender->Wait(), 4) << ReadAll(dir / "plot.err");
+        const std::string err = ReadAll(dir / "plot.err");
+        EXPECT_NE(err.find("cancelled at block 1 of"), std::string::npos) << err;
+        // A pseudo-terminal does not tell what it still holds.
+        EXPECT_NE(err.find("the plotter may still draw everything it had received"), std::string::npos) << err;
+        ExpectCancelledPlot(StopPlotter(), full);
+    }
+}
+
+// The pseudo-terminal held more than the rest of block 1 when the plotter vanished, and block 2
+// was named as the place to start again: following the advice lost the end of block 1.
+TEST_F(PlotToDeviceCommand, VanishedPlotterNamesTheFirstBlockItMayLack)
+{
+    // Two blocks, the first about 63 KB; the plotter vanishes near its end.
+    const std::string drawing = WriteZigzag(7000);
+    ASSERT_TRUE(StartPlotter({"--baud", "1000000", "--buffer", "100000", "--vanish-at", "58000"}));
+    const Run run = VellumPlot({"--set", "flowControl=0", "--set", "showBlock=0", "--device", device, drawing});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("at block 1 of"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// A network plotter of the test's own: it takes the connection and reads nothing; after
+// resetAfterMs (when given) it resets the connection.
+class SilentPlotter {
+public:
+    explicit SilentPlotter(int resetAfterMs) : listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        server = std::thread([this, resetAfterMs] {
+            peer = ::accept(listener, nullptr, nullptr);
+            if (peer < 0 || resetAfterMs < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(resetAfterMs));
+            linger reset{1, 0};
+            ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(peer);
+            peer = -1;
+        });
+    }
+    ~SilentPlotter()
+    {
+        ::shutdown(listener, SHUT_RDWR);
+        if (server.joinable()) server.join();
+        if (peer >= 0) ::close(peer);
+        ::close(listener);
+    }
+    std::string address;
+
+private:
+    int listener;
+    int peer = -1;
+    std::thread server;
+};
+
+} // namespace
+
+// A plotter that never read the job, or reset it unread, gave exit status 0 within 0.1 s.
+TEST_F(PlotToDeviceCommand, NetworkJobThePlotterNeverConfirmsFails)
+{
+    for (const int resetAfterMs : {-1, 1000}) {
+        SCOPED_TRACE(resetAfterMs);
+        const SilentPlotter silent(resetAfterMs);
+        ASSERT_FALSE(silent.address.empty());
+        const Run run = VellumPlot({"--wait-limit", "3", "--device", silent.address, Fixture("example.plt")});
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_NE(run.err.find(silent.address + ": the plotter did not confirm it took the job"), std::string::npos)
+            << run.err;
+        if (resetAfterMs >= 0) {
+            EXPECT_NE(run.err.find("Connection reset by peer"), std::string::npos) << run.err;
+        }
+        EXPECT_NE(run.err.find("block 1 of"), std::string::npos) << run.err;
+    }
+}
+
+// A FIFO whose reader opened it and never read gave exit status 0 at once.
+TEST_F(PlotToDeviceCommand, PlainDeviceWhoseReaderTakesNothingIsAHold)
+{
+    const std::string fifo = (dir / "lp0").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Run run = VellumPlot({"--wait-limit", "1", "--device", fifo, Fixture("example.plt")});
+    ::close(reader);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("end commands not delivered (the wait limit was reached)"), std::string::npos) << run.err;
+}
+
+// A serial device another program holds was said as "Resource temporarily unavailable".
+TEST_F(PlotToDeviceCommand, DeviceHeldByAnotherProgramIsSaidToBeInUse)
+{
+    ASSERT_TRUE(StartPlotter({"--baud", "115200"}));
+    const int other = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const Run run = VellumPlot({"--device", device, Fixture("hook.plt")});
+    ::close(other);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(device + ": in use by another program"), std::string::npos) << run.err;
+}
+
+// A second job sent to a network plotter still busy with a first one printed "block 2/2 point 8/8"
+// and exit status 0, though the plotter never read it.
+TEST_F(PlotToDeviceCommand, SecondJobToABusyNetworkPlotterIsNotTakenForPlotted)
+{
+    ASSERT_TRUE(StartPlotter({"--tcp", "0", "--baud", "9600"}));
+    const auto first = StartSender({"--set", "showBlock=0", "--device", device, WriteZigzag(20000)});
+    ASSERT_EQ(plotter->NextEvent(20000), "receiving");
+    const Run second = VellumPlot({"--wait-limit", "2", "--device", device, Fixture("example.plt")});
+    EXPECT_EQ(second.status, 3) << second.err;
+    EXPECT_NE(second.err.find("the plotter did not confirm it took the job"), std::string::npos) << second.err;
 }

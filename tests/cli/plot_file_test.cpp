@@ -1,6 +1,16 @@
 // vellum-plot plot into a plot file: the stream, the items and the exit statuses.
 #include "plot_support.h"
 #include "support/worked_streams.h"
+#include "support/zigzag.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace plottest;
 
@@ -68,4 +78,109 @@ TEST_F(PlotToFileCommand, UnwritableTargetGivesStatusThree)
 {
     const Run run = VellumPlot({"-o", (dir / "no" / "out.plt").string(), Fixture("hook.plt")});
     EXPECT_EQ(run.status, 3);
+}
+
+namespace {
+
+// The hidden temporary files of plot runs in folder.
+std::vector<std::string> Temporaries(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(".vellum-") != std::string::npos)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+class PlotFileSignals : public PlotToFileCommand {
+protected:
+    // vellum-plot writing out.plt (which holds "old") from a drawing big enough to take a while,
+    // signalled once its temporary file is there; its exit status.
+    int PlotAndSignal(int signal)
+    {
+        if (!fs::exists(big)) std::ofstream(big) << ZigzagPlt(1000000);
+        std::ofstream(out) << "old";
+        ChildProcess child({ProgramBeside("vellum-plot"), "plot", "--set", "blockLength=0.05", "-o", out.string(),
+                            big.string(), big.string(), big.string(), big.string()},
+                           dir / "plot.err", false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Temporaries(dir).empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        child.Signal(signal);
+        return child.Wait();
+    }
+    const fs::path big = dir / "big.plt";
+    const fs::path out = dir / "out.plt";
+};
+
+} // namespace
+
+// Ctrl-C gave status 130 and left a 45 MB hidden file; SIGTERM and SIGHUP left theirs too.
+TEST_F(PlotFileSignals, SignalsCancelKeepTheOldFileAndLeaveNoTemporaryFile)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EQ(PlotAndSignal(signal), 4) << ReadAll(dir / "plot.err");
+        EXPECT_EQ(ReadAll(out), "old");
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        EXPECT_NE(ReadAll(dir / "plot.err").find("cancelled; " + out.string() + " was left as it was"),
+                  std::string::npos);
+    }
+}
+
+// What kill -9 leaves behind, no later run removed.
+TEST_F(PlotFileSignals, NextRunRemovesWhatAKilledRunLeft)
+{
+    EXPECT_EQ(PlotAndSignal(SIGKILL), -1);
+    EXPECT_FALSE(Temporaries(dir).empty());
+    const Run run = VellumPlot({"-o", (dir / "other.plt").string(), Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    EXPECT_EQ(ReadAll(out), "old");
+}
+
+TEST_F(PlotToFileCommand, OutputThatIsOneOfTheDrawingsIsRefused)
+{
+    const fs::path drawing = dir / "hook.plt";
+    fs::copy_file(Fixture("hook.plt"), drawing);
+    const std::string before = ReadAll(drawing);
+    const Run run = VellumPlot({"-o", drawing.string(), drawing.string()});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(drawing.string() + ": it is one of the drawings to plot"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(drawing), before);
+}
+
+// Two runs to one -o both gave status 0, the last one winning; the second is turned away.
+TEST_F(PlotToFileCommand, RunWhileAnotherWritesThePlotFileIsRefused)
+{
+    const fs::path out = dir / "out.plt";
+    std::ofstream(out) << "first";
+    // The lock the first run holds while it writes.
+    const int first = ::open((dir / ".out.plt.vellum-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(first, LOCK_EX), 0);
+    const Run run = VellumPlot({"-o", out.string(), Fixture("hook.plt")});
+    ::close(first);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(out.string() + ": another run is writing this plot file"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(out), "first");
+}
+
+// A FIFO as -o with no reader blocked without a word, whatever --wait-limit said.
+TEST_F(PlotToFileCommand, FifoThatNobodyReadsIsAHoldUnderTheWaitLimit)
+{
+    const std::string fifo = (dir / "plotter.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Run run = VellumPlot({"--wait-limit", "1", "-o", fifo, Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("gave up: " + fifo + " took nothing for 1 s"), std::string::npos) << run.err;
+}
+
+// "nothing was replaced" was said of devices and standard output, which had been written into.
+TEST_F(PlotToFileCommand, NothingReplacedIsSaidOnlyOfAReplacedFile)
+{
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const Run run = VellumPlot({"-o", "/dev/full", Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("nothing was replaced"), std::string::npos) << run.err;
 }

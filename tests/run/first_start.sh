@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# ./scripts/run as a new user meets it: a home of their own with no settings, a display with no
-# window open, and a build folder whose catalogs are not compiled yet (as in a fresh clone). The
+# ./scripts/run as a new user meets it: a home of their own with no settings, a display with a
+# window manager and no window open, and a build folder whose catalogs are not compiled yet (as
+# in a fresh clone). The
 # main window must come up with its caption in the first start's language (Simplified Chinese)
 # and nothing from GTK on standard error.
 #   first_start.sh SOURCE_ROOT BUILD_DIR
@@ -15,12 +16,27 @@ fi
 
 scratch=$(mktemp -d)
 pid=
+wm=
 cleanup() {
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 mkdir "$scratch/home"
+
+# Operators run the program under a window manager, which changes how GTK first lays a window
+# out; a small one runs on the display before the program starts.
+command -v openbox >/dev/null || { echo "openbox is missing (scripts/deps installs it)"; exit 1; }
+HOME="$scratch/home" openbox --sm-disable >"$scratch/wm" 2>&1 &
+wm=$!
+for _ in $(seq 1 100); do
+  if python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import window_titles as w
+x, display = w.open_display(); sys.exit(0 if w.has_window_manager(x, display) else 1)' "$root/tests/support" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
 
 # The caption a first start shows: the Simplified Chinese title of the main window's key.
 # (awk reads to the end: leaving early would break the pipe under pipefail.)

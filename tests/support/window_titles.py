@@ -37,27 +37,52 @@ def open_display():
     return x, display
 
 
-def titles(x, display):
-    """The _NET_WM_NAME of each child of the root window."""
-    name = x.XInternAtom(display, b"_NET_WM_NAME", 0)
-    utf8 = x.XInternAtom(display, b"UTF8_STRING", 0)
+def _children(x, display, window):
     root, parent = ctypes.c_ulong(), ctypes.c_ulong()
     children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-    if not x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root),
-                        ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+    if not x.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent),
+                        ctypes.byref(children), ctypes.byref(count)):
         return []
-    found = []
-    for i in range(count.value):
-        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
-        items, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        if x.XGetWindowProperty(display, children[i], name, 0, 1024, 0, utf8, ctypes.byref(kind),
-                                ctypes.byref(fmt), ctypes.byref(items), ctypes.byref(after),
-                                ctypes.byref(data)) == 0 and data.value:
-            found.append(ctypes.string_at(data.value, items.value).decode("utf-8", "replace"))
-            x.XFree(data)
+    found = [children[i] for i in range(count.value)]
     if children:
         x.XFree(children)
     return found
+
+
+def _property(x, display, window, name, kind):
+    """The property's bytes, or None when the window has none."""
+    got, fmt = ctypes.c_ulong(), ctypes.c_int()
+    items, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+    if x.XGetWindowProperty(display, window, name, 0, 1024, 0, kind, ctypes.byref(got),
+                            ctypes.byref(fmt), ctypes.byref(items), ctypes.byref(after),
+                            ctypes.byref(data)) != 0 or not data.value:
+        return None
+    size = items.value * (fmt.value // 8 if fmt.value != 32 else ctypes.sizeof(ctypes.c_long))
+    value = ctypes.string_at(data.value, size)
+    x.XFree(data)
+    return value
+
+
+def titles(x, display):
+    """The _NET_WM_NAME of each top-level window: a child of the root window, or under a window
+    manager the child of the frame it put around the window."""
+    name = x.XInternAtom(display, b"_NET_WM_NAME", 0)
+    utf8 = x.XInternAtom(display, b"UTF8_STRING", 0)
+    found = []
+    for top in _children(x, display, x.XDefaultRootWindow(display)):
+        for window in [top] + _children(x, display, top):
+            title = _property(x, display, window, name, utf8)
+            if title is not None:
+                found.append(title.decode("utf-8", "replace"))
+                break
+    return found
+
+
+def has_window_manager(x, display):
+    """Whether a window manager has announced itself on the root window."""
+    check = x.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", 0)
+    window = x.XInternAtom(display, b"WINDOW", 0)
+    return _property(x, display, x.XDefaultRootWindow(display), check, window) is not None
 
 
 def main():

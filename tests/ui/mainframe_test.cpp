@@ -18,6 +18,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,8 +83,11 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparatorsEachReachingItsCommand
     } mapping(device);
     context.settings.useSerialPort = true;
     context.settings.portNumber = 1;
+    // A drawing to plot: a list of nothing to plot would not open the port at all.
+    context.plotFolder = scratch.Path().string();
+    std::ofstream(scratch.Path() / "hook.plt") << "IN;PU0,0;PD1000,0;PD1000,500;";
     wxArrayString rows;
-    rows.Add("missing.plt");
+    rows.Add("hook.plt");
     frame->AddToPlotList(rows);
 
     const auto press = [this](int id) {
@@ -190,7 +194,10 @@ TEST_F(MainFrameTest, SplittersAndStatusBarAreLaidOutAsDesigned)
     auto* leftSplitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_LEFT_SPLITTER));
     auto* rightSplitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_RIGHT_SPLITTER));
     EXPECT_EQ(mainSplitter->GetSplitMode(), wxSPLIT_VERTICAL);
-    EXPECT_EQ(mainSplitter->GetSashPosition(), 200);
+    // 200 pixels, widened where the plot folder list's three columns need more.
+    EXPECT_GE(mainSplitter->GetSashPosition(), 200);
+    wxListCtrl* files = frame->GetPlotFileList();
+    EXPECT_GE(files->GetClientSize().x, files->GetColumnWidth(0) + files->GetColumnWidth(1) + files->GetColumnWidth(2));
     EXPECT_EQ(rightSplitter->GetSashPosition(), 200);
     EXPECT_EQ(leftSplitter->GetSplitMode(), wxSPLIT_HORIZONTAL);
     EXPECT_EQ(mainSplitter->GetMinimumPaneSize(), 0);

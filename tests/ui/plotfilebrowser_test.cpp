@@ -4,11 +4,13 @@
 #include "support/plot_folder.h"
 #include "ui/listing_texts.h"
 #include "ui/plotterview.h"
+#include "ui/readable_width.h"
 #include "ui/toolkit_catalog.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -255,6 +257,114 @@ TEST_F(PlotFileBrowserTest, BrowserPreviewIgnoresTheMouse)
     EXPECT_EQ(view->GetView().zoom, before.zoom);
     EXPECT_EQ(view->GetView().panX, before.panX);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3), "");
+}
+
+// Names as other machines write them, and a long one.
+class PlotFolderNamesTest : public MainFrameTest {
+protected:
+    static constexpr const char* kGbkName = "\xd1\xf9\xb0\xe5_XL.plt"; // GBK for the UTF-8 below
+    static constexpr const char* kGbkShown = "\xe6\xa0\xb7\xe6\x9d\xbf_XL.plt";
+    static constexpr const char* kBrokenName = "x\xff.plt";
+    static constexpr const char* kLongName = "M0707_style_of_the_spring_collection_from_a_cad_program.plt";
+
+    PlotFolderNamesTest()
+    {
+        folder.Write(kGbkName, RectanglePlt(3000, 700));
+        folder.Write(kBrokenName, RectanglePlt(100, 100));
+        folder.Write(kLongName, RectanglePlt(100, 100));
+        folder.Write("a_b&c.plt", RectanglePlt(100, 100));
+    }
+    wxString PlotFolder() const override { return folder.path.string(); }
+    long Row(const wxString& shown) const { return frame->GetPlotFileList()->FindItem(-1, shown); }
+
+    TempPlotFolder folder;
+};
+
+// GBK names showed as mojibake in both lists. They show decoded, a name that decodes in neither
+// way with its bytes escaped, and every file still opens by its own bytes.
+TEST_F(PlotFolderNamesTest, NamesNotInUtf8ShowDecodedAndOpenByTheirOwnBytes)
+{
+    wxListCtrl* files = frame->GetPlotFileList();
+    const long gbk = Row(wxString::FromUTF8(kGbkShown));
+    ASSERT_GE(gbk, 0);
+    EXPECT_GE(Row("x\\xFF.plt"), 0);
+    EXPECT_GE(Row("a_b&c.plt"), 0);
+
+    SelectRow(files, gbk);
+    const UnitRect bounds = frame->GetBrowserView()->GetDrawing().Bounds();
+    EXPECT_EQ(bounds.maxX - bounds.minX, 3000);
+
+    wxCommandEvent addAll(wxEVT_BUTTON, CMainFrame::ID_ADD_ALL);
+    frame->GetEventHandler()->ProcessEvent(addAll);
+    vellum::CPlotListView* list = frame->GetPlotList();
+    const long row = list->FindItem(-1, wxString::FromUTF8(kGbkShown));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->GetItemText(row, 6), "76 x 18"); // read: 3000 x 700 units at 1000 dpi
+    const std::vector<PlotItem> items = list->Items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[row].path, (folder.path / kGbkName).string());
+    EXPECT_GE(list->FindItem(-1, "x\\xFF.plt"), 0);
+
+    // The caption names the file as the lists do.
+    SelectRow(list, row);
+    EXPECT_TRUE(frame->GetTitle().StartsWith(wxString::FromUTF8(kGbkShown))) << frame->GetTitle();
+}
+
+// The plot folder's path appeared nowhere in the window.
+TEST_F(PlotFolderNamesTest, PlotFolderIsShownInTheListsTipAndWhileNothingIsSelected)
+{
+    const wxString shown = wxString::Format(_("Plot folder: %s"), PlotFolder());
+    EXPECT_EQ(frame->GetPlotFileList()->GetToolTipText(), shown);
+    wxStatusBar* status = frame->GetStatusBar();
+    EXPECT_EQ(status->GetStatusText(0), shown);
+    SelectRow(frame->GetPlotFileList(), Row("a_b&c.plt"));
+    EXPECT_EQ(status->GetStatusText(0), "");
+    frame->GetPlotFileList()->SetItemState(Row("a_b&c.plt"), 0, wxLIST_STATE_SELECTED);
+    FlushEvents();
+    EXPECT_EQ(status->GetStatusText(0), shown);
+}
+
+// At the designed 200 pixel pane the size column was cut at the pane's edge, and one long name
+// widened its column and pushed the size and the date out of sight. The pane is widened to show
+// the three columns at their designed widths or their texts' widths; the name column keeps to
+// the room the others leave.
+TEST_F(PlotFolderNamesTest, ColumnsShowWholeAndTheNameColumnKeepsToItsRoom)
+{
+    wxListCtrl* files = frame->GetPlotFileList();
+    const int nameLeast = std::max(170, vellum::ColumnWidthFor(files, _("File name")));
+    const auto room = [files] {
+        return files->GetClientSize().x - files->GetColumnWidth(1) - files->GetColumnWidth(2);
+    };
+    const auto expectOthersWhole = [files] {
+        EXPECT_GE(files->GetColumnWidth(1), std::max(80, vellum::ColumnWidthFor(files, _("File size"))));
+        EXPECT_GE(files->GetColumnWidth(2), std::max(110, vellum::ColumnWidthFor(files, _("Last modify time"))));
+        for (long row = 0; row < files->GetItemCount(); ++row)
+            for (int column : {1, 2})
+                EXPECT_GE(files->GetColumnWidth(column),
+                          vellum::ColumnWidthFor(files, files->GetItemText(row, column)));
+    };
+    auto* splitter = static_cast<wxSplitterWindow*>(frame->FindWindow(CMainFrame::ID_MAIN_SPLITTER));
+    EXPECT_GE(splitter->GetSashPosition(), 200);
+    EXPECT_GE(room(), nameLeast) << "the date column is cut at the pane's edge";
+    EXPECT_EQ(files->GetColumnWidth(0), room());
+    expectOthersWhole();
+
+    // A wider pane gives the name column room, up to the whole long name.
+    const int longest = vellum::ColumnWidthFor(files, kLongName);
+    splitter->SetSashPosition(480);
+    FlushEvents();
+    ASSERT_GT(room(), nameLeast);
+    ASSERT_LT(room(), longest);
+    EXPECT_EQ(files->GetColumnWidth(0), room());
+    splitter->SetSashPosition(frame->GetClientSize().x - 20);
+    FlushEvents();
+    ASSERT_GT(room(), longest);
+    EXPECT_EQ(files->GetColumnWidth(0), longest);
+    expectOthersWhole();
+    // A pane narrowed by the operator keeps the name column at its designed width.
+    splitter->SetSashPosition(200);
+    FlushEvents();
+    EXPECT_EQ(files->GetColumnWidth(0), nameLeast);
 }
 
 } // namespace

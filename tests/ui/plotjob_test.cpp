@@ -1,9 +1,11 @@
 // The "Plot" and "Save" tools end to end from the window: the plot list into a plot file through
 // the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
 // progress dialog shown and answered as the operator would.
+#include "store/user_store.h"
 #include "support/answer_message.h"
 #include "support/cancelled_plot.h"
 #include "support/expect_modal.h"
+#include "support/handshake_stream.h"
 #include "support/main_frame_fixture.h"
 #include "support/no_dialog.h"
 #include "support/plot_folder.h"
@@ -21,11 +23,16 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -96,6 +103,7 @@ protected:
     void TearDown() override
     {
         wxConfigBase::Get()->DeleteGroup("/SerialPorts");
+        vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kNone);
         MainFrameTest::TearDown();
     }
 
@@ -200,9 +208,11 @@ TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
         Add(c.rows);
         AnswerFilePrompt prompt(folder.root / "out.plt");
         wxString text, caption;
-        wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+        long icon = 0;
+        wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, &icon));
         EXPECT_EQ(text, NotPlotted(c.skipped));
         EXPECT_EQ(caption, _("Information"));
+        EXPECT_EQ(icon, wxICON_ERROR);
         std::vector<wxString> left;
         for (const auto& line : c.skipped) left.push_back(line.first);
         EXPECT_EQ(Rows(), left);
@@ -222,11 +232,14 @@ TEST_F(PlotJobTest, SaveIntoAFolderThatDoesNotExistSaysOpenFileError)
     Add({"example.plt"});
     AnswerFilePrompt prompt(folder.root / "gone" / "out.plt");
     wxString text, caption;
-    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
-    // The message names the file and the system's reason below it.
+    long icon = 0;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, &icon));
+    // The message names the file and the system's reason below it; it keeps its caption and
+    // looks like the error it is.
     EXPECT_TRUE(text.StartsWith(_("Open file error!"))) << text;
     EXPECT_NE(text.Find((folder.root / "gone" / "out.plt").string()), wxNOT_FOUND) << text;
     EXPECT_EQ(caption, _("Information"));
+    EXPECT_EQ(icon, wxICON_ERROR);
     EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
 }
 
@@ -264,8 +277,8 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
     };
     const Case cases[] = {
         {{"example.plt"}, kWorkedDeviceStream, {}},
-        // Nothing could be read: only the start, the closing move at x 0 and the end.
-        {{"gone.plt", "lost.plt"}, "IN;PU0,0;PU0,0;PU;PG;", {"gone.plt", "lost.plt"}},
+        // Nothing could be read: the plotter gets nothing, not even a paper feed.
+        {{"gone.plt", "lost.plt"}, "", {"gone.plt", "lost.plt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows.front());
@@ -288,6 +301,24 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
         EXPECT_EQ(Rows(), c.left);
         ExpectProgressGone();
     }
+}
+
+// The buffer handshake kept in the store goes with the window's plots: a 64-byte plotter
+// without XON/XOFF gets the worked example whole, between the questions, and is never overrun.
+TEST_F(PlotJobTest, PlotUsesTheStoredBufferHandshake)
+{
+    Add({"example.plt"});
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "64", "--plot-rate", "3000", "--no-xon"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kBufferQuery);
+    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+    const std::string received = Received(plotter);
+    EXPECT_EQ(received.substr(0, 3), "\x1b.B");
+    ASSERT_GT(std::string(kWorkedDeviceStream).size(), 64u);
+    EXPECT_EQ(WithoutHandshakes(received), kWorkedDeviceStream);
+    EXPECT_EQ(plotter.Figure("overrun"), 0);
+    EXPECT_EQ(Rows(), std::vector<wxString>{});
 }
 
 TEST_F(PlotJobTest, AnsweringNoToQuitKeepsPlotting)
@@ -416,4 +447,83 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     ExpectProgressGone();
 }
 
+// A plotter that holds the line in mid-plot for a few seconds: the dialog sat at its percentage
+// without a word, so a hold could not be told from a hang. From two seconds into the hold the
+// block's line says so with the seconds, and the plot goes on when the plotter does.
+TEST_F(PlotJobTest, AHoldInMidPlotIsShownWithItsSecondsAndThePlotGoesOn)
+{
+    context.settings.showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    Add({"zigzag.plt"});
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--hold-at", "3000", "--hold-for", "4"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+
+    const wxString heldText = _("Plotting block : %d - the plotter holds the line (%d s)");
+    long mostSeconds = -1;
+    bool fits = true;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CPlotProgressDlg* dialog = Progress();
+        if (!dialog) return;
+        auto* label = wxDynamicCast(dialog->FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText);
+        const wxString shown = label->GetLabel();
+        // The block's number, then the seconds held.
+        std::vector<long> numbers;
+        wxString digits;
+        for (const wxUniChar c : shown + " ") {
+            if (c >= '0' && c <= '9') {
+                digits += c;
+            } else if (!digits.empty()) {
+                numbers.push_back(SecondsShown(digits));
+                digits.clear();
+            }
+        }
+        if (numbers.size() != 2 || shown != wxString::Format(heldText, int(numbers[0]), int(numbers[1]))) return;
+        mostSeconds = std::max(mostSeconds, numbers[1]);
+        fits = fits && label->GetSize().x >= label->GetTextExtent(shown).x;
+    });
+    look.Start(100);
+    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+    look.Stop();
+    const std::string received = Received(plotter);
+
+    EXPECT_GE(mostSeconds, 2) << "the hold was never shown";
+    EXPECT_LE(mostSeconds, 6);
+    EXPECT_TRUE(fits) << "the hold's text is cut off";
+    EXPECT_TRUE(Rows().empty()) << "the plot did not go on after the hold";
+    EXPECT_GT(received.size(), 3000u);
+    ExpectProgressGone();
+}
+
 } // namespace
+
+// A network plotter that reset the job unread was taken for one that plotted it: the rows left the
+// list without a word. The window says that the plotter did not confirm the job, and keeps them.
+TEST_F(PlotJobTest, NetworkPlotterThatResetsTheJobUnreadIsSaidAndKeepsTheRows)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    std::thread plotter([listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        linger reset{1, 0};
+        ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(peer);
+    });
+    Add({"example.plt"});
+    MapPort("127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), AnswerMessage(text, caption));
+    plotter.join();
+    ::close(listener);
+    EXPECT_NE(text.Find(_("the plotter did not confirm it took the job")), wxNOT_FOUND) << text;
+    EXPECT_EQ(Rows(), std::vector<wxString>{"example.plt"});
+    ExpectProgressGone();
+}

@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <string>
 #include <vector>
@@ -364,6 +365,49 @@ TEST_F(PlotListTest, NewSettingsRecomputeEveryRowAndThePreview)
     EXPECT_EQ(frame->GetPlotView()->GetFileName(), "marker.plt");
     EXPECT_EQ(frame->GetPlotView()->GetBlocksPerStrip(), 2);
     EXPECT_EQ(frame->GetPlotView()->GetStripCount(), 2);
+}
+
+// Notes, each time the plot list reads a drawing, whether the window shows that it is busy and
+// whether the settings dialog is still there.
+class RecountWatch : public TestUiContext {
+public:
+    ReadContext GetReadContext() const override
+    {
+        if (watching) reads.push_back({wxIsBusy(), wxWindow::FindWindowById(CMainFrame::ID_PLOT_SET_DLG) != nullptr});
+        return TestUiContext::GetReadContext();
+    }
+
+    struct Read {
+        bool busy;
+        bool dialogThere;
+    };
+    bool watching = false;
+    mutable std::vector<Read> reads;
+};
+
+class SettingsRecountTest : public PlotListTest {
+protected:
+    vellum::UiContext& Context() override { return watch; }
+    RecountWatch watch;
+};
+
+// OK with a big marker on the list froze the window for seconds with a ghost of the closed
+// dialog. The dialog is gone before the rows are read again, under the busy cursor.
+TEST_F(SettingsRecountTest, OkClosesTheDialogAndShowsTheBusyCursorBeforeRowsAreRecounted)
+{
+    Add("marker.plt");
+    Add("small.plt");
+    watch.watching = true;
+    wxCommandEvent setup(wxEVT_TOOL, CMainFrame::ID_TOOL_SETUP);
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(setup), ExpectSettings(watch.settings, wxID_OK, 0.8f));
+    watch.watching = false;
+    ASSERT_GE(watch.reads.size(), 2u);
+    for (const RecountWatch::Read& read : watch.reads) {
+        EXPECT_TRUE(read.busy);
+        EXPECT_FALSE(read.dialogThere);
+    }
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(Row(0), Texts("marker.plt", "4", "1", "4", false, false, "800 x 1200"));
 }
 
 } // namespace

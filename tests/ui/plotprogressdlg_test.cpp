@@ -1,6 +1,7 @@
 #include "ui/plotprogressdlg.h"
 
 #include "support/expect_modal.h"
+#include "support/shown_label.h"
 #include "support/ui_wait.h"
 #include "ui/interface_font.h"
 
@@ -172,6 +173,62 @@ TEST_F(CPlotProgressDlgTest, NamesFileAndBlock)
     // A file name that is no UTF-8 still shows rather than leaving the label empty.
     EXPECT_TRUE(dlg->SetFileName("caf\xe9"));
     EXPECT_NE(Label(Ids::ID_FILE_LABEL), wxString::Format(_("Plotting file : %s"), ""));
+}
+
+// GTK took the underscore of "uniconv_1152" for a mnemonic and showed "uniconv 1152".
+TEST_F(CPlotProgressDlgTest, ShowsFileNamesExactlyAndDecoded)
+{
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } cases[] = {
+        {"a_b&c", "a_b&c"},
+        {"M0707_style", "M0707_style"},
+        {"\xe6\xa0\xb7\xe6\x9d\xbf_XL", "\xe6\xa0\xb7\xe6\x9d\xbf_XL"}, // UTF-8 as it is
+        {"\xd1\xf9\xb0\xe5_XL", "\xe6\xa0\xb7\xe6\x9d\xbf_XL"},         // GBK from a Windows machine
+        {"caf\xe9_\xff", "caf\\xE9_\\xFF"},                             // neither: the bytes escaped
+    };
+    auto* label = dynamic_cast<wxStaticText*>(dlg->FindWindow(Ids::ID_FILE_LABEL));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(dlg->SetFileName(c.bytes));
+        EXPECT_EQ(ShownLabel(label), wxString::Format(_("Plotting file : %s"), wxString::FromUTF8(c.shown))) << c.shown;
+    }
+    // Tall enough that an underscore below the line is not cut off.
+    EXPECT_GE(label->GetSize().y, label->GetTextExtent(label->GetLabel()).y);
+}
+
+// A hold in mid-plot sat silent at a percentage, like a hang. From two seconds on the block's
+// line counts the seconds, and goes back once the plotter takes the next point.
+TEST_F(CPlotProgressDlgTest, HoldInMidPlotShowsFromTwoSecondsUntilTheNextPoint)
+{
+    const wxString plain = wxString::Format(_("Plotting block : %d"), 7);
+    const auto held = [](int seconds) {
+        return wxString::Format(_("Plotting block : %d - the plotter holds the line (%d s)"), 7, seconds);
+    };
+    EXPECT_TRUE(dlg->SetBlockNumber(7));
+    EXPECT_TRUE(dlg->SetPointCount(10));
+    EXPECT_TRUE(dlg->SetPointIndex(4));
+    EXPECT_TRUE(dlg->PlotterHeld(1999, false));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), plain);
+    EXPECT_TRUE(dlg->SetPointIndex(4));
+    EXPECT_TRUE(dlg->PlotterHeld(2000, false));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), held(2));
+    EXPECT_TRUE(dlg->SetPointIndex(4)); // asked again for the same point: still held
+    EXPECT_TRUE(dlg->PlotterHeld(20500, false));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), held(20));
+    EXPECT_EQ(Label(Ids::ID_POINT_PERCENT), "40.000%");
+    EXPECT_TRUE(dlg->SetPointIndex(4));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), held(20));
+
+    EXPECT_TRUE(dlg->SetPointIndex(5));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), plain);
+    // The text and its seconds fit the line.
+    EXPECT_TRUE(dlg->PlotterHeld(3000, false));
+    auto* label = dlg->FindWindow(Ids::ID_BLOCK_LABEL);
+    EXPECT_GE(label->GetSize().x, label->GetTextExtent(held(999999)).x);
+    // A new block starts on its own line.
+    EXPECT_TRUE(dlg->SetBlockNumber(8));
+    EXPECT_EQ(Label(Ids::ID_BLOCK_LABEL), wxString::Format(_("Plotting block : %d"), 8));
 }
 
 TEST_F(CPlotProgressDlgTest, RunningJobGetsTrueFromEveryOperation)

@@ -1,9 +1,14 @@
 #include "ui/plotsetdlg.h"
 
+#include "output/host_lookup.h"
 #include "store/user_store.h"
+#include "support/answer_message.h"
 #include "support/expect_modal.h"
+#include "support/scratch_dir.h"
+#include "support/shown_label.h"
 #include "support/test_ui_context.h"
 #include "support/ui_wait.h"
+#include "support/virtual_plotter.h"
 #include "ui/calcudlg.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +347,7 @@ protected:
     {
         wxConfigBase::Get()->DeleteGroup("/SerialPorts");
         vellum::WriteEncodingChoice(*wxConfigBase::Get(), vellum::EncodingChoice{});
+        vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kNone);
         CPlotSetDlgTest::TearDown();
     }
     wxString Destination() const { return Control<wxStaticText>(Ids::ID_DESTINATION)->GetLabel(); }
@@ -373,9 +379,14 @@ TEST_F(CPlotSetDlgDestination, ShowsAndChangesWhereThePortGoes)
     wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("/dev/null"));
     EXPECT_FALSE(Enabled(Ids::ID_FLOW_CONTROL)); // a device that is not a terminal
 
-    // A form that names no plotter is refused with the reason, and nothing changes.
+    // A form that names no plotter is refused with the reason, as an error, and nothing changes.
+    long icon = 0;
     wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("plotter:99999"),
-                  wxExpectModal<wxMessageDialog>(wxID_OK));
+                  InspectModal<wxMessageDialog>([&icon](wxMessageDialog* message) {
+                      icon = message->GetMessageDialogStyle() & wxICON_MASK;
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(icon, wxICON_ERROR);
     EXPECT_EQ(Destination(), "/dev/null");
 
     wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("[::1]:9101"));
@@ -404,4 +415,172 @@ TEST_F(CPlotSetDlgDestination, OutputEncodingIsKeptBesideTheSettingsAndOnlyForHp
     EXPECT_EQ(wxConfigBase::Get()->ReadLong("/PeBase", 0), 32);
     // The fourteen-line settings text knows nothing of it.
     EXPECT_EQ(FormatSettings(Settings()).find("pe"), std::string::npos);
+}
+
+// A USB adapter's name under /dev/serial/by-id has underscores, which GTK took for mnemonics.
+TEST_F(CPlotSetDlgDestination, DestinationIsShownExactly)
+{
+    const char* device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A&B-if00-port0";
+    wxConfigBase::Get()->Write("/SerialPorts/1", device);
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    EXPECT_EQ(ShownLabel(Control<wxStaticText>(Ids::ID_DESTINATION)), device);
+}
+
+// A host name that does not resolve is said on OK with the resolver's reason; the operator may
+// type it again or keep it, for a plotter not yet on the network.
+TEST_F(CPlotSetDlgDestination, HostThatDoesNotResolveIsSaidAndMayBeKept)
+{
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    const std::string reason = vellum::HostLookupFailure("plotter.invalid");
+    ASSERT_FALSE(reason.empty());
+    wxString said, again;
+    const auto askedAbout = [&said](int answer) {
+        return InspectModal<wxMessageDialog>([&said, answer](wxMessageDialog* message) {
+            said = message->GetMessage();
+            return answer;
+        });
+    };
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("plotter.invalid:9100"), askedAbout(wxID_NO),
+                  InspectModal<wxTextEntryDialog>([&again](wxTextEntryDialog* prompt) {
+                      again = prompt->GetValue();
+                      prompt->SetValue("localhost:9100");
+                      return wxID_OK;
+                  }));
+    EXPECT_NE(said.Find("plotter.invalid"), wxNOT_FOUND) << said;
+    EXPECT_NE(said.Find(wxString(reason)), wxNOT_FOUND) << said;
+    EXPECT_EQ(again, "plotter.invalid:9100"); // the prompt comes back with what was typed
+    EXPECT_EQ(Destination(), "localhost:9100");
+
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("plotter.invalid"), askedAbout(wxID_YES));
+    EXPECT_EQ(Destination(), "plotter.invalid");
+    // A host that resolves is taken without a question.
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("127.0.0.1:9100"));
+    EXPECT_EQ(Destination(), "127.0.0.1:9100");
+}
+
+// The fourteen-line settings reach the store on OK, not only at exit: vellum-plot counts with
+// them at once, and a crash keeps a fresh calibration.
+TEST_F(CPlotSetDlgTest, OkWritesTheSettingsToTheStoreAtOnce)
+{
+    Open(ExampleRecord());
+    Type(Ids::ID_BLOCK_LENGTH, "800");
+    Type(Ids::ID_RESOLUTION, "1016");
+    Click(wxID_OK);
+    const PlotterSettings stored = vellum::ReadStoredSettings(*wxConfigBase::Get());
+    EXPECT_EQ(FormatSettings(stored), FormatSettings(Settings()));
+    EXPECT_FLOAT_EQ(stored.blockLength, 0.8f);
+    EXPECT_EQ(stored.resolution, 1016);
+    wxConfigBase::Get()->DeleteEntry("/Plotter");
+}
+
+// The plotter's buffer handshakes follow the six line modes in the list; they are kept beside the
+// settings, whose flow control stays as it was, and shown again when the dialog opens.
+TEST_F(CPlotSetDlgDestination, BufferHandshakeIsKeptBesideTheSettingsAndLeavesTheirFlowControl)
+{
+    PlotterSettings record = ExampleRecord();
+    record.flowControl = 5;
+    Open(record);
+    Choose(Ids::ID_FLOW_CONTROL, "Buffer query (ESC.B)");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "buffer-query");
+    EXPECT_EQ(Settings().flowControl, 5);
+
+    Open(Settings());
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), wxGetTranslation("Buffer query (ESC.B)"));
+    Choose(Ids::ID_FLOW_CONTROL, "ENQ/ACK");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "enq-ack");
+
+    Open(Settings());
+    EXPECT_EQ(Chosen(Ids::ID_FLOW_CONTROL), wxGetTranslation("ENQ/ACK"));
+    Choose(Ids::ID_FLOW_CONTROL, "CtsRtsFlowControl");
+    Click(wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Handshake", ""), "none");
+    EXPECT_EQ(Settings().flowControl, 1);
+}
+
+// "Test" asks the plotter on the chosen port's destination with the line as set in the dialog,
+// and shows what answered, or that nothing did.
+TEST_F(CPlotSetDlgDestination, TestShowsWhatThePlotterOnTheDestinationAnswered)
+{
+    ScratchDir scratch;
+    VirtualPlotter plotter(scratch.Path(), {"--baud", "9600", "--buffer", "2048", "--no-xon", "--model", "7586B"});
+    ASSERT_TRUE(plotter.Started());
+    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    PlotterSettings record = ExampleRecord();
+    record.portNumber = 1;
+    Open(record);
+    ASSERT_TRUE(Enabled(Ids::ID_TEST_PLOTTER));
+    wxString text, caption;
+    wxTEST_DIALOG(Click(Ids::ID_TEST_PLOTTER), AnswerMessage(text, caption));
+    EXPECT_NE(text.find(wxString::Format(wxGetTranslation("Model: %s"), "7586B")), wxString::npos) << text;
+    EXPECT_NE(text.find(wxString::Format(wxGetTranslation("Buffer: %s bytes"), "2048")), wxString::npos) << text;
+    plotter.Stop();
+
+    VirtualPlotter silent(scratch.Path(), {"--baud", "9600", "--answer-never"});
+    ASSERT_TRUE(silent.Started());
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText(wxString::FromUTF8(silent.device)));
+    wxTEST_DIALOG(Click(Ids::ID_TEST_PLOTTER), AnswerMessage(text, caption));
+    EXPECT_EQ(text, wxString::Format(wxGetTranslation("Nothing answered on %s. Is the plotter on and connected, and "
+                                                      "are its baud rate, data bits and parity those set here?"),
+                                     wxString::FromUTF8(silent.device)));
+    // A network plotter carries no answers back: the button is off.
+    wxTEST_DIALOG(Click(Ids::ID_CHANGE_DESTINATION), AnswerText("192.168.1.40:9100"));
+    EXPECT_FALSE(Enabled(Ids::ID_TEST_PLOTTER));
+}
+
+namespace {
+
+// Presses the calculator's "Calibration plot...", keeps the design size it then shows, types the
+// measured size and ends with OK.
+class CalibratingCalculator : public wxExpectModalBase<CCalcuDlg, CalibratingCalculator> {
+public:
+    CalibratingCalculator(const char* realSize, wxString& designOut) : real(realSize), design(&designOut) {}
+
+protected:
+    int OnInvoked(CCalcuDlg* calculator) const override
+    {
+        wxWindow* button = calculator->FindWindow(CCalcuDlg::ID_CALIBRATION_PLOT);
+        EXPECT_NE(button, nullptr);
+        if (!button) return wxID_CANCEL;
+        wxCommandEvent click(wxEVT_BUTTON, CCalcuDlg::ID_CALIBRATION_PLOT);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        *design = dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_DESIGN_SIZE))->GetValue();
+        dynamic_cast<wxTextCtrl*>(calculator->FindWindow(CCalcuDlg::ID_REAL_SIZE))->SetValue(real);
+        return wxID_OK;
+    }
+
+private:
+    const char* real;
+    wxString* design;
+};
+
+} // namespace
+
+// The calculator plots the calibration frame to the plotter as set in the dialog, takes the side
+// it stands for as its design size, and the measured side gives the factor.
+TEST_F(CPlotSetDlgDestination, CalculatorPlotsTheCalibrationFrameAndTakesItsSideAsTheDesignSize)
+{
+    ScratchDir scratch;
+    VirtualPlotter plotter(scratch.Path(), {"--baud", "115200"});
+    ASSERT_TRUE(plotter.Started());
+    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    PlotterSettings record;
+    record.portNumber = 1;
+    record.flowControl = 5;
+    record.resolution = 254; // ten steps a millimetre
+    record.horzCompensation = 0.9f;
+    Open(record);
+    wxString design;
+    wxTEST_DIALOG(Click(Ids::ID_VERT_CALCULATOR), CalibratingCalculator("49.9", design), AnswerText("100 x 50"));
+    EXPECT_EQ(design, "50");
+    EXPECT_EQ(Text(Ids::ID_VERT_FACTOR), "1.002004");
+    plotter.Stop();
+    // 100 by 50 mm, with both factors at 1, moved by the longest ticks.
+    EXPECT_EQ(plotter.Received().rfind("IN;PU0,0;PU50,50;PD1050,50;PD1050,550;PD50,550;PD50,50;", 0), 0u);
 }

@@ -3,6 +3,7 @@
 // than GTK's; every width is compared here with its text's extent as GTK measures it in the
 // control's own font.
 #include "support/app_language.h"
+#include "support/expect_modal.h"
 #include "support/language_names.h"
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
@@ -10,9 +11,13 @@
 #include "support/test_ui_context.h"
 #include "ui/blocksetdlg.h"
 #include "ui/calcudlg.h"
+#include "ui/plotprogressdlg.h"
 #include "ui/plotsetdlg.h"
 
+#include <wx/button.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 
 #include <filesystem>
 #include <string>
@@ -135,6 +140,54 @@ TEST_P(ReadableTest, BlockRangeAndCalculatorBoxesShowTheirNumbersWhole)
     CCalcuDlg calculator(InterfaceFont(), frame);
     ExpectBoxShows(&calculator, CCalcuDlg::ID_DESIGN_SIZE, "39137.5");
     ExpectBoxShows(&calculator, CCalcuDlg::ID_SCALE_FACTOR, "1.002004");
+}
+
+// The seconds of a hold in mid-plot count on the block's line, whole in every language.
+TEST_P(ReadableTest, HoldInMidPlotIsToldWholeInTheProgressDialog)
+{
+    CPlotProgressDlg progress(InterfaceFont(), frame);
+    progress.SetBlockNumber(12345);
+    progress.SetPointCount(100);
+    progress.SetPointIndex(40);
+    progress.PlotterHeld(999999000, false);
+    auto* line = wxDynamicCast(progress.FindWindow(CPlotProgressDlg::ID_BLOCK_LABEL), wxStaticText);
+    const wxString text = line->GetLabel();
+    EXPECT_NE(text, wxString::Format(_("Plotting block : %d"), 12345));
+    EXPECT_NE(text.Find("999999"), wxNOT_FOUND) << text;
+    EXPECT_GE(line->GetSize().x, line->GetTextExtent(text).x) << text;
+    // The file's line is as tall as a name with an underscore is drawn.
+    progress.SetFileName("uniconv_1152");
+    auto* file = wxDynamicCast(progress.FindWindow(CPlotProgressDlg::ID_FILE_LABEL), wxStaticText);
+    EXPECT_GE(file->GetSize().y, file->GetTextExtent(file->GetLabel()).y) << file->GetLabel();
+    const wxRect inDialog(line->GetPosition(), line->GetSize());
+    EXPECT_TRUE(wxRect(progress.GetClientSize()).Contains(inDialog)) << text;
+}
+
+// The prompt for where a serial port goes was 1,089 pixels wide: its text is wrapped so that it
+// fits a 1024 x 768 screen whole.
+TEST_P(ReadableTest, DestinationPromptFitsA1024PixelScreen)
+{
+    CPlotSetDlg dialog(context, frame, CMainFrame::ID_PLOT_SET_DLG, _("Plotter setting"), wxDefaultPosition,
+                       wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    wxWindow* change = dialog.FindWindow(CPlotSetDlg::ID_CHANGE_DESTINATION);
+    wxCommandEvent click(wxEVT_BUTTON, CPlotSetDlg::ID_CHANGE_DESTINATION);
+    click.SetEventObject(change);
+    wxTEST_DIALOG(
+        change->GetEventHandler()->ProcessEvent(click), InspectModal<wxTextEntryDialog>([](wxTextEntryDialog* prompt) {
+            const wxSize size = prompt->GetSize();
+            EXPECT_LE(size.x, 1024 - 40);
+            EXPECT_LE(size.y, 768 - 40);
+            int lines = 0;
+            for (wxWindow* child : prompt->GetChildren()) {
+                auto* text = wxDynamicCast(child, wxStaticText);
+                if (!text) continue;
+                ++lines;
+                EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << text->GetLabel();
+                EXPECT_LE(text->GetPosition().x + text->GetSize().x, prompt->GetClientSize().x) << text->GetLabel();
+            }
+            EXPECT_GE(lines, 2); // wrapped
+            return wxID_CANCEL;
+        }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReadableTest, ::testing::Values(kEnglish, kSimplifiedChinese, kTraditionalChinese),

@@ -9,7 +9,8 @@
 // "released"), or vanish like an unplugged adapter, closing its end so the sender's writes fail
 // (printing "vanished"); after vanishing it waits for the stop and still writes what it got.
 // With --tcp it is a network plotter on 127.0.0.1 instead, printing HOST:PORT: it holds by not
-// reading, and vanishes with a reset.
+// reading, and vanishes with a reset. Once a sender ends its stream it closes the connection, as
+// a network plotter confirms a job, and serves the next sender.
 // With --stats-every it also rewrites its figures while it runs, so a test can wait for a number
 // of bytes or a hold to have happened instead of guessing how long that takes.
 // With --mechanics (or any of --pen-speed, --travel-speed, --lift-ms) it moves like a pen
@@ -20,6 +21,7 @@
 // to the last command done. The figures always give the pen's travel down and up and its lifts.
 #include "pen_mechanics.h"
 #include "plot_render.h"
+#include "plotter_dialogue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,11 +57,12 @@ struct Options {
     long statsEveryMs = 0; // also while running, this often; 0: only at the stop
     std::string png;
     int pngWidth = 1600, pngHeight = 600;
-    long holdAt = -1;       // bytes received before the line is held on purpose; -1: never
-    double holdFor = -1;    // seconds that hold lasts; negative: until stopped
-    long vanishAt = -1;     // bytes received before the plotter's end of the line goes away; -1: never
-    long tcpPort = -1;      // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
-    bool mechanics = false; // carry out the commands at the pace below, instead of the plot rate
+    long holdAt = -1;         // bytes received before the line is held on purpose; -1: never
+    double holdFor = -1;      // seconds that hold lasts; negative: until stopped
+    long vanishAt = -1;       // bytes received before the plotter's end of the line goes away; -1: never
+    long tcpPort = -1;        // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
+    PlotterDialogue dialogue; // handshakes and identification over the line
+    bool mechanics = false;   // carry out the commands at the pace below, instead of the plot rate
     PenPace pace;
 };
 
@@ -105,6 +108,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
              : a == "--travel-speed" ? o.pace.travelMmPerS
                                      : o.pace.liftSeconds) = a == "--lift-ms" ? v / 1000 : v;
             o.mechanics = true;
+        } else if (o.dialogue.TakeOption(argc, argv, i)) {
+            continue;
         } else if (a == "--png-size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.pngWidth, &o.pngHeight) != 2) return false;
         } else if (a == "--hold-for" && hasValue) {
@@ -130,8 +135,8 @@ double Seconds()
 class Plotter {
 public:
     explicit Plotter(const Options& o)
-        : options(o), byteRate(double(o.baud) / 10.0), high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4),
-          pen(o.pace)
+        : options(o), dialogue(o.dialogue), byteRate(double(o.baud) / 10.0),
+          high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4), pen(o.pace)
     {}
 
     bool OpenLine(std::string& device) { return options.tcpPort >= 0 ? Listen(device) : OpenPty(device); }
@@ -186,22 +191,23 @@ public:
             last = now;
             if (master < 0 && listener >= 0 && !vanished) master = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
             if (options.mechanics)
-                buffered = double(received.size() - CarryOut(now));
+                buffered = double(plotData.size() - CarryOut(now));
             else if (options.plotRate > 0)
                 buffered = std::max(0.0, buffered - dt * double(options.plotRate));
             else
                 buffered = 0;
             // The line carries at most its rate; credit unused while the line is idle is lost.
             credit = std::min(credit + dt * byteRate, byteRate * 0.05 + 16);
-            const long room = options.buffer - long(buffered);
+            // Without XON/XOFF the line brings what the sender puts on it, room or not.
+            const long room = dialogue.NoXon() ? long(credit) : options.buffer - long(buffered);
             // Reads stop exactly at a fault's byte count, so the fault hits at a known place.
             const long want = std::min({long(credit), room, BytesToNextFault()});
             if (want > 0 && !faultHeld && !vanished && master >= 0) {
                 const long n = Take(want);
                 credit -= double(n);
-                if (n > 0) buffered += double(n);
                 if (n < want) credit = std::min(credit, 1.0); // nothing more waiting: the line is idle
             }
+            Converse(now);
             Faults(now);
             Flow(now);
             if (options.statsEveryMs > 0 && now >= figuresDue) {
@@ -252,14 +258,14 @@ private:
     size_t CarryOut(double now, bool all = false)
     {
         while (all || doneUntil <= now) {
-            const size_t end = received.find(';', executed);
+            const size_t end = plotData.find(';', executed);
             if (end == std::string::npos) {
                 idle = true;
                 break;
             }
             const double start = idle ? std::max(now, doneUntil) : doneUntil;
             idle = false;
-            doneUntil = start + pen.Execute(received.substr(executed, end - executed));
+            doneUntil = start + pen.Execute(plotData.substr(executed, end - executed));
             executed = end + 1;
         }
         return executed;
@@ -295,8 +301,7 @@ private:
                               pen.PenUpMm() / 1000, pen.Lifts());
         if (options.mechanics && total > 0)
             n += std::snprintf(line + n, sizeof line - size_t(n), " plot_seconds=%.3f", doneUntil - firstByte);
-        std::snprintf(line + n, sizeof line - size_t(n), "\n");
-        return line;
+        return line + dialogue.Figures() + "\n";
     }
 
     // Written whole and then renamed over the stats file while it runs, so a reader never sees
@@ -321,6 +326,12 @@ private:
     {
         char chunk[65536];
         const ssize_t n = ::read(master, chunk, size_t(std::min<long>(want, sizeof chunk)));
+        if (n == 0 && listener >= 0) {
+            // The sender ended the job and we have all of it.
+            ::close(master);
+            master = -1;
+            return 0;
+        }
         if (n <= 0) return 0;
         const double now = Seconds();
         if (received.empty()) {
@@ -329,7 +340,24 @@ private:
         }
         lastByte = now;
         received.append(chunk, size_t(n));
+        // Only the plot data takes room in the buffer; what finds it full is lost.
+        long room = options.buffer - long(std::ceil(buffered));
+        std::string data;
+        dialogue.Arrive(chunk, size_t(n), now, room, options.buffer, data);
+        buffered += double(data.size());
+        plotData += data;
         return long(n);
+    }
+
+    // Sends the answers that are due, and drops the buffer when asked to.
+    void Converse(double now)
+    {
+        if (dialogue.TakeDiscard()) {
+            buffered = 0;
+            executed = plotData.size();
+        }
+        const long room = options.buffer - long(std::ceil(buffered));
+        for (const char c : dialogue.Due(now, room, options.buffer)) Send(c);
     }
 
     // Tells a waiting test what just happened on the line.
@@ -382,7 +410,7 @@ private:
     // XOFF while the buffer is nearly full or the line is held on purpose, XON once neither is so.
     void Flow(double now)
     {
-        if (vanished) return;
+        if (vanished || dialogue.NoXon()) return;
         const bool full = holding ? buffered > double(low) : buffered >= double(high);
         if (!holding && (full || faultHeld)) {
             Send(0x13);
@@ -404,6 +432,7 @@ private:
     }
 
     const Options& options;
+    PlotterDialogue dialogue;
     const double byteRate;
     const long high, low;
     int master = -1, keep = -1, listener = -1;
@@ -415,7 +444,8 @@ private:
     bool faultHeld = false, faultDone = false, vanished = false;
     double releaseAt = 0;
     std::string received;
-    // The pen and how far it has come through what was received.
+    // The plot data that found room in the buffer, the pen, and how far it has come through it.
+    std::string plotData;
     PenMechanics pen;
     size_t executed = 0;
     double doneUntil = 0;
@@ -432,6 +462,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);
+        std::fputs(PlotterDialogue::Usage(), stderr);
         return 2;
     }
     struct sigaction sa {};

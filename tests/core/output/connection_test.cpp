@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -55,6 +56,11 @@ public:
         char chunk[4096];
         for (ssize_t n; (n = ::read(peer, chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
         return got;
+    }
+    void Close()
+    {
+        ::close(peer);
+        peer = -1;
     }
     // Closes with a reset, as a plotter that is switched off in mid-job may.
     void Reset()
@@ -154,6 +160,7 @@ TEST(NetworkChannel, JobOverTcpArrivesExactlyAsOnTheSerialLine)
     std::string received;
     std::thread peer([&] {
         if (plotter.Accept() >= 0) received = plotter.ReadAll();
+        plotter.Close(); // a plotter confirms the job it took by closing its side
     });
     const vellum::PlotJobResult result = PlotTo("127.0.0.1:" + std::to_string(plotter.port));
     peer.join();
@@ -255,4 +262,86 @@ TEST(PlainDeviceChannel, TerminalsAndMissingPathsAreNotPlainDevices)
     EXPECT_FALSE(vellum::IsPlainDevice(::ptsname(master)));
     ::close(master);
     EXPECT_TRUE(vellum::IsPlainDevice("/dev/null"));
+}
+
+namespace {
+
+// Waits as long as the plotter holds, up to 300 ms of holding, then gives up.
+class ShortPatience final : public vellum::NoProgress {
+public:
+    bool PlotterHeld(uint64_t heldMs, bool) override { return heldMs < 300; }
+};
+
+vellum::PlotJobResult PlotPatiently(const std::string& destination)
+{
+    vellum::PlotterChannels channels;
+    channels.deviceForPort = [destination](int) { return destination; };
+    CPlotter plotter(channels);
+    ShortPatience progress;
+    const CPolylineArray drawing = MakeDrawing(kStrip);
+    const auto load = [&drawing](const std::string&, CPolylineArray& d) {
+        d = drawing;
+        return true;
+    };
+    return vellum::PlotToDevice(Settings(), {PlotItem{"strip", 0, 1}}, plotter, progress, load, nullptr);
+}
+
+} // namespace
+
+// A plotter busy with another job, or one that takes the connection and never reads, used to
+// count as plotted once its kernel had acknowledged the bytes.
+TEST(NetworkChannel, JobCountsOnlyOnceThePlotterClosesItsSide)
+{
+    for (const bool resets : {false, true}) {
+        SCOPED_TRACE(resets ? "resets" : "never reads");
+        Listener plotter;
+        std::thread peer([&] {
+            if (plotter.Accept() < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (resets) plotter.Reset();
+        });
+        const vellum::PlotJobResult result = PlotPatiently("127.0.0.1:" + std::to_string(plotter.port));
+        peer.join();
+        EXPECT_EQ(result.outcome, vellum::PlotOutcome::kDone);
+        EXPECT_NE(result.end, vellum::EndOutcome::kDelivered);
+        EXPECT_EQ(result.failure.device, "127.0.0.1:" + std::to_string(plotter.port));
+        EXPECT_EQ(result.failure.Reason().rfind(vellum::NetworkChannel::kNotConfirmed, 0), 0u)
+            << result.failure.Reason();
+        if (resets) {
+            EXPECT_NE(result.failure.Reason().find("Connection reset by peer"), std::string::npos);
+        }
+        // Nothing counts as finished: the plotter may lack all of it.
+        EXPECT_EQ(result.stoppedPath, "strip");
+    }
+}
+
+// A FIFO whose reader opened it and reads nothing used to take a small job for plotted at once.
+TEST(PlainDeviceChannel, ReaderThatTakesNothingHoldsTheEndOfTheJob)
+{
+    ScratchDir scratch;
+    const std::string fifo = (scratch.Path() / "plotter").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const vellum::PlotJobResult result = PlotPatiently(fifo);
+    ::close(reader);
+    EXPECT_EQ(result.outcome, vellum::PlotOutcome::kDone);
+    EXPECT_EQ(result.end, vellum::EndOutcome::kAbandoned);
+}
+
+// A device another program holds was said as "Resource temporarily unavailable".
+TEST(PlainDeviceChannel, DeviceHeldByAnotherProgramIsSaidSo)
+{
+    ScratchDir scratch;
+    const std::string fifo = (scratch.Path() / "plotter").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int other = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const vellum::PlotJobResult result = PlotPatiently(fifo);
+    ::close(other);
+    ::close(reader);
+    EXPECT_EQ(result.outcome, vellum::PlotOutcome::kOpenFailed);
+    EXPECT_EQ(result.failure.Reason(), "in use by another program");
 }

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -392,4 +394,138 @@ TEST(FileChannel, DashWritesToStandardOutputAndLeavesItOpen)
     EXPECT_TRUE(closed);
     EXPECT_EQ(after, 11);
     EXPECT_EQ(ReadFile(captured), "IN;PD5,6;PU;PG;|still open");
+}
+
+namespace {
+
+// The id of a process that has ended and been reaped.
+pid_t DeadProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+} // namespace
+
+// Runs that died (Ctrl-C, kill -9) left their hidden temporary files for good.
+TEST(FileChannel, LeftoversOfDeadRunsAreRemovedAndNothingElse)
+{
+    ScratchDir scratch;
+    const fs::path dir = scratch.Path();
+    const std::string dead = std::to_string(DeadProcess());
+    const std::string alive = std::to_string(::getpid());
+    const std::vector<std::string> leftovers = {".out.plt.vellum-" + dead + "-a1B2c3",
+                                                ".other.plt.vellum-" + dead + "-zzzzzz", ".gone.plt.vellum-lock"};
+    const std::vector<std::string> kept = {
+        ".out.plt.vellum-" + alive + "-a1B2c3", // a run that still writes
+        ".held.plt.vellum-" + dead + "-hhhhhh", // a run elsewhere holds it
+        ".out.plt.x1y2z3",                      // not a name of ours
+        ".out.plt.vellum-" + dead + "-short",   // nor this
+        "notes.vellum-" + dead + "-abcdef",     // nor a file that is not hidden
+    };
+    for (const std::string& name : leftovers) WriteFile(dir / name, "IN;PU0,0;PD1", 0600);
+    for (const std::string& name : kept) WriteFile(dir / name, "IN;PU0,0;PD1", 0600);
+    const int held = ::open((dir / kept[1]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    FileChannel channel((dir / "out.plt").string());
+    ASSERT_TRUE(channel.Open());
+    EXPECT_TRUE(WriteAll(channel, "IN;PU;PG;"));
+    EXPECT_TRUE(channel.Close());
+    ::close(held);
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.plt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir), expected);
+}
+
+// Two runs to one plot file both ended with status 0, the last one's file winning.
+TEST(FileChannel, SecondRunToTheSamePlotFileIsTurnedAwayUntilTheFirstEnds)
+{
+    ScratchDir scratch;
+    const fs::path target = scratch.Path() / "out.plt";
+    FileChannel first(target.string());
+    ASSERT_TRUE(first.Open());
+    FileChannel second(target.string());
+    EXPECT_FALSE(second.Open());
+    EXPECT_EQ(second.Failure().Reason(), FileChannel::kBusyText);
+    EXPECT_TRUE(WriteAll(first, "first"));
+    EXPECT_TRUE(first.Close());
+    EXPECT_EQ(ReadFile(target), "first");
+    EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{"out.plt"}); // no lock file stays
+
+    FileChannel third(target.string());
+    ASSERT_TRUE(third.Open());
+    EXPECT_TRUE(WriteAll(third, "third"));
+    EXPECT_TRUE(third.Close());
+    EXPECT_EQ(ReadFile(target), "third");
+}
+
+// A FIFO with no reader, or one that reads nothing, blocked the plot without a word.
+TEST(FileChannel, FifoThatTakesNothingIsAHoldTheWatcherEnds)
+{
+    ScratchDir scratch;
+    const fs::path fifo = scratch.Path() / "plotter.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint64_t> asked;
+    const auto patience = [&asked](uint64_t heldMs) {
+        asked.push_back(heldMs);
+        return heldMs < 300;
+    };
+    {
+        FileChannel nobodyReads(fifo.string(), patience);
+        EXPECT_FALSE(nobodyReads.Open());
+        EXPECT_EQ(nobodyReads.Failure().Reason(), FileChannel::kGaveUpText);
+        EXPECT_GE(asked.size(), 3u);
+        FileChannel unwatched(fifo.string());
+        EXPECT_FALSE(unwatched.Open());
+        EXPECT_EQ(unwatched.Failure().Reason(), "nobody reads from it");
+    }
+    asked.clear();
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const size_t size : {size_t{100}, size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        FileChannel readsNothing(fifo.string(), patience);
+        ASSERT_TRUE(readsNothing.Open());
+        WriteAll(readsNothing, std::string(size, 'x'));
+        EXPECT_FALSE(readsNothing.Close());
+        EXPECT_EQ(readsNothing.Failure().Reason(), FileChannel::kGaveUpText);
+        EXPECT_FALSE(asked.empty());
+        char drain[65536];
+        while (::read(reader, drain, sizeof drain) > 0) {}
+    }
+    ::close(reader);
+}
+
+// The hint named the group "root" of a folder that its group cannot write either.
+TEST(FileChannel, PermissionHintNamesOnlyAGroupThatMayWrite)
+{
+    ScratchDir scratch;
+    const group* other = ::getgrnam("dialout");
+    if (!other) GTEST_SKIP() << "no group dialout here";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        gid_t folderGroup;
+        const char* group;
+    } cases[] = {
+        {"read-only", 0555, other->gr_gid, ""},
+        {"not for the group", 0755, other->gr_gid, ""},
+        {"the group may write", 0775, other->gr_gid, "dialout"},
+        {"our own group", 0775, ::getegid(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch.Path() / c.name;
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), c.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        vellum::ChannelFailure failure;
+        failure.device = (folder / "out.plt").string();
+        failure.error = EACCES;
+        EXPECT_EQ(failure.OwningGroup(), c.group);
+    }
 }

@@ -21,6 +21,7 @@ public:
         const size_t n = std::min({bytes.size(), room, failAfter - bytes_.size()});
         room -= n;
         bytes_.append(bytes.substr(0, n));
+        if (copy) copy->append(bytes.substr(0, n));
         return n > 0 ? vellum::ChannelAnswer::Taken(n) : vellum::ChannelAnswer::NotReady();
     }
     vellum::ChannelAnswer Drain(uint32_t) override
@@ -32,6 +33,7 @@ public:
     const std::string& Bytes() const { return bytes_; }
     size_t room = std::numeric_limits<size_t>::max();
     size_t failAfter = std::numeric_limits<size_t>::max();
+    std::string* copy = nullptr; // also gets every byte taken, when set
 
 private:
     std::string bytes_;

@@ -51,6 +51,7 @@ struct FakeLineState {
     long discarded = 0; // bytes dropped by discards
     int waits = 0;
     bool hungUp = false;                         // the far end went away: waits and writes fail with EIO
+    bool countsQueue = true;                     // false: a pseudo-terminal, whose queue reads as empty
     std::function<void(FakeLineState&)> onWait;  // runs on every wait for room
     std::function<void(FakeLineState&)> onDrain; // runs whenever bytes leave the queue
     int failOpen = 0, failGetState = 0, failSetState = 0, failWrite = 0, failStatus = 0;
@@ -128,8 +129,9 @@ public:
     long OutputQueued() override
     {
         st->Carry(st->drainPerQuery);
-        return st->queued;
+        return st->countsQueue ? st->queued : 0;
     }
+    bool CountsQueue() const override { return st->countsQueue; }
     long DiscardOutput(bool) override
     {
         const long dropped = st->queued;

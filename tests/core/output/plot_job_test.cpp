@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -163,11 +166,15 @@ TEST(PlotJob, SinglePolylineWithoutFramesInBothLanguagesAndForms)
     }
 }
 
-TEST(PlotJob, MissingFilesAreSkippedAndKept)
+// With nothing to plot the plotter used to get its initialisation and end commands, and PG feeds a
+// roll plotter's paper: no channel is opened, and no plot file written.
+TEST(PlotJob, MissingFilesAreSkippedAndKeptAndNothingIsSentForThem)
 {
     DeviceRun device;
     device.Run(Settings(true), {Item("gone1.plt", 0, 0), Item("gone2.plt", 0, 3)});
-    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PU;PG;");
+    EXPECT_TRUE(device.device.line->opened.empty());
+    EXPECT_EQ(device.Stream(), "");
+    EXPECT_EQ(device.result.outcome, PlotOutcome::kDone);
     EXPECT_EQ(device.result.skipped, (std::vector<size_t>{0, 1}));
     ASSERT_EQ(device.result.skipReasons.size(), 2u);
     // The system's reason travels with the entry, so the operator hears why.
@@ -177,7 +184,7 @@ TEST(PlotJob, MissingFilesAreSkippedAndKept)
 
     FileRun file;
     file.Run(Settings(true), {Item("gone1.plt", 0, 0)});
-    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU;PG;");
+    EXPECT_FALSE(fs::exists(file.target));
     EXPECT_EQ(file.result.skipped, std::vector<size_t>{0});
     EXPECT_TRUE(file.finished.empty());
 }
@@ -387,8 +394,7 @@ TEST(PlotToDevice, FailedChannelEndsTheJobAtOnceAndSaysWhereItStopped)
     run.drawings.byPath["a.plt"] = MakeDrawing(kHook);
     run.drawings.byPath["b.plt"] = MakeDrawing(kClosedStrip);
     run.progress.onPoint = [&](int) {
-        if (run.progress.calls.size() > 2 && run.finished.size() == 1 && run.device.line->written.size() > 60)
-            run.device.line->hungUp = true;
+        if (run.progress.calls.size() > 2 && run.device.line->written.size() > 60) run.device.line->hungUp = true;
     };
     run.Run(Settings(false), {Item("a.plt", 0, 0), Item("b.plt", 0, 1)});
     EXPECT_EQ(run.result.outcome, PlotOutcome::kChannelFailed);
@@ -444,12 +450,12 @@ TEST(PlotToDevice, CancelDropsTheQueuedPlotAndEndsOnAWholeCommand)
 TEST(PlotToDevice, RunsOnAnyChannel)
 {
     for (size_t failAfter : {std::numeric_limits<size_t>::max(), size_t(40)}) {
-        MemoryChannel* memory = nullptr;
+        std::string sent; // what the channel took, kept beyond its life
         vellum::PlotterChannels channels;
-        channels.makeDeviceChannel = [&memory, failAfter](const PlotterSettings&, vellum::ChannelFailure&) {
+        channels.makeDeviceChannel = [&sent, failAfter](const PlotterSettings&, vellum::ChannelFailure&) {
             auto channel = std::make_unique<MemoryChannel>();
             channel->failAfter = failAfter;
-            memory = channel.get();
+            channel->copy = &sent;
             return channel;
         };
         CPlotter plotter(channels);
@@ -457,14 +463,14 @@ TEST(PlotToDevice, RunsOnAnyChannel)
         Drawings drawings;
         drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
         std::string received;
-        const auto result =
-            vellum::PlotToDevice(Settings(true), {Item("a.plt", 0, 1)}, plotter, progress, drawings.Loader(),
-                                 [&](const PlotItem&) { received = memory->Bytes(); });
+        const auto result = vellum::PlotToDevice(Settings(true), {Item("a.plt", 0, 1)}, plotter, progress,
+                                                 drawings.Loader(), [&](const PlotItem&) { received = sent; });
         const std::string worked = kWorkedDeviceStream;
         if (failAfter == std::numeric_limits<size_t>::max()) {
             EXPECT_EQ(result.outcome, PlotOutcome::kDone);
             EXPECT_EQ(result.end, vellum::EndOutcome::kDelivered);
-            EXPECT_EQ(received, worked.substr(0, worked.size() - std::string("PU20000,0;PU;PG;").size()));
+            // Finished only once the end commands, too, have gone out.
+            EXPECT_EQ(received, worked);
         } else {
             EXPECT_EQ(result.outcome, PlotOutcome::kChannelFailed);
             EXPECT_EQ(result.failure.device, "memory");
@@ -473,4 +479,120 @@ TEST(PlotToDevice, RunsOnAnyChannel)
         }
         EXPECT_FALSE(plotter.IsOpen());
     }
+}
+
+namespace {
+
+// The worked strip (two blocks) on a fake line that hangs up two points into block 2.
+struct BrokenInBlockTwo : DeviceRun {
+    explicit BrokenInBlockTwo(bool countsQueue, long drainPerQuery)
+    {
+        drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
+        device.line->countsQueue = countsQueue;
+        device.line->drainPerQuery = drainPerQuery;
+        progress.onPoint = [this](int point) {
+            const bool inBlockTwo =
+                std::find(progress.calls.begin(), progress.calls.end(), "number 2") != progress.calls.end();
+            if (inBlockTwo && point == 3) device.line->hungUp = true;
+        };
+        Run(Settings(true), {Item("a.plt", 0, 1)});
+    }
+};
+
+} // namespace
+
+// The block named to start again used to be the one being sent, though the line still held part
+// of the block before: following the advice lost it.
+TEST(PlotToDevice, PlaceToStartAgainIsTheFirstBlockTheLineMayStillHold)
+{
+    const struct {
+        const char* line;
+        bool countsQueue;
+        long drainPerQuery;
+        int restart;
+    } cases[] = {
+        {"a line that carried block 1 whole", true, std::numeric_limits<long>::max(), 2},
+        {"a slow line still holding part of block 1", true, 1, 1},
+        {"a pseudo-terminal, which cannot tell", false, std::numeric_limits<long>::max(), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const BrokenInBlockTwo run(c.countsQueue, c.drainPerQuery);
+        EXPECT_EQ(run.result.outcome, PlotOutcome::kChannelFailed);
+        EXPECT_EQ(run.result.stoppedPath, "a.plt");
+        EXPECT_EQ(run.result.stoppedBlock, c.restart);
+        EXPECT_TRUE(run.finished.empty());
+    }
+}
+
+// The window dropped its rows while the plotter had yet to take their end; they go once it has.
+TEST(PlotToDevice, EntriesAreFinishedOnlyOnceTheEndHasReachedThePlotter)
+{
+    DeviceRun watched;
+    watched.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    watched.drawings.byPath["b.plt"] = MakeDrawing(kHook);
+    watched.device.line->drainPerQuery = 5; // the line is slower than the job
+    std::vector<std::string> carriedWhenFinished;
+    vellum::PlotToDevice(Settings(false), {Item("a.plt", 0, 0), Item("b.plt", 0, 0)}, watched.device.plotter,
+                         watched.progress, watched.drawings.Loader(),
+                         [&](const PlotItem&) { carriedWhenFinished.push_back(watched.device.line->onLine); });
+    ASSERT_EQ(carriedWhenFinished.size(), 2u);
+    for (const std::string& carried : carriedWhenFinished) EXPECT_EQ(carried, watched.device.line->written);
+    EXPECT_EQ(watched.device.line->written.substr(watched.device.line->written.size() - 6), "PU;PG;");
+}
+
+// A cancel says how much plot data the line still queued where it can count it; where it cannot,
+// the plotter may still draw all it received.
+TEST(PlotToDevice, CancelTellsWhetherTheLineCouldCountWhatItDropped)
+{
+    for (const bool counts : {true, false}) {
+        SCOPED_TRACE(counts);
+        DeviceRun run;
+        std::vector<PointList> longLine(1);
+        for (int i = 0; i < 400; ++i) longLine[0].push_back({i * 10, (i % 2) * 100});
+        run.drawings.byPath["a.plt"] = MakeDrawing(longLine);
+        run.device.line->countsQueue = counts;
+        run.device.line->drainPerQuery = 3;
+        run.progress.onPoint = [&](int c) {
+            if (c == 300) run.progress.cancelAt = run.progress.calls.size() + 1;
+        };
+        run.Run(Settings(false), {Item("a.plt", 0, 0)});
+        EXPECT_EQ(run.result.outcome, PlotOutcome::kCancelled);
+        EXPECT_EQ(run.result.lineQueueKnown, counts);
+        EXPECT_EQ(run.result.lineQueueDropped, counts ? size_t(run.device.line->discarded) : 0u);
+        if (counts) {
+            EXPECT_GT(run.result.lineQueueDropped, 0u);
+        }
+    }
+}
+
+// Writing the plot file over one of its drawings destroyed the drawing.
+TEST(PlotToFile, TargetThatIsOneOfTheDrawingsIsRefusedAndKept)
+{
+    FileRun run;
+    {
+        std::ofstream(run.target) << "IN;PU0,0;PD1000,0;";
+    }
+    run.drawings.byPath[run.target.string()] = MakeDrawing(kHook);
+    run.Run(Settings(false), {Item(run.target.string(), 0, 0)});
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kOpenFailed);
+    EXPECT_EQ(run.result.failure.Reason(), "it is one of the drawings to plot");
+    EXPECT_EQ(run.Stream(), "IN;PU0,0;PD1000,0;");
+}
+
+TEST(PlotToFile, CancelKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    FileRun run;
+    {
+        std::ofstream(run.target) << "old";
+    }
+    run.drawings.byPath["a.plt"] = MakeDrawing(kClosedStrip);
+    RecordingProgress progress;
+    progress.cancelAt = 2; // at the second block
+    CPlotter plotter;
+    run.result = vellum::PlotToFile(Settings(true), run.target.string(), {Item("a.plt", 0, 1)}, plotter,
+                                    run.drawings.Loader(), nullptr, &progress);
+    EXPECT_EQ(run.result.outcome, PlotOutcome::kCancelled);
+    EXPECT_EQ(run.Stream(), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(run.dir), fs::directory_iterator()), 1);
 }

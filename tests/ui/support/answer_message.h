@@ -1,22 +1,26 @@
 #pragma once
-// Answers a message box with OK and keeps its text and caption, for the checks after it.
+// Answers a message box with OK and keeps its text, caption and icon, for the checks after it.
 #include "expect_modal.h"
 
 #include <wx/msgdlg.h>
 
 class AnswerMessage : public wxExpectModalBase<wxMessageDialog, AnswerMessage> {
 public:
-    AnswerMessage(wxString& textOut, wxString& captionOut) : text(&textOut), caption(&captionOut) {}
+    AnswerMessage(wxString& textOut, wxString& captionOut, long* iconOut = nullptr)
+        : text(&textOut), caption(&captionOut), icon(iconOut)
+    {}
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override
     {
         *text = dialog->GetMessage();
         *caption = dialog->GetTitle();
+        if (icon) *icon = dialog->GetMessageDialogStyle() & wxICON_MASK;
         return wxID_OK;
     }
 
 private:
     wxString* text;
     wxString* caption;
+    long* icon;
 };

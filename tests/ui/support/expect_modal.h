@@ -8,7 +8,9 @@
 #include <wx/modalhook.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 // The toolkit's testing header reports through its assertion dialog and then shows an unexpected
 // dialog for real; here both become a test failure and an immediate Cancel.
@@ -26,4 +28,17 @@ protected:
         return answer == wxID_NONE ? wxID_CANCEL : answer;
     }
     void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.utf8_string(); }
+};
+
+// Hands the dialog to look, which checks what it shows and returns the answer.
+template <class Dialog>
+class InspectModal : public wxExpectModalBase<Dialog, InspectModal<Dialog>> {
+public:
+    explicit InspectModal(std::function<int(Dialog*)> inspect) : look(std::move(inspect)) {}
+
+protected:
+    int OnInvoked(Dialog* dialog) const override { return look(dialog); }
+
+private:
+    std::function<int(Dialog*)> look;
 };
