@@ -12,6 +12,8 @@
 #include <wx/image.h>
 #include <wx/stdpaths.h>
 
+#include <csignal>
+
 using vellum::CHelpTipProvider;
 using vellum::InterfaceFont;
 
@@ -19,6 +21,16 @@ namespace {
 
 // Window id of the main window; the ids of its controls follow from 10001.
 constexpr int ID_MAIN_FRAME = 10000;
+
+// Called by the toolkit from its event loop, also inside the updates of a running plot, after
+// its own signal handler noted the signal: nothing here runs in the handler itself.
+void StopOnSignal(int)
+{
+    if (auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame))
+        frame->StopOnSignal();
+    else
+        wxTheApp->ExitMainLoop();
+}
 
 template <class Handler>
 void AddImageHandler(wxBitmapType type)
@@ -37,7 +49,13 @@ bool CPlotterApp::OnInit()
                                  wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     SetTopWindow(frame);
+    HandleStopSignals();
     return true;
+}
+
+void CPlotterApp::HandleStopSignals()
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) SetSignalHandler(signal, StopOnSignal);
 }
 
 void CPlotterApp::StartUp()

@@ -21,6 +21,10 @@ public:
     // Start-up without the main window: font, store, language, help, folder, settings, images.
     // OnInit runs it and then opens the main window; GUI tests run it alone.
     void StartUp();
+    // SIGTERM (a shutdown), SIGHUP (a closed terminal or session) and SIGQUIT stop the program as
+    // its close box does, a plot under way cancelled first (CMainFrame::StopOnSignal). OnInit
+    // installs them once the main window is up.
+    void HandleStopSignals();
     // Exit without the toolkit's own exit step: stores "/Path" and "/Plotter", then releases the
     // locale, the store, the help provider and the font. OnExit runs it; GUI tests run it alone.
     void ShutDown();

@@ -88,8 +88,8 @@ void WarnOfMissingSize(const std::string& path, const ReadContext& context)
 
 } // namespace
 
-bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing, std::vector<std::string>* passedOver)
+DrawingRead LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
+                        CPolylineArray& drawing, std::vector<std::string>* passedOver)
 {
     ReadContext context = session.Context();
     context.passedOver = passedOver;
@@ -97,10 +97,19 @@ bool LoadDrawing(const std::string& path, const Session& session, bool rotate, b
     return vellum::LoadDrawing(path, context, Orientation{rotate, mirror, toOrigin}, drawing);
 }
 
-std::string CannotReadReason(const std::string& path)
+std::string CannotReadReason(const std::string& path, const DrawingRead& read)
 {
+    if (read.status == DrawingRead::kChanged) return "the file changed while it was read";
+    if (read.status == DrawingRead::kCutShort) return "the file is cut short";
     const int openError = OpenError(path);
     return openError != 0 ? std::strerror(openError) : "not a drawing it can read";
+}
+
+const char* ErrorField(const DrawingRead& read)
+{
+    if (read.status == DrawingRead::kChanged) return "changed while read";
+    if (read.status == DrawingRead::kCutShort) return "cut short";
+    return "cannot read";
 }
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }

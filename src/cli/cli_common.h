@@ -58,13 +58,15 @@ private:
 };
 
 // Loads the file with the session's reading and then turns it by 90 degrees, mirrors it and moves
-// it to the origin, each when asked, in that order. Returns the reader's result. The classic HP-GL
+// it to the origin, each when asked, in that order. Returns the reading's result. The classic HP-GL
 // reading names in passedOver, when given, what it passed over that the extended reading would draw.
-bool LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
-                 CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr);
+DrawingRead LoadDrawing(const std::string& path, const Session& session, bool rotate, bool mirror, bool toOrigin,
+                        CPolylineArray& drawing, std::vector<std::string>* passedOver = nullptr);
 
 // Why the drawing at path could not be read: the system's reason when the file cannot be opened.
-std::string CannotReadReason(const std::string& path);
+std::string CannotReadReason(const std::string& path, const DrawingRead& read);
+// The error field of info: "cannot read", "changed while read" or "cut short".
+const char* ErrorField(const DrawingRead& read);
 
 // The file name without its folder.
 std::string BaseName(const std::string& path);

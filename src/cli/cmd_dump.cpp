@@ -54,9 +54,11 @@ int RunDump(const CommandArgsList& args)
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
 
     CPolylineArray drawing;
-    if (!LoadDrawing(options.files[0], session, options.rotate, options.mirror, options.Has("--origin"), drawing)) {
+    const DrawingRead read =
+        LoadDrawing(options.files[0], session, options.rotate, options.mirror, options.Has("--origin"), drawing);
+    if (!read) {
         std::fprintf(stderr, "vellum-plot: %s: cannot read: %s\n", options.files[0].c_str(),
-                     CannotReadReason(options.files[0]).c_str());
+                     CannotReadReason(options.files[0], read).c_str());
         return 1;
     }
     WriteDrawing(drawing, stdout);

@@ -25,10 +25,12 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
                                        "the origin; the last five are what plotting all its blocks would take\n"
                                        "with the settings, the user's output encoding and the order. A file that\n"
-                                       "cannot be read prints NAME error=cannot read. With the classic reading a\n"
-                                       "last field passed_over=NAMES lists what only the extended reading draws\n"
-                                       "(e.g. PE,SC or LWPOLYLINE,INSERT). With the extended reading a garment\n"
-                                       "pattern (AAMA or ASTM DXF) ends with units=mm|inch pieces=N sizes=S1,S2,...\n\n"
+                                       "cannot be read prints NAME error=cannot read; one that changed while it\n"
+                                       "was read, error=changed while read; a DXF that ends inside a section,\n"
+                                       "error=cut short. With the classic reading a last field passed_over=NAMES\n"
+                                       "lists what only the extended reading draws (e.g. PE,SC or\n"
+                                       "LWPOLYLINE,INSERT). With the extended reading a garment pattern (AAMA or\n"
+                                       "ASTM DXF) ends with units=mm|inch pieces=N sizes=S1,S2,...\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
                                        "  --mirror            mirror the drawings top to bottom\n"
                                        "  --order drawn|short the order of each block's lines the estimate takes\n"
@@ -76,10 +78,12 @@ int RunInfo(const CommandArgsList& args)
         if (classic && dxf) passedOver = ClassicPassesOver(path, true);
         const GarmentPattern garment = !classic && dxf ? ScanGarmentPattern(path) : GarmentPattern{};
         CPolylineArray drawing;
-        if (!LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
-                         classic && !dxf ? &passedOver : nullptr)) {
-            std::printf("%s\terror=cannot read\n", name.c_str());
-            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(), CannotReadReason(path).c_str());
+        const DrawingRead read = LoadDrawing(path, session, options.rotate, options.mirror, true, drawing,
+                                             classic && !dxf ? &passedOver : nullptr);
+        if (!read) {
+            std::printf("%s\terror=%s\n", name.c_str(), ErrorField(read));
+            std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
+                         CannotReadReason(path, read).c_str());
             status = 1;
             continue;
         }

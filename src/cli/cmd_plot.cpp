@@ -283,6 +283,8 @@ std::string SkipText(const SkipReason& reason)
     switch (reason.why) {
     case SkipReason::kEmpty: return "the file holds no drawing";
     case SkipReason::kNoBlock: return "the drawing has no print block at this block size";
+    case SkipReason::kChanged: return "the file changed while it was read";
+    case SkipReason::kCutShort: return "the file is cut short";
     case SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return "cannot read it as a drawing";

@@ -48,10 +48,16 @@ private:
 bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineArray& drawing, int32_t blockLength,
                     int32_t blockWidth, int& blocksPerStrip, SkipReason& reason)
 {
-    if (!load(item.path, drawing)) {
+    const DrawingRead read = load(item.path, drawing);
+    if (!read) {
         drawing.Clear();
         // The system's reason when the file itself cannot be opened; else it is no drawing we read.
-        reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path)};
+        if (read.status == DrawingRead::kChanged)
+            reason = SkipReason{SkipReason::kChanged, 0};
+        else if (read.status == DrawingRead::kCutShort)
+            reason = SkipReason{SkipReason::kCutShort, 0};
+        else
+            reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path)};
         return false;
     }
     if (drawing.GetCount() == 0) {

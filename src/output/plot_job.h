@@ -6,6 +6,7 @@
 #include "model/plotter_settings.h"
 #include "model/polyline.h"
 #include "output/channel.h"
+#include "readers/drawing_loader.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,8 +63,8 @@ public:
     bool PlotterHeld(uint64_t, bool) override { return true; }
 };
 
-// Reads the drawing of an entry; false when it cannot.
-using DrawingLoader = std::function<bool(const std::string& path, CPolylineArray& drawing)>;
+// Reads the drawing of an entry; false when it cannot, or the file was not read whole.
+using DrawingLoader = std::function<DrawingRead(const std::string& path, CPolylineArray& drawing)>;
 // Called for each entry plotted to its last block once its bytes have reached the plotter as far
 // as the channel can tell, at the end of the job (the plot list drops it).
 using ItemFinished = std::function<void(const PlotItem& item)>;
@@ -91,7 +92,9 @@ struct SkipReason {
     enum Why {
         kUnreadable,
         kEmpty,
-        kNoBlock
+        kNoBlock,
+        kChanged,  // the file changed while it was read
+        kCutShort, // a DXF that ends inside a section
     };
     Why why = kUnreadable;
     int error = 0;

@@ -15,7 +15,7 @@ std::optional<size_t> PlotList::Find(const std::string& name) const
 void PlotList::Compute(PlotListRow& row, const PlotterSettings& settings, const ListedDrawingLoader& load,
                        CPolylineArray& drawing)
 {
-    load(row.name, row.turned, row.mirrored, drawing);
+    row.stamp = load(row.name, row.turned, row.mirrored, drawing).stamp;
     int32_t extentX = 0, extentY = 0;
     const int count = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
                                           &extentX, &extentY);
@@ -47,6 +47,26 @@ void PlotList::Recompute(const PlotterSettings& settings, const ListedDrawingLoa
         CPolylineArray drawing;
         Compute(row, settings, load, drawing);
     }
+}
+
+std::vector<RecountedRow> PlotList::RecountChanged(const PlotterSettings& settings, const ListedDrawingLoader& load,
+                                                   const PlotFolderPathOf& pathOf)
+{
+    std::vector<RecountedRow> recounted;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        PlotListRow& row = rows[i];
+        if (StampOfPath(pathOf(row.name)) == row.stamp) continue;
+        const PlotListRow before = row;
+        CPolylineArray drawing;
+        Compute(row, settings, load, drawing);
+        const bool wasWhole = before.beginBlock <= 1 && before.stopBlock >= before.totalBlocks;
+        if (!wasWhole && before.beginBlock >= 1 && before.stopBlock <= row.totalBlocks) {
+            row.beginBlock = before.beginBlock;
+            row.stopBlock = before.stopBlock;
+        }
+        recounted.push_back(RecountedRow{i, before.totalBlocks});
+    }
+    return recounted;
 }
 
 bool PlotList::Remove(size_t index)

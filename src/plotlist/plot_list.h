@@ -24,12 +24,19 @@ struct PlotListRow {
     int stopBlock = 0;
     int widthMm = 0;  // along the paper, after turning
     int heightMm = 0; // across the paper
+    FileStamp stamp;  // the file as it was when the row was computed
+};
+
+// A row counted again because its file changed, with the block count it had before.
+struct RecountedRow {
+    size_t index = 0;
+    int oldTotal = 0;
 };
 
 // Fills drawing with the named file of the plot folder, turned by 90 degrees and mirrored as
 // asked and moved to the origin. A file that cannot be read leaves it empty.
 using ListedDrawingLoader =
-    std::function<void(const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing)>;
+    std::function<DrawingRead(const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing)>;
 // The full path of a name of the plot folder, as the plot job opens it.
 using PlotFolderPathOf = std::function<std::string(const std::string& name)>;
 
@@ -46,6 +53,12 @@ public:
     size_t Add(const std::string& name, const PlotterSettings& settings, const ListedDrawingLoader& load);
     // Every row computed anew, as after a change of the block size or the resolution.
     void Recompute(const PlotterSettings& settings, const ListedDrawingLoader& load);
+    // The rows whose file is no longer the one they were computed from (its size, modification
+    // time or identity differ, as for a file still being written when it was added) are computed
+    // again before a plot. A range over the whole drawing then covers the whole new one; a
+    // narrower range stays where it still fits the new count. Returns those rows.
+    std::vector<RecountedRow> RecountChanged(const PlotterSettings& settings, const ListedDrawingLoader& load,
+                                             const PlotFolderPathOf& pathOf);
 
     // False, and nothing removed, for an index out of range.
     bool Remove(size_t index);

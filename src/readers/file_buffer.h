@@ -6,6 +6,7 @@
 // A mapped file that shrinks while it is held (truncated by another program) does not bring the
 // process down: the bytes it lost read as zeros, which the readers take as the end of the text.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vellum {
@@ -37,6 +38,25 @@ private:
     size_t mapped = 0;    // length of the mapping of a file that was mapped
     size_t forgotten = 0; // bytes at the start of the mapping already given back
 };
+
+// What tells one state of a file from another: which file it is (device and inode), its size and
+// its modification time. Equal stamps: the same file, unchanged as far as the system can tell.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1; // -1: there was no file to look at
+    int64_t modifiedNs = 0;
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// The stamp of what path names now, or of an open descriptor; the empty stamp when there is none.
+FileStamp StampOfPath(const std::string& path);
+FileStamp StampOfDescriptor(int fd);
 
 // The system's error number when path cannot be opened for reading, 0 when it can: the reason
 // to give for a drawing that could not be read.

@@ -231,7 +231,7 @@ void CMainFrame::CreateControls()
     plotList = new CPlotListView(
         rightPanel, ID_PLOT_LIST, uiContext.GetSettings(),
         [this](const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing) {
-            LoadPlotDrawing(uiContext, wxString::FromUTF8(name), turned, mirrored, drawing);
+            return LoadPlotDrawing(uiContext, wxString::FromUTF8(name), turned, mirrored, drawing);
         },
         [this](const std::string& name) { return std::string(PlotFolderPath(wxString::FromUTF8(name)).fn_str()); });
     rightSizer->Add(plotList, 1, wxEXPAND, 5);

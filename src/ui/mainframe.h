@@ -90,6 +90,10 @@ public:
     // Removes the first row whose full path is exactly path (letter case counts).
     void RemovePlotItemByPath(const wxString& path);
 
+    // SIGTERM, SIGHUP or SIGQUIT: a plot under way is cancelled as its Quit button does, without
+    // the question, and the window closes once the plot has ended; otherwise it closes at once.
+    // Closing is the normal exit, which stores the settings.
+    void StopOnSignal();
     // The name of the file a row of the plot file list stands for, as the toolkit keeps it; the
     // row itself shows it decoded.
     wxString ListedName(long row) const;
@@ -162,7 +166,8 @@ private:
     CPlotterView* plotView;
     wxStatusBar* statusBar;
     bool readingHintShown = false;
-    bool folderShown = false; // status field 0 shows the plot folder
+    bool stopSignalled = false; // the program is being stopped: no message waits for an answer
+    bool folderShown = false;   // status field 0 shows the plot folder
     std::vector<wxString> listedNames;
     int fileNameWidth = 0; // what the name column needs for its texts
     int fileNameLeast = 0; // its designed width, or its heading's if wider

@@ -8,6 +8,7 @@
 #include "ui/file_prompt.h"
 #include "ui/mainframe.h"
 #include "ui/plot_job_messages.h"
+#include "ui/plot_list_view.h"
 #include "ui/plotprogressdlg.h"
 #include "ui/ui_context.h"
 
@@ -16,6 +17,8 @@
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+
+#include <cstdio>
 
 using vellum::ReadDrawing;
 using vellum::UiContext;
@@ -38,6 +41,17 @@ void Inform(const wxString& message, wxWindow* parent)
     wxMessageBox(message, _("Information"), wxOK | wxICON_ERROR | wxCENTRE, parent);
 }
 
+// Rows whose files changed since they were put on the list are counted again first; the operator
+// is told so and chooses whether to plot the list as it now is.
+bool RecountedRowsAccepted(vellum::CPlotListView& list, wxWindow* parent)
+{
+    const wxString changes = list.RecountChanged();
+    if (changes.empty()) return true;
+    const wxString question = _("These files changed since they were put on the plot list and were counted again:") +
+                              "\n" + changes + "\n\n" + _("Plot the list now?");
+    return wxMessageBox(question, _("Information"), wxYES_NO | wxICON_QUESTION | wxCENTRE, parent) == wxYES;
+}
+
 // Each finished entry leaves the plot list (and the plot preview) at once.
 vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
 {
@@ -49,7 +63,7 @@ vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
 void CMainFrame::PlotToDevice(wxCommandEvent& event)
 {
     event.Skip();
-    if (plotList->GetItemCount() == 0) return;
+    if (plotList->GetItemCount() == 0 || !RecountedRowsAccepted(*plotList, this)) return;
     // Shown before the channel is opened; while it exists the rest of the program is disabled.
     CPlotProgressDlg progress(uiContext.GetInterfaceFont(), this);
 
@@ -74,7 +88,28 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     progress.Show(false);
     // The unfinished rows stay on the list; the operator is told why the plot did not finish,
     // and which entries it passed over and why.
-    Inform(DevicePlotMessage(result, items), this);
+    const wxString message = DevicePlotMessage(result, items);
+    if (stopSignalled) {
+        // Nobody may be there to answer a message box: what it would say goes to standard error.
+        if (!message.empty()) std::fprintf(stderr, "vellum: %s\n", message.utf8_string().c_str());
+        CallAfter([this] { Close(true); });
+        return;
+    }
+    Inform(message, this);
+}
+
+void CMainFrame::StopOnSignal()
+{
+    stopSignalled = true;
+    if (auto* plotting =
+            wxDynamicCast(wxWindow::FindWindowById(CPlotProgressDlg::ID_CPLOTPROGRESSDLG), CPlotProgressDlg)) {
+        plotting->CancelWithoutAsking(); // PlotToDevice closes the window once the job has ended
+        return;
+    }
+    // A dialog asking something is answered with Cancel first; the window closes after it has gone.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    CallAfter([this] { Close(true); });
 }
 
 void CMainFrame::PlotToFile(wxCommandEvent& event)
@@ -83,7 +118,7 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     const wxString path =
         vellum::AskForFile({_("Choose plotter file name"), uiContext.GetPlotFolder(), "Plotter", ".plt",
                             _("HPGL file (*.plt)|*.plt|All files (*.*)|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this});
-    if (path.empty()) return;
+    if (path.empty() || !RecountedRowsAccepted(*plotList, this)) return;
 
     // An existing file is not deleted first: the job writes beside it and puts the new file in
     // its place only once all of it is written, so a failed plot leaves the old one intact.

@@ -4,6 +4,7 @@
 #include "output/file_channel.h"
 #include "output/network_channel.h"
 #include "ui/file_name_text.h"
+#include "ui/plot_folder_drawing.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -20,6 +21,8 @@ wxString SkipText(const vellum::SkipReason& reason)
     switch (reason.why) {
     case vellum::SkipReason::kEmpty: return _("the file holds no drawing");
     case vellum::SkipReason::kNoBlock: return _("the drawing has no print block at the current block size");
+    case vellum::SkipReason::kChanged: return vellum::NotWholeText(vellum::DrawingRead::kChanged);
+    case vellum::SkipReason::kCutShort: return vellum::NotWholeText(vellum::DrawingRead::kCutShort);
     case vellum::SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return _("the file cannot be read as a drawing");

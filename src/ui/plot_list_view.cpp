@@ -118,6 +118,22 @@ void CPlotListView::Recompute()
     for (long row = 0; row < GetItemCount(); ++row) ShowRow(row);
 }
 
+wxString CPlotListView::RecountChanged()
+{
+    wxBusyCursor busy;
+    wxString lines;
+    for (const RecountedRow& recounted : rows.RecountChanged(settings, load, pathOf)) {
+        const long row = static_cast<long>(recounted.index);
+        ShowRow(row);
+        if (row == SelectedRow()) ShowInPreview(row);
+        const PlotListRow& shown = rows.Row(recounted.index);
+        if (!lines.empty()) lines += "\n";
+        lines += wxString::Format(_("%s: now %d blocks (was %d), blocks %d to %d to plot"), RowName(row),
+                                  shown.totalBlocks, recounted.oldTotal, shown.beginBlock, shown.stopBlock);
+    }
+    return lines;
+}
+
 std::vector<PlotItem> CPlotListView::Items() const
 {
     wxBusyCursor busy;

@@ -33,6 +33,10 @@ public:
     void Add(const wxArrayString& names);
     // Every row computed again, after new settings.
     void Recompute();
+    // The rows whose files changed since they were computed are computed again, the preview too
+    // when it shows one of them. Returns one line for each ("name: now 52 blocks, was 50 ..."),
+    // empty when none changed.
+    wxString RecountChanged();
     // One entry per row, top to bottom, for the plot job.
     std::vector<PlotItem> Items() const;
     // Each removal empties the plot preview; an index out of range, or a path of no row, does nothing.

@@ -160,7 +160,12 @@ bool CPlotProgressDlg::SetFileCount(int count)
     return true;
 }
 
-bool CPlotProgressDlg::SetFileIndex(int index) { return ShowIndex(fileBar, filePercent, index, fileCount); }
+// The job passes the number of the file it starts; the bar shows the files done before it, so that
+// the first of two files starts at 0%, not at 50%.
+bool CPlotProgressDlg::SetFileIndex(int index)
+{
+    return ShowIndex(fileBar, filePercent, std::max(index - 1, 0), fileCount);
+}
 
 bool CPlotProgressDlg::SetFileName(const std::string& name)
 {
@@ -253,6 +258,12 @@ bool CPlotProgressDlg::PlotterHeld(uint64_t heldMs, bool endingWait)
 void CPlotProgressDlg::SetDestination(const std::string& where)
 {
     SetTitle(wxString::Format("%s - %s", _("CPlotProgressDlg"), wxString(where.c_str(), wxConvWhateverWorks)));
+}
+
+void CPlotProgressDlg::CancelWithoutAsking()
+{
+    if (cancelled) abandoned = true;
+    cancelled = true;
 }
 
 void CPlotProgressDlg::OnQuit(wxCommandEvent&) { Close(false); }

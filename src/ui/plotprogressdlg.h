@@ -50,6 +50,9 @@ public:
     bool Show(bool show = true) override;
 
     bool IsCancelled() const { return cancelled; }
+    // Cancels as a yes to Quit does, without the question (the program is being stopped); a second
+    // one also gives up the wait for the end commands, as Abandon does.
+    void CancelWithoutAsking();
 
     bool SetFileCount(int count) override;
     bool SetFileIndex(int index) override;

@@ -22,6 +22,7 @@ using vellum::DetailLevel;
 using vellum::DetailTolerance;
 using vellum::DrawLineStrips;
 using vellum::DrawLineVertices;
+using vellum::NotWholeText;
 using vellum::PaperWidthUnits;
 using vellum::ThinnedPicture;
 using vellum::UiContext;
@@ -288,12 +289,15 @@ void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
 {
     wxBusyCursor busy;
     CPolylineArray loaded;
+    wxString notWhole;
     if (!name.empty()) {
         // The old drawing goes before the new one is read, so that both are never held at once.
         drawing.Clear();
-        LoadPlotDrawing(uiContext, name, rotate, mirror, loaded);
+        notWhole = NotWholeText(LoadPlotDrawing(uiContext, name, rotate, mirror, loaded).status);
     }
     ShowDrawing(name, std::move(loaded));
+    // A file that was not read whole shows nothing, and the caption says why.
+    if (!notWhole.empty()) SetCaption(wxString::Format(_("%s: %s"), name, notWhole));
 }
 
 void CPlotterView::SetDrawing(const wxString& name, CPolylineArray shown) { ShowDrawing(name, std::move(shown)); }

@@ -1,4 +1,6 @@
 // End-to-end runs of vellum-plot info and dump on small drawings.
+#include "support/child_process.h"
+#include "support/read_all.h"
 #include "support/scratch_dir.h"
 #include "vellum_plot_run.h"
 
@@ -10,6 +12,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +167,92 @@ TEST_F(VellumPlot, HelpGoesToStandardOutput)
         const Outcome run = Plot(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("Usage: vellum-plot"), std::string::npos) << run.out;
+    }
+}
+
+// Whether the process holds path mapped: the drawing readers hold a large file mapped exactly as
+// long as they read it.
+bool HoldsMapped(pid_t pid, const std::string& path)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) return true;
+    return false;
+}
+
+// Runs vellum-plot with args and, while it reads path, cuts path down to cut bytes: the program is
+// stopped again and again until it is caught holding the file, then cut while it stands still, so
+// the cut surely falls inside the read. Waits for its end; status -1 when it was never caught.
+Outcome RunCuttingWhileRead(const fs::path& home, const std::vector<std::string>& args, const fs::path& path,
+                            uintmax_t cut)
+{
+    std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + home.string(),
+                                     std::string(VELLUM_BIN_DIR) + "/vellum-plot"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess run(argv, home / "stderr.txt", true);
+    bool caught = false;
+    while (!caught) {
+        ::kill(run.Pid(), SIGSTOP);
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(run.Pid()), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
+            info.si_code != CLD_STOPPED)
+            break; // it ended before it was caught
+        caught = HoldsMapped(run.Pid(), path.string());
+        if (caught) fs::resize_file(path, cut);
+        ::kill(run.Pid(), SIGCONT);
+    }
+    Outcome outcome;
+    for (std::string line; !(line = run.ReadLine(10'000)).empty();) outcome.out += line + "\n";
+    const int status = run.Wait();
+    outcome.status = caught ? status : -1;
+    std::ostringstream err;
+    err << std::ifstream(home / "stderr.txt").rdbuf();
+    outcome.err = err.str();
+    return outcome;
+}
+
+// A copy of a big marker cut down while info or dump reads it used to give the part read before
+// the cut with exit status 0. Now neither passes it on: each says the file changed and exits 1.
+TEST_F(VellumPlot, FileCutWhileItIsReadIsAnError)
+{
+    std::string marker = "IN;";
+    for (int i = 0; marker.size() < 30'000'000; ++i)
+        marker += "PU" + std::to_string(i % 90000) + ",0;PD" + std::to_string(i % 90000 + 500) + ",700;\n";
+    const fs::path path = home / "marker.plt";
+    const struct {
+        const char* command;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"info", "marker.plt\terror=changed while read\n", "cannot read %: the file changed while it was read"},
+        {"dump", "", "%: cannot read: the file changed while it was read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << marker;
+        const Outcome run = RunCuttingWhileRead(home, {c.command, path.string()}, path, 1'000'000);
+        ASSERT_NE(run.status, -1) << "the read was never caught";
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        std::string err = c.err;
+        err.replace(err.find('%'), 1, path.string());
+        EXPECT_NE(run.err.find(err), std::string::npos) << run.err;
+    }
+}
+
+// A DXF cut in half is said to be cut short in both readings.
+TEST_F(VellumPlot, DxfCutShortIsAnError)
+{
+    const std::string whole = ReadAll(Fixture("piece.dxf"));
+    const fs::path half = home / "half.dxf";
+    std::ofstream(half, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    for (const char* reading : {"classic", "extended"}) {
+        SCOPED_TRACE(reading);
+        const Outcome run = Plot({"info", "--reading", reading, half.string(), Fixture("piece.dxf")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "half.dxf\terror=cut short\n");
+        EXPECT_NE(run.err.find("cannot read " + half.string() + ": the file is cut short"), std::string::npos)
+            << run.err;
     }
 }
 

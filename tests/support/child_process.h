@@ -78,6 +78,7 @@ public:
         }
     }
     void Signal(int sig) { ::kill(pid, sig); }
+    pid_t Pid() const { return pid; }
     // The exit status, -1 when it did not exit normally.
     int Wait()
     {

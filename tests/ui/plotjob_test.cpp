@@ -1,6 +1,7 @@
 // The "Plot" and "Save" tools end to end from the window: the plot list into a plot file through
 // the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
 // progress dialog shown and answered as the operator would.
+#include "app/plotterapp.h"
 #include "store/user_store.h"
 #include "support/answer_message.h"
 #include "support/cancelled_plot.h"
@@ -217,6 +218,63 @@ TEST_F(PlotJobTest, SkippedEntriesAreListedWithTheirReasonsInOneMessage)
         for (const auto& line : c.skipped) left.push_back(line.first);
         EXPECT_EQ(Rows(), left);
     }
+}
+
+// A file added to the plot list while it was still being written used to keep its first block
+// count, and Save wrote only those blocks of the finished file without a word. Now its row is
+// counted again before the plot and the operator is asked, told what changed.
+TEST_F(PlotJobTest, FileChangedSinceItWasAddedIsCountedAgainAndSaidBeforeThePlot)
+{
+    folder.Write("growing.plt", RectanglePlt(BLOCK_LENGTH + 11, 1000));
+    Add({"growing.plt"});
+    ASSERT_EQ(frame->GetPlotList()->GetItemText(0, 1), "2");
+    folder.Write("growing.plt", RectanglePlt(4 * BLOCK_LENGTH + 11, 1000));
+    const auto question = [](int was) {
+        return _("These files changed since they were put on the plot list and were counted again:") + "\n" +
+               wxString::Format(_("%s: now %d blocks (was %d), blocks %d to %d to plot"), "growing.plt", 5, was, 1, 5) +
+               "\n\n" + _("Plot the list now?");
+    };
+
+    // No plots nothing, to the plotter or into a file, and the row shows the file as it now is.
+    const fs::path target = folder.root / "out.plt";
+    for (const int tool : {CMainFrame::ID_TOOL_PLOT, CMainFrame::ID_TOOL_SAVE}) {
+        AnswerFilePrompt prompt(target);
+        wxString text, caption;
+        wxTEST_DIALOG(Tool(tool), AnswerMessage(text, caption, nullptr, wxID_NO));
+        EXPECT_EQ(text, question(tool == CMainFrame::ID_TOOL_PLOT ? 2 : 5));
+        EXPECT_EQ(caption, _("Information"));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(Rows(), std::vector<wxString>{"growing.plt"});
+        EXPECT_EQ(frame->GetPlotList()->GetItemText(0, 1), "5");
+        // Counted again, it is said again only when the file changes once more.
+        folder.Write("growing.plt", RectanglePlt(4 * BLOCK_LENGTH + 11, 1000) + "PU;");
+    }
+    AnswerFilePrompt prompt(target);
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption, nullptr, wxID_YES));
+    EXPECT_EQ(text, question(5));
+    // All five blocks, out to the far end of the finished drawing.
+    EXPECT_NE(ReadAll(target).find("PD63003,0;"), std::string::npos) << ReadAll(target);
+    EXPECT_TRUE(Rows().empty());
+}
+
+// A file that was not read whole is shown as nothing, the caption says why, and a plot passes it
+// over with that reason.
+TEST_F(PlotJobTest, DxfCutShortIsSaidInThePreviewAndNotPlotted)
+{
+    const std::string whole = ReadAll(std::string(VELLUM_FIXTURES) + "/drawings/piece.dxf");
+    folder.Write("cut.dxf", whole.substr(0, whole.size() / 2));
+    Add({"cut.dxf"});
+    SelectRow(frame->GetPlotList(), 0);
+    EXPECT_EQ(frame->GetTitle(),
+              wxString::Format(_("%s: %s"), "cut.dxf", _("the file is cut short")) + _(" - ") + _("CMainFrame"));
+    EXPECT_EQ(frame->GetPlotView()->GetDrawing().GetCount(), 0);
+
+    AnswerFilePrompt prompt(folder.root / "out.plt");
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE), AnswerMessage(text, caption));
+    EXPECT_EQ(text, NotPlotted({{"cut.dxf", _("the file is cut short")}}));
+    EXPECT_EQ(Rows(), std::vector<wxString>{"cut.dxf"});
 }
 
 TEST_F(PlotJobTest, SaveCancelledInTheToolkitsSelectorWritesNothing)
@@ -444,6 +502,80 @@ TEST_F(PlotJobTest, QuitDuringAHoldThatNeverEndsKeepsTheWindowAliveAndReportsThe
     EXPECT_NE(text.Find(plotter.device), wxNOT_FOUND) << text;
     EXPECT_EQ(caption, _("Information"));
     EXPECT_EQ(Rows(), std::vector<wxString>{"zigzag.plt"});
+    ExpectProgressGone();
+}
+
+// SIGTERM in mid-plot used to end the program at once, with a cut command and the pen down. Now it
+// cancels the plot as Quit does, without asking: the cut command is completed, the end commands
+// go out, the unfinished rows stay, and then the window closes as at a normal exit.
+TEST_F(PlotJobTest, StopSignalDuringAPlotCancelsItAndThenClosesTheWindow)
+{
+    context.settings.showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    Add({"zigzag.plt", "example.plt"});
+    const fs::path full = folder.root / "full.plt";
+    {
+        AnswerFilePrompt prompt(full);
+        EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_SAVE));
+    }
+    Add({"zigzag.plt", "example.plt"});
+
+    // The close is seen here and goes no further, so the test's window stays for its end.
+    int closes = 0;
+    frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent&) { ++closes; });
+    wxGetApp().HandleStopSignals();
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "1024", "--plot-rate", "8000"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    // The signal goes to this process once the plotter holds the line, well inside the plot.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool held = false, signalled = false;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        held = plotter.Figure("xoff") > 0;
+        if (!signalled && (held || std::chrono::steady_clock::now() > deadline)) {
+            signalled = true;
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    stop.Start(20);
+    EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
+    stop.Stop();
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+    const std::string received = Received(plotter);
+    EXPECT_TRUE(held) << "the plotter never held the line";
+
+    ExpectCancelledPlot(received, ReadAll(full));
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"zigzag.plt", "example.plt"}));
+    EXPECT_TRUE(WaitFor([&] { return closes > 0; }));
+    EXPECT_EQ(closes, 1);
+}
+
+// A plotter that vanishes in mid-plot: the message names the device, the system's reason and the
+// block and file to go on from, and that file and the ones after it stay on the list; only the
+// entries before it leave (on a pseudo-terminal that may be none of them).
+TEST_F(PlotJobTest, VanishedPlotterIsSaidWithWhereToGoOnAndTheRowsFromThereStay)
+{
+    context.settings.showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    folder.Write("last.plt", ReadAll(Fixture("example.plt")));
+    const std::vector<wxString> names = {"example.plt", "zigzag.plt", "last.plt"};
+    Add(names);
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--vanish-at", "20000"});
+    ASSERT_TRUE(plotter.Started());
+    MapPort(plotter.device);
+    wxString text, caption;
+    wxTEST_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT), AnswerMessage(text, caption));
+    plotter.Stop();
+
+    EXPECT_TRUE(text.StartsWith(wxString(_("The plotter line failed.\n\n%s")).BeforeFirst('%'))) << text;
+    EXPECT_NE(text.Find(plotter.device), wxNOT_FOUND) << text;
+    // The file named as the place to go on from, and every one after it, is still on the list.
+    size_t named = names.size();
+    for (size_t i = 0; i < names.size() && named == names.size(); ++i)
+        if (text.Find((folder.path / names[i].ToStdString()).string()) != wxNOT_FOUND) named = i;
+    ASSERT_LT(named, names.size()) << text;
+    EXPECT_EQ(Rows(), std::vector<wxString>(names.begin() + static_cast<long>(named), names.end()));
     ExpectProgressGone();
 }
 

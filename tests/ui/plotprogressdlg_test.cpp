@@ -1,6 +1,7 @@
 #include "ui/plotprogressdlg.h"
 
 #include "support/expect_modal.h"
+#include "support/no_dialog.h"
 #include "support/shown_label.h"
 #include "support/ui_wait.h"
 #include "ui/interface_font.h"
@@ -131,12 +132,26 @@ TEST_P(CPlotProgressDlgPercent, ShowsBarAndPercentage)
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CPlotProgressDlgPercent,
-    ::testing::Values(PercentCase{"FileOneOfThree",
+    // The file bar used to show the file being started as done: 100% at the start of a single
+    // file. It shows the files done before the current one.
+    ::testing::Values(PercentCase{"FirstFileOfThreeStarts",
                                   [](CPlotProgressDlg& d) {
                                       d.SetFileCount(3);
                                       d.SetFileIndex(1);
                                   },
+                                  Ids::ID_FILE_BAR, Ids::ID_FILE_PERCENT, "0.000%", 0, 3},
+                      PercentCase{"SecondFileOfThreeStarts",
+                                  [](CPlotProgressDlg& d) {
+                                      d.SetFileCount(3);
+                                      d.SetFileIndex(2);
+                                  },
                                   Ids::ID_FILE_BAR, Ids::ID_FILE_PERCENT, "33.333%", 1, 3},
+                      PercentCase{"OnlyFileStarts",
+                                  [](CPlotProgressDlg& d) {
+                                      d.SetFileCount(1);
+                                      d.SetFileIndex(1);
+                                  },
+                                  Ids::ID_FILE_BAR, Ids::ID_FILE_PERCENT, "0.000%", 0, 1},
                       PercentCase{"CountStartsAtZero", [](CPlotProgressDlg& d) { d.SetBlockCount(4); },
                                   Ids::ID_BLOCK_BAR, Ids::ID_BLOCK_PERCENT, "0.000%", 0, 4},
                       PercentCase{"LastPoint",
@@ -247,6 +262,20 @@ TEST_F(CPlotProgressDlgTest, ConfirmedQuitCancelsAndChangesNothingMore)
     const std::vector<wxString> before = Shown();
     for (bool answer : RunOneFile()) EXPECT_FALSE(answer);
     EXPECT_EQ(Shown(), before);
+}
+
+// A stop signal cancels without the question, as a yes to Quit would; the end commands are still
+// waited for, until a second one gives that wait up.
+TEST_F(CPlotProgressDlgTest, CancelWithoutAskingThenASecondGivesUpTheEndWait)
+{
+    EXPECT_NO_DIALOG(dlg->CancelWithoutAsking());
+    EXPECT_TRUE(dlg->IsCancelled());
+    for (bool answer : RunOneFile()) EXPECT_FALSE(answer);
+    EXPECT_TRUE(dlg->PlotterHeld(1000, true));
+    EXPECT_FALSE(dlg->IsWaitAbandoned());
+    dlg->CancelWithoutAsking();
+    EXPECT_FALSE(dlg->PlotterHeld(2000, true));
+    EXPECT_TRUE(dlg->IsWaitAbandoned());
 }
 
 TEST_F(CPlotProgressDlgTest, AnsweringNoKeepsPlotting)

@@ -59,17 +59,20 @@ private:
     }
 };
 
-// Drawings by path; any other path fails to load.
+// Drawings by path; any other path fails to load. A path in notWhole gives its drawing with that
+// reading, as a file that was not read whole.
 struct Drawings {
     std::map<std::string, CPolylineArray> byPath;
+    std::map<std::string, vellum::DrawingRead::Status> notWhole;
     vellum::DrawingLoader Loader()
     {
-        return [this](const std::string& path, CPolylineArray& d) {
+        return [this](const std::string& path, CPolylineArray& d) -> vellum::DrawingRead {
             d.Clear();
             auto it = byPath.find(path);
             if (it == byPath.end()) return false;
             d = it->second;
-            return true;
+            const auto status = notWhole.find(path);
+            return status == notWhole.end() ? vellum::DrawingRead(true) : vellum::DrawingRead(status->second);
         };
     }
 };
@@ -187,6 +190,34 @@ TEST(PlotJob, MissingFilesAreSkippedAndKeptAndNothingIsSentForThem)
     EXPECT_FALSE(fs::exists(file.target));
     EXPECT_EQ(file.result.skipped, std::vector<size_t>{0});
     EXPECT_TRUE(file.finished.empty());
+}
+
+// A file that changed while it was read, or a DXF cut short, gave only a part of its drawing: it
+// is not plotted and stays, with its reason, in both forms.
+TEST(PlotJob, FilesNotReadWholeAreSkippedWithTheirReasons)
+{
+    const auto prepare = [](Drawings& drawings) {
+        for (const char* path : {"changing.plt", "cut.dxf", "a.plt"}) drawings.byPath[path] = MakeDrawing(kHook);
+        drawings.notWhole["changing.plt"] = vellum::DrawingRead::kChanged;
+        drawings.notWhole["cut.dxf"] = vellum::DrawingRead::kCutShort;
+    };
+    const std::vector<PlotItem> items = {Item("changing.plt", 0, 0), Item("cut.dxf", 0, 0), Item("a.plt", 0, 0)};
+    DeviceRun device;
+    prepare(device.drawings);
+    device.Run(Settings(false), items);
+    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU1000,0;PU;PG;");
+    EXPECT_EQ(device.result.skipped, (std::vector<size_t>{0, 1}));
+    ASSERT_EQ(device.result.skipReasons.size(), 2u);
+    EXPECT_EQ(device.result.skipReasons[0].why, vellum::SkipReason::kChanged);
+    EXPECT_EQ(device.result.skipReasons[1].why, vellum::SkipReason::kCutShort);
+    EXPECT_EQ(device.finished, std::vector<std::string>{"a.plt"});
+
+    FileRun file;
+    prepare(file.drawings);
+    file.Run(Settings(false), items);
+    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU;PG;");
+    EXPECT_EQ(file.result.skipped, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(file.finished, std::vector<std::string>{"a.plt"});
 }
 
 // A drawing of 10 units or less along one axis counts no block; taken literally the job would

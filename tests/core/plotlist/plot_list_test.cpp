@@ -1,11 +1,19 @@
 #include "plotlist/plot_list.h"
+#include "readers/drawing_loader.h"
 #include "support/drawing_builders.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using vellum::PlotList;
 using vellum::PlotListRow;
@@ -28,15 +36,17 @@ public:
 
     vellum::ListedDrawingLoader Loader()
     {
-        return [this](const std::string& name, bool turned, bool mirrored, CPolylineArray& drawing) {
+        return [this](const std::string& name, bool turned, bool mirrored,
+                      CPolylineArray& drawing) -> vellum::DrawingRead {
             ++loads;
             drawing.Clear();
             const auto found = extents.find(name);
-            if (found == extents.end()) return;
+            if (found == extents.end()) return false;
             drawing = MakeDrawing({{{0, 0}, {found->second.first, found->second.second}}});
             if (turned) drawing.Rotate(90.0f);
             if (mirrored) drawing.Mirror();
             drawing.MoveToOrigin();
+            return true;
         };
     }
 };
@@ -252,6 +262,105 @@ TEST_F(PlotListTest, RowsAreFoundByExactPathAndRemovedByIndex)
     EXPECT_EQ(list.Row(0).name, "marker.plt");
     list.Clear();
     EXPECT_EQ(list.Count(), 0u);
+}
+
+// A plot from the origin that is blocks blocks long, on one strip.
+std::string PlotOfBlocks(int blocks) { return "PU0,0;PD" + std::to_string((blocks - 1) * kBlockLength + 11) + ",100;"; }
+
+void SetModified(const std::string& path, time_t seconds)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A file that changed after it was put on the list (still being written when it was added,
+// exported again, replaced) is counted again before the plot, so that the plot covers the file as
+// it now is; the rows that were are returned. Files as they were are not read again.
+TEST(PlotListRecount, ChangedFilesAreCountedAgainBeforeAPlot)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.Path().string();
+    // Every file is written with one modification time, so that only what a case changes tells.
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc) << text;
+        SetModified(folder + "/" + name, 1'000'000);
+    };
+    int loads = 0;
+    const vellum::ListedDrawingLoader load = [&](const std::string& name, bool turned, bool mirrored,
+                                                 CPolylineArray& drawing) {
+        ++loads;
+        return vellum::LoadDrawing(folder + "/" + name, ReadContext{}, vellum::Orientation{turned, mirrored}, drawing);
+    };
+    const struct {
+        const char* name;
+        int blocksBefore;
+        std::pair<int, int> range; // {0, 0}: the whole drawing
+        std::function<void(const std::string& path)> change;
+        Shown after;
+    } cases[] = {
+        {"grown.plt",
+         3,
+         {0, 0},
+         [&](const std::string&) { write("grown.plt", PlotOfBlocks(5) + "PU;"); },
+         {5, 1, 5, false, false, 1600, 3}},
+        {"chosen.plt",
+         3,
+         {2, 3},
+         [&](const std::string&) { write("chosen.plt", PlotOfBlocks(5) + "PU;"); },
+         {5, 2, 3, false, false, 1600, 3}},
+        // The chosen range no longer fits: the whole new drawing.
+        {"shrunk.plt",
+         5,
+         {4, 5},
+         [&](const std::string&) { write("shrunk.plt", PlotOfBlocks(3) + "PU;"); },
+         {3, 1, 3, false, false, 800, 3}},
+        // Rewritten at the same size: its modification time tells.
+        {"touched.plt",
+         3,
+         {0, 0},
+         [](const std::string& path) { SetModified(path, 2'000'000); },
+         {3, 1, 3, false, false, 800, 3}},
+        // Another file of the same size and time put in its place: its identity tells.
+        {"replaced.plt",
+         3,
+         {0, 0},
+         [&](const std::string& path) {
+             write("new.plt", PlotOfBlocks(3));
+             std::filesystem::rename(folder + "/new.plt", path);
+         },
+         {3, 1, 3, false, false, 800, 3}},
+    };
+    PlotList list;
+    PlotterSettings settings;
+    for (const auto& c : cases) {
+        write(c.name, PlotOfBlocks(c.blocksBefore));
+        const size_t row = list.Add(c.name, settings, load);
+        if (c.range.first != 0) {
+            ASSERT_TRUE(list.SetBlockRange(row, c.range.first, c.range.second));
+        }
+    }
+    list.Add("missing.plt", settings, load);
+    write("same.plt", PlotOfBlocks(2));
+    list.Add("same.plt", settings, load);
+
+    for (const auto& c : cases) c.change(folder + "/" + c.name);
+    loads = 0;
+    const std::vector<vellum::RecountedRow> recounted = list.RecountChanged(settings, load, InFolder(folder));
+    ASSERT_EQ(recounted.size(), std::size(cases));
+    for (size_t i = 0; i < recounted.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(recounted[i].index, i);
+        EXPECT_EQ(recounted[i].oldTotal, cases[i].blocksBefore);
+        EXPECT_EQ(ShownOf(list.Row(i)), cases[i].after);
+    }
+    EXPECT_EQ(loads, static_cast<int>(std::size(cases))) << "an unchanged file was read again";
+    // Counted again, a row stays so until its file changes once more; a missing file that turns up
+    // is counted then.
+    EXPECT_TRUE(list.RecountChanged(settings, load, InFolder(folder)).empty());
+    write("missing.plt", PlotOfBlocks(2));
+    const std::vector<vellum::RecountedRow> found = list.RecountChanged(settings, load, InFolder(folder));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(ShownOf(list.Row(found[0].index)), (Shown{2, 1, 2, false, false, 400, 3}));
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 #include "app/plotterapp.h"
+#include "support/child_process.h"
+#include "support/read_all.h"
+#include "support/scratch_dir.h"
+#include "ui/support/ui_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 
+#include <csignal>
+#include <fstream>
 #include <memory>
+#include <string>
 
 using vellum::FormatSettings;
 
@@ -94,6 +101,34 @@ TEST_F(CPlotterAppStore, StartUpWithoutLanguageKeyUsesSimplifiedChinese)
     EXPECT_EQ(wxLocale::GetLanguageCanonicalName(wxGetLocale()->GetLanguage()), "zh_CN");
     RestartWith([](wxFileConfig& store) { store.Write("/Language", 56); });
     EXPECT_EQ(wxLocale::GetLanguageCanonicalName(wxGetLocale()->GetLanguage()), "en_GB");
+}
+
+// Whether the process has a handler of its own for the signal (its caught-signal mask says so).
+bool Catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// A shutdown (SIGTERM), a closed session (SIGHUP) or SIGQUIT used to end the program at once,
+// without storing its settings. Now it closes as at a normal exit: status 0, the settings stored.
+TEST(CPlotterAppSignals, StopSignalsCloseTheProgramAsANormalExit)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const ScratchDir home;
+        ChildProcess vellum({"/usr/bin/env", "HOME=" + home.Path().string(), std::string(VELLUM_BIN_DIR) + "/vellum"},
+                            home.Path() / "stderr.txt", false);
+        // The window is up once the program has taken the signals over.
+        ASSERT_TRUE(WaitFor([&] { return Catches(vellum.Pid(), signal); }, 30000));
+        vellum.Signal(signal);
+        EXPECT_EQ(vellum.Wait(), 0);
+        const std::string store = ReadAll(home.Path() / ".Vellum");
+        EXPECT_NE(store.find("Plotter="), std::string::npos) << store;
+        EXPECT_NE(store.find("Path="), std::string::npos) << store;
+    }
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #pragma once
-// Answers a message box with OK and keeps its text, caption and icon, for the checks after it.
+// Answers a message box with OK (or the answer given) and keeps its text, caption and icon, for the
+// checks after it.
 #include "expect_modal.h"
 
 #include <wx/msgdlg.h>
 
 class AnswerMessage : public wxExpectModalBase<wxMessageDialog, AnswerMessage> {
 public:
-    AnswerMessage(wxString& textOut, wxString& captionOut, long* iconOut = nullptr)
-        : text(&textOut), caption(&captionOut), icon(iconOut)
+    AnswerMessage(wxString& textOut, wxString& captionOut, long* iconOut = nullptr, int answerWith = wxID_OK)
+        : text(&textOut), caption(&captionOut), icon(iconOut), answer(answerWith)
     {}
 
 protected:
@@ -16,11 +17,12 @@ protected:
         *text = dialog->GetMessage();
         *caption = dialog->GetTitle();
         if (icon) *icon = dialog->GetMessageDialogStyle() & wxICON_MASK;
-        return wxID_OK;
+        return answer;
     }
 
 private:
     wxString* text;
     wxString* caption;
     long* icon;
+    int answer;
 };
