@@ -39,6 +39,8 @@ add_library(vellum_ui STATIC
   src/ui/polyline_draw.cpp
   src/ui/readable_width.cpp
   src/ui/row_estimate.cpp
+  src/ui/settings_message.cpp
+  src/ui/size_refusal_text.cpp
 )
 target_include_directories(vellum_ui PUBLIC src)
 target_link_libraries(vellum_ui PUBLIC vellum_store vellum_core ${wxWidgets_LIBRARIES} OpenGL::GL OpenGL::GLU)

@@ -6,13 +6,16 @@
 #include "ui/help_tip.h"
 #include "ui/interface_font.h"
 #include "ui/mainframe.h"
+#include "ui/settings_message.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
 #include <csignal>
+#include <cstdio>
 
 using vellum::CHelpTipProvider;
 using vellum::InterfaceFont;
@@ -50,7 +53,19 @@ bool CPlotterApp::OnInit()
     frame->Show(true);
     SetTopWindow(frame);
     HandleStopSignals();
+    // Stored settings that made no sense were set back at start; the operator hears of it once
+    // the window is up (the defaults are stored at exit).
+    const wxString message = StoredSettingsMessage();
+    if (!message.empty())
+        frame->CallAfter(
+            [frame, message] { wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, frame); });
     return true;
+}
+
+wxString CPlotterApp::StoredSettingsMessage() const
+{
+    if (storedSettingsReport.Empty()) return wxString();
+    return vellum::SettingsCorrectedMessage(storedSettingsReport.corrections, storedSettingsReport.overlongText != 0);
 }
 
 void CPlotterApp::HandleStopSignals()
@@ -80,7 +95,10 @@ void CPlotterApp::StartUp()
     if (!store->Read("/Path", &plotFolder))
         plotFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 
-    settings = vellum::ReadStoredSettings(*store);
+    storedSettingsReport = vellum::SettingsTextReport{};
+    settings = vellum::ReadStoredSettings(*store, &storedSettingsReport);
+    for (const std::string& line : storedSettingsReport.Describe())
+        std::fprintf(stderr, "vellum: warning: stored settings: %s\n", line.c_str());
     reading = vellum::ReadStoredReading(*store);
 
     AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: owns the settings, the plot folder, the big font, the locale and the
 // interface font for the whole run, and hands them to the windows it creates as their context.
+#include "model/settings_check.h"
 #include "readers/shx.h"
 #include "ui/ui_context.h"
 
@@ -28,6 +29,9 @@ public:
     // Exit without the toolkit's own exit step: stores "/Path" and "/Plotter", then releases the
     // locale, the store, the help provider and the font. OnExit runs it; GUI tests run it alone.
     void ShutDown();
+    // What start-up set back to the defaults of the stored settings, for the operator; empty when
+    // nothing was. OnInit shows it once the main window is up.
+    wxString StoredSettingsMessage() const;
 
     PlotterSettings& GetSettings() override { return settings; }
     wxString GetPlotFolder() const override { return plotFolder; }
@@ -49,6 +53,8 @@ private:
     wxFont interfaceFont;
     wxString plotFolder;
     PlotterSettings settings;
+    // What start-up set back to the defaults of the stored settings.
+    vellum::SettingsTextReport storedSettingsReport;
     vellum::Reading reading = vellum::Reading::Classic;
 };
 

@@ -1,6 +1,7 @@
 // vellum-plot info: what the plot list computes for each file's row.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "model/plot_size.h"
 #include "model/units.h"
 #include "output/plot_estimate.h"
 #include "readers/extended/garment_pattern.h"
@@ -27,10 +28,11 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "with the settings, the user's output encoding and the order. A file that\n"
                                        "cannot be read prints NAME error=cannot read; one that changed while it\n"
                                        "was read, error=changed while read; a DXF that ends inside a section,\n"
-                                       "error=cut short. With the classic reading a last field passed_over=NAMES\n"
-                                       "lists what only the extended reading draws (e.g. PE,SC or\n"
-                                       "LWPOLYLINE,INSERT). With the extended reading a garment pattern (AAMA or\n"
-                                       "ASTM DXF) ends with units=mm|inch pieces=N sizes=S1,S2,...\n\n"
+                                       "error=cut short; a drawing too large for a plotter, error=too large to\n"
+                                       "plot: WHY. With the classic reading a last field passed_over=NAMES lists\n"
+                                       "what only the extended reading draws (e.g. PE,SC or LWPOLYLINE,INSERT).\n"
+                                       "With the extended reading a garment pattern (AAMA or ASTM DXF) ends\n"
+                                       "with units=mm|inch pieces=N sizes=S1,S2,...\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
                                        "  --mirror            mirror the drawings top to bottom\n"
                                        "  --order drawn|short the order of each block's lines the estimate takes\n"
@@ -84,6 +86,14 @@ int RunInfo(const CommandArgsList& args)
             std::printf("%s\terror=%s\n", name.c_str(), ErrorField(read));
             std::fprintf(stderr, "vellum-plot: cannot read %s: %s\n", path.c_str(),
                          CannotReadReason(path, read).c_str());
+            status = 1;
+            continue;
+        }
+        // The plot job refuses such a drawing before it sends any of it; the row says why.
+        if (const SizeRefusal refusal = CheckPlotSize(drawing, settings)) {
+            const std::string why = RefusalText(refusal);
+            std::printf("%s\terror=%s\n", name.c_str(), why.c_str());
+            std::fprintf(stderr, "vellum-plot: cannot plot %s: %s\n", path.c_str(), why.c_str());
             status = 1;
             continue;
         }

@@ -285,6 +285,7 @@ std::string SkipText(const SkipReason& reason)
     case SkipReason::kNoBlock: return "the drawing has no print block at this block size";
     case SkipReason::kChanged: return "the file changed while it was read";
     case SkipReason::kCutShort: return "the file is cut short";
+    case SkipReason::kTooLarge: return RefusalText(reason.size);
     case SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return "cannot read it as a drawing";

@@ -10,9 +10,9 @@
 #include <wx/stdpaths.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace vellum::cli {
 
@@ -57,6 +57,9 @@ bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, Setting
 }
 
 namespace {
+
+// The longest NAME=VALUE taken: the longest name and any real value are far shorter.
+constexpr size_t kMaxAssignment = 64;
 
 template <typename T>
 bool ParseWhole(const std::string& text, T& value)
@@ -110,28 +113,62 @@ bool SetSettingsField(PlotterSettings& s, const std::string& name, const std::st
     return false;
 }
 
+namespace {
+
+// The settings file's text, at most one character past the longest settings text, so that a
+// device or a huge file given by mistake is neither read whole nor taken.
+bool ReadSettingsFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(kMaxSettingsText + 1);
+    if (in) in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (!in && !in.eof()) {
+        error = "cannot read settings file " + path;
+        // The system's reason when the file itself cannot be opened (missing, no access).
+        if (const int openError = OpenError(path); openError != 0)
+            error += std::string(": ") + std::strerror(openError);
+        return false;
+    }
+    text.assign(buffer.data(), static_cast<size_t>(in.gcount()));
+    return true;
+}
+
+} // namespace
+
 bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, std::string& error)
 {
     settings = PlotterSettings{};
     if (!options.settingsFile.empty()) {
-        std::ifstream in(options.settingsFile, std::ios::binary);
-        std::ostringstream text;
-        if (!in || !(text << in.rdbuf())) {
-            error = "cannot read settings file " + options.settingsFile;
-            // The system's reason when the file itself cannot be opened (missing, no access).
-            if (const int openError = OpenError(options.settingsFile); openError != 0)
-                error += std::string(": ") + std::strerror(openError);
+        std::string text;
+        if (!ReadSettingsFile(options.settingsFile, text, error)) return false;
+        const SettingsTextReport report = ReadSettingsText(text, settings);
+        if (report.overlongText != 0) {
+            error = "settings file " + options.settingsFile + " is longer than any settings text (more than " +
+                    std::to_string(kMaxSettingsText) + " characters)";
             return false;
         }
-        ParseSettings(text.str(), settings);
+        if (!report.corrections.empty()) {
+            error = "settings file " + options.settingsFile + ": " + DescribeCorrection(report.corrections.front());
+            return false;
+        }
     } else {
-        settings = ReadStoredSettings(*OpenUserStore());
+        // What the desktop program stored is not the user's doing now: said, and run on the default.
+        SettingsTextReport report;
+        settings = ReadStoredSettings(*OpenUserStore(), &report);
+        for (const std::string& line : report.Describe())
+            std::fprintf(stderr, "vellum-plot: warning: stored settings: %s\n", line.c_str());
     }
     for (const std::string& assignment : options.assignments) {
         const size_t eq = assignment.find('=');
-        if (eq == std::string::npos ||
+        if (eq == std::string::npos || assignment.size() > kMaxAssignment ||
             !SetSettingsField(settings, assignment.substr(0, eq), assignment.substr(eq + 1))) {
             error = "bad settings field: " + assignment;
+            return false;
+        }
+        PlotterSettings corrected = settings;
+        const std::vector<SettingsCorrection> corrections = CorrectSettings(corrected);
+        if (!corrections.empty()) {
+            error = "--set " + assignment + ": " + DescribeCorrection(corrections.front());
             return false;
         }
     }

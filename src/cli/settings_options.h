@@ -28,7 +28,8 @@ extern const char* const kSettingsOptionsUsage;
 bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options, std::string& error);
 
 // The settings of the file, else those the desktop program stores for the user, else the
-// defaults; then each --set in turn.
+// defaults; then each --set in turn. A file or a --set that gives a value making no sense is an
+// error; a stored one is set back to its default, with a warning on standard error.
 bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, std::string& error);
 
 // --reading, else the reading the desktop program stores for the user, else the classic one.

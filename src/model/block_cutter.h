@@ -4,6 +4,7 @@
 // each polyline about once; the pieces are exactly those of ExtractBlock.
 #include "model/polyline.h"
 
+#include <functional>
 #include <vector>
 
 namespace vellum {
@@ -15,6 +16,13 @@ public:
 
     // Same result as drawing.ExtractBlock(k, out, ...) with the sizes given above.
     void ExtractBlock(int k, CPolylineArray& out) const;
+
+    // The pieces of every block of the first stripCount strips, polyline by polyline: take gets
+    // block k and the pieces one polyline has in it, exactly those ExtractBlock(k) cuts of it, in
+    // the drawing's order for each block. Each polyline is cut only in the blocks its bounds meet,
+    // so the cost follows the blocks the polylines reach, not all blocks times all polylines.
+    using PieceTaker = std::function<void(int k, CPolylineArray& pieces)>;
+    void ForEachPiece(int stripCount, const PieceTaker& take) const;
 
 private:
     // Lists the polylines of each block; leaves the lists empty for coordinates so far out that

@@ -476,15 +476,28 @@ void CPolylineArray::Rotate(float angle)
     for (CPolyline& pl : polylines) pl.Rotate(angle, 0, 0);
 }
 
+namespace {
+
+// A drawing wider or taller than this cannot lie at the origin in 32-bit coordinates.
+constexpr int64_t kMaxExtent = std::numeric_limits<int32_t>::max();
+
+} // namespace
+
 void CPolylineArray::Mirror()
 {
     if (polylines.empty()) return;
-    const int32_t maxY = Bounds().maxY;
+    const UnitRect bounds = Bounds();
+    // y becomes maxY - y, from 0 up to the height. A drawing taller than 32 bits hold is flipped
+    // within its own range instead, so that it keeps its true height (and is refused for it)
+    // rather than being squeezed against the largest coordinate.
+    const int64_t top = static_cast<int64_t>(bounds.maxY) - bounds.minY > kMaxExtent
+                            ? static_cast<int64_t>(bounds.maxY) + bounds.minY
+                            : bounds.maxY;
     for (CPolyline& pl : polylines) {
         for (int i = 0; i < pl.GetCount(); ++i) {
             int32_t x, y;
             pl.GetPoint(i, x, y);
-            pl.SetPoint(i, x, SaturateToUnit(static_cast<int64_t>(maxY) - y));
+            pl.SetPoint(i, x, SaturateToUnit(top - y));
         }
     }
 }
@@ -494,5 +507,18 @@ void CPolylineArray::MoveToOrigin()
     if (polylines.empty()) return;
     const UnitRect bounds = Bounds();
     if (bounds.minX == 0 && bounds.minY == 0) return;
-    Translate(SaturateToUnit(-static_cast<int64_t>(bounds.minX)), SaturateToUnit(-static_cast<int64_t>(bounds.minY)));
+    // One that cannot lie at the origin stays where it is, its extents whole, to be refused for them.
+    if (static_cast<int64_t>(bounds.maxX) - bounds.minX > kMaxExtent ||
+        static_cast<int64_t>(bounds.maxY) - bounds.minY > kMaxExtent)
+        return;
+    const int64_t dx = -static_cast<int64_t>(bounds.minX);
+    const int64_t dy = -static_cast<int64_t>(bounds.minY);
+    if (dx > kMaxExtent || dy > kMaxExtent) {
+        // An offset of 2^31 is one past what 32 bits hold: the move goes in two halves, and each
+        // point passes only between where it was and where it goes.
+        Translate(static_cast<int32_t>(dx / 2), static_cast<int32_t>(dy / 2));
+        Translate(static_cast<int32_t>(dx - dx / 2), static_cast<int32_t>(dy - dy / 2));
+        return;
+    }
+    Translate(static_cast<int32_t>(dx), static_cast<int32_t>(dy));
 }

@@ -1,6 +1,7 @@
 #include "output/output_encoding.h"
 
 #include <charconv>
+#include <limits>
 
 namespace vellum {
 
@@ -49,8 +50,17 @@ void PointListEncoder::AppendNumber(int64_t n)
     list.push_back(static_cast<char>((base == 32 ? 95 : 191) + u));
 }
 
-void PointListEncoder::Add(bool penDown, int64_t dx, int64_t dy)
+bool PointListEncoder::MoveFits(int64_t dx, int64_t dy)
 {
+    const auto fits = [](int64_t d) {
+        return d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max();
+    };
+    return fits(dx) && fits(dy);
+}
+
+bool PointListEncoder::Add(bool penDown, int64_t dx, int64_t dy)
+{
+    if (!MoveFits(dx, dy)) return false;
     if (choice.encoding == OutputEncoding::kCompact) {
         if (points == 0)
             list = penDown ? "PD" : "PU";
@@ -67,6 +77,7 @@ void PointListEncoder::Add(bool penDown, int64_t dx, int64_t dy)
         AppendNumber(dy);
     }
     ++points;
+    return true;
 }
 
 std::string PointListEncoder::Take(bool enterRelative)

@@ -10,7 +10,8 @@
 //
 // Every block starts with one absolute command to its first point, and ends back in absolute
 // mode; deltas are taken between the rounded absolute positions, so the pen reaches exactly the
-// points of the classic stream, and no error adds up.
+// points of the classic stream, and no error adds up. A plotter reads 32-bit numbers: a move
+// whose delta does not fit in them goes as an absolute command too.
 #include <cstdint>
 #include <string>
 
@@ -39,8 +40,11 @@ public:
     // Whether the point joins the list being built; false when the list must be sent first
     // (another pen state in a compact list, or the list is full).
     bool Fits(bool penDown) const;
-    // Adds the move to the point dx, dy from the last one.
-    void Add(bool penDown, int64_t dx, int64_t dy);
+    // Whether a move of dx, dy can be encoded: each delta must fit in 32 bits.
+    static bool MoveFits(int64_t dx, int64_t dy);
+    // Adds the move to the point dx, dy from the last one; false, and nothing added, for a move
+    // that does not fit.
+    bool Add(bool penDown, int64_t dx, int64_t dy);
     bool Empty() const { return points == 0; }
     // The finished command, and an empty list. enterRelative puts the compact list's "PR;" first.
     std::string Take(bool enterRelative);

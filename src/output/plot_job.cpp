@@ -44,32 +44,42 @@ private:
 };
 
 // Loads, turns, mirrors and normalises the entry's drawing; false, with the reason, when it has
-// nothing to plot (not loaded, empty, or too small to count a block).
-bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, CPolylineArray& drawing, int32_t blockLength,
-                    int32_t blockWidth, int& blocksPerStrip, SkipReason& reason)
+// nothing to plot (not loaded, empty, too small to count a block, or too large for a plotter,
+// alone or after paperOffset units of the entries before it).
+bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const PlotterSettings& settings,
+                    int32_t paperOffset, CPolylineArray& drawing, int32_t blockLength, int32_t blockWidth,
+                    int& blocksPerStrip, SkipReason& reason)
 {
     const DrawingRead read = load(item.path, drawing);
     if (!read) {
         drawing.Clear();
         // The system's reason when the file itself cannot be opened; else it is no drawing we read.
         if (read.status == DrawingRead::kChanged)
-            reason = SkipReason{SkipReason::kChanged, 0};
+            reason = SkipReason{SkipReason::kChanged, 0, {}};
         else if (read.status == DrawingRead::kCutShort)
-            reason = SkipReason{SkipReason::kCutShort, 0};
+            reason = SkipReason{SkipReason::kCutShort, 0, {}};
         else
-            reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path)};
+            reason = SkipReason{SkipReason::kUnreadable, OpenError(item.path), {}};
         return false;
     }
     if (drawing.GetCount() == 0) {
-        reason = SkipReason{SkipReason::kEmpty, 0};
+        reason = SkipReason{SkipReason::kEmpty, 0, {}};
         return false;
     }
     Orient(drawing, Orientation{item.rotate, item.mirror});
+    // Refused before any of it is sent: its points would pile up at the largest coordinate.
+    SizeRefusal refusal = CheckPlotSize(drawing, settings);
+    if (!refusal) refusal = CheckPaperLeft(paperOffset, int64_t{item.lastBlock} - item.firstBlock + 1, settings);
+    if (refusal) {
+        drawing.Clear();
+        reason = SkipReason{SkipReason::kTooLarge, 0, refusal};
+        return false;
+    }
     int strips = 0;
     const int blocks = drawing.CountBlocks(blockWidth, blockLength, &strips, &blocksPerStrip, nullptr, nullptr);
     if (blocks <= 0) {
         drawing.Clear();
-        reason = SkipReason{SkipReason::kNoBlock, 0};
+        reason = SkipReason{SkipReason::kNoBlock, 0, {}};
         return false;
     }
     return true;
@@ -133,8 +143,8 @@ public:
     {
         for (firstPlottable = 0; firstPlottable < items.size(); ++firstPlottable) {
             SkipReason reason;
-            if (PrepareDrawing(items[firstPlottable], load, drawing, blockLength, blockWidth, firstBlocksPerStrip,
-                               reason))
+            if (PrepareDrawing(items[firstPlottable], load, settings, paperOffset, drawing, blockLength, blockWidth,
+                               firstBlocksPerStrip, reason))
                 return true;
             result.skipped.push_back(firstPlottable);
             result.skipReasons.push_back(reason);
@@ -156,8 +166,8 @@ public:
             int blocksPerStrip = firstBlocksPerStrip;
             SkipReason reason;
             // The entries before the first one to plot were looked at already, and it was loaded.
-            const bool plottable = j > firstPlottable ? PrepareDrawing(item, load, drawing, blockLength, blockWidth,
-                                                                       blocksPerStrip, reason)
+            const bool plottable = j > firstPlottable ? PrepareDrawing(item, load, settings, paperOffset, drawing,
+                                                                       blockLength, blockWidth, blocksPerStrip, reason)
                                                       : j == firstPlottable;
             if (!plottable) {
                 if (j > firstPlottable) {
@@ -401,7 +411,8 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         const PlotItem& item = items[j];
         int blocksPerStrip = 0;
         SkipReason reason;
-        if (!PrepareDrawing(item, load, drawing, blockLength, blockWidth, blocksPerStrip, reason)) {
+        if (!PrepareDrawing(item, load, settings, paperOffset, drawing, blockLength, blockWidth, blocksPerStrip,
+                            reason)) {
             result.skipped.push_back(j);
             result.skipReasons.push_back(reason);
             continue;

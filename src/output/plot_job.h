@@ -3,6 +3,7 @@
 // print blocks, and its chosen blocks are laid end to end along the paper (X) with each strip's
 // lower edge at Y = 0. Two forms share it: to the plotter (progress, retries, cancelling) and
 // into a plot file (no progress, no retries).
+#include "model/plot_size.h"
 #include "model/plotter_settings.h"
 #include "model/polyline.h"
 #include "output/channel.h"
@@ -87,7 +88,8 @@ enum class EndOutcome {
     kFailed,    // the channel failed while they went out
 };
 
-// Why an entry was passed over; error is the system's reason when the file could not be opened.
+// Why an entry was passed over; error is the system's reason when the file could not be opened,
+// size the limit a drawing too large to plot passes.
 struct SkipReason {
     enum Why {
         kUnreadable,
@@ -95,9 +97,11 @@ struct SkipReason {
         kNoBlock,
         kChanged,  // the file changed while it was read
         kCutShort, // a DXF that ends inside a section
+        kTooLarge, // more than a plotter takes (size)
     };
     Why why = kUnreadable;
     int error = 0;
+    SizeRefusal size;
 };
 
 struct PlotJobResult {

@@ -191,6 +191,11 @@ bool CPlotter::SendUnsent()
 bool CPlotter::SendEncodedPoint(bool penDown, int32_t x, int32_t y)
 {
     if (!SendUnsent()) return false;
+    int32_t cx = 0, cy = 0;
+    Compensate(x, y, cx, cy);
+    // A move too long for a plotter's 32-bit numbers goes as an absolute command, as a block's
+    // first point does.
+    if (positioned && !PointListEncoder::MoveFits(int64_t(cx) - lastX, int64_t(cy) - lastY) && !Flush()) return false;
     char buffer[40];
     if (!positioned) {
         // The first point of a block: one absolute command, as in the classic stream.
@@ -203,8 +208,6 @@ bool CPlotter::SendEncodedPoint(bool penDown, int32_t x, int32_t y)
     if (!encoder.Fits(penDown) && !SendList()) return false;
     // Deltas between rounded absolute positions: the pen lands exactly where the classic stream
     // puts it, however long the list.
-    int32_t cx = 0, cy = 0;
-    Compensate(x, y, cx, cy);
     encoder.Add(penDown, int64_t(cx) - lastX, int64_t(cy) - lastY);
     lastX = cx;
     lastY = cy;

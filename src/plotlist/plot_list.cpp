@@ -16,14 +16,14 @@ void PlotList::Compute(PlotListRow& row, const PlotterSettings& settings, const 
                        CPolylineArray& drawing)
 {
     row.stamp = load(row.name, row.turned, row.mirrored, drawing).stamp;
-    int32_t extentX = 0, extentY = 0;
-    const int count = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr,
-                                          &extentX, &extentY);
+    const DrawingSize size = MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings));
+    row.refusal = CheckPlotSize(drawing, settings);
+    const int count = row.refusal ? 0 : static_cast<int>(size.blocks);
     row.totalBlocks = count;
     row.beginBlock = count != 0 ? 1 : 0;
     row.stopBlock = count;
-    row.widthMm = UnitsToMillimetres(extentX, settings.resolution);
-    row.heightMm = UnitsToMillimetres(extentY, settings.resolution);
+    row.widthMm = UnitsToMillimetres(SaturateToUnit(size.extentX), settings.resolution);
+    row.heightMm = UnitsToMillimetres(SaturateToUnit(size.extentY), settings.resolution);
 }
 
 size_t PlotList::Add(const std::string& name, const PlotterSettings& settings, const ListedDrawingLoader& load)

@@ -2,6 +2,7 @@
 // The plot list: the plot folder's drawings queued for the next plot job, each with its print
 // block count at the current block size, the range of blocks to plot, its turn and mirror, and
 // its size. No drawing is kept: every computation has the caller load the file again.
+#include "model/plot_size.h"
 #include "model/plotter_settings.h"
 #include "output/plot_job.h"
 
@@ -25,6 +26,8 @@ struct PlotListRow {
     int widthMm = 0;  // along the paper, after turning
     int heightMm = 0; // across the paper
     FileStamp stamp;  // the file as it was when the row was computed
+    // Why the drawing cannot be plotted, if it cannot; it then has no blocks to choose from.
+    SizeRefusal refusal;
 };
 
 // A row counted again because its file changed, with the block count it had before.

@@ -118,10 +118,15 @@ LinePicture LaidOutPicture(const CPolylineArray& drawing, const BlockGrid& grid,
             int firstBlock, lastBlock, firstStrip, lastStrip;
             columns.Meeting(std::min(a.x, b.x), std::max(a.x, b.x), firstBlock, lastBlock);
             rows.Meeting(std::min(a.y, b.y), std::max(a.y, b.y), firstStrip, lastStrip);
+            // Along a strip the blocks lie where they were, so the pieces of a segment in its
+            // neighbouring blocks join into one: snapped to a grid of two units or more, the cut
+            // at a shared edge vanishes, and one cut for the whole run of blocks draws the same
+            // as one for each (a segment across 95000 blocks costs one cut, not 95000).
+            const int run = tolerance >= 2 ? lastBlock - firstBlock : 0;
             for (int i = firstStrip; i <= lastStrip; ++i) {
-                for (int j = firstBlock; j <= lastBlock; ++j) {
+                for (int j = firstBlock; j <= lastBlock; j += run + 1) {
                     const float xmin = static_cast<float>(j * length);
-                    const float xmax = static_cast<float>(j * length + length + 1);
+                    const float xmax = static_cast<float>((j + run) * length + length + 1);
                     const float ymin = static_cast<float>(i * width);
                     const float ymax = static_cast<float>(i * width + width + 1);
                     float sx, sy, ex, ey;

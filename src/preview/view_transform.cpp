@@ -1,6 +1,7 @@
 #include "preview/view_transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 using vellum::ViewTransform;
 using vellum::WorldPoint;
@@ -83,10 +84,21 @@ void DragPan(ViewTransform& view, double sx, double sy, double wx, double wy)
     ClampLeft(view);
 }
 
-std::vector<int64_t> BlockBoundaries(int blockCount, int32_t blockLengthUnits)
+std::vector<int64_t> BlockBoundaries(int64_t blockCount, int32_t blockLengthUnits, double fromX, double toX,
+                                     int64_t most)
 {
     std::vector<int64_t> xs;
-    for (int k = 1; k <= blockCount; ++k) xs.push_back(static_cast<int64_t>(k) * blockLengthUnits);
+    if (blockCount <= 0 || blockLengthUnits <= 0 || most <= 0 || !(fromX <= toX)) return xs;
+    const double length = blockLengthUnits;
+    // The boundaries k * length with first <= k <= last lie in the range.
+    const double lowest = std::max(1.0, std::ceil(fromX / length));
+    const double highest = std::min(static_cast<double>(blockCount), std::floor(toX / length));
+    if (lowest > highest) return xs;
+    const auto first = static_cast<int64_t>(lowest);
+    const auto last = static_cast<int64_t>(highest);
+    const int64_t step = (last - first) / most + 1;
+    xs.reserve(static_cast<size_t>((last - first) / step + 1));
+    for (int64_t k = first; k <= last; k += step) xs.push_back(k * blockLengthUnits);
     return xs;
 }
 

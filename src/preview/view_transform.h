@@ -53,8 +53,11 @@ inline void ClampLeft(ViewTransform& view)
     if (view.panX > 0) view.panX = 0;
 }
 
-// x of the dashed block boundaries when all blocks lie in one row along the paper: one at the end
-// of every block, none at x = 0.
-std::vector<int64_t> BlockBoundaries(int blockCount, int32_t blockLengthUnits);
+// x of the dashed block boundaries from fromX to toX when all blocks lie in one row along the
+// paper: one at the end of every block, none at x = 0. Where more than most lie there (blocks
+// narrower than a pixel), every n-th is given, n as small as keeps them to most: the picture looks
+// the same and costs what the window holds, not what the drawing asks.
+std::vector<int64_t> BlockBoundaries(int64_t blockCount, int32_t blockLengthUnits, double fromX, double toX,
+                                     int64_t most);
 
 } // namespace vellum

@@ -22,11 +22,14 @@ std::unique_ptr<wxConfigBase> OpenUserStore()
     return std::make_unique<wxFileConfig>("Vellum", "Tandroth");
 }
 
-PlotterSettings ReadStoredSettings(wxConfigBase& store)
+PlotterSettings ReadStoredSettings(wxConfigBase& store, SettingsTextReport* report)
 {
     PlotterSettings settings;
     wxString text;
-    if (store.Read("/Plotter", &text)) ParseSettings(std::string(text.utf8_str()), settings);
+    if (store.Read("/Plotter", &text)) {
+        const SettingsTextReport read = ReadSettingsText(std::string(text.utf8_str()), settings);
+        if (report) *report = read;
+    }
     return settings;
 }
 

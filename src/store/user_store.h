@@ -2,6 +2,7 @@
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
 // the desktop program and vellum-plot. Needs only wxBase.
 #include "model/plotter_settings.h"
+#include "model/settings_check.h"
 #include "output/buffer_handshake.h"
 #include "output/output_encoding.h"
 #include "output/travel_order.h"
@@ -21,8 +22,9 @@ void NameUserStore();
 // The toolkit's default per-user store for these names (a file under the user's home here).
 std::unique_ptr<wxConfigBase> OpenUserStore();
 
-// "/Plotter" through ParseSettings over the defaults; the defaults when the key is missing.
-PlotterSettings ReadStoredSettings(wxConfigBase& store);
+// "/Plotter" through ReadSettingsText over the defaults; the defaults when the key is missing.
+// What made no sense and was set back to its default goes to report, when given.
+PlotterSettings ReadStoredSettings(wxConfigBase& store, SettingsTextReport* report = nullptr);
 // "/Plotter" as the fourteen-line text of FormatSettings.
 void WriteStoredSettings(wxConfigBase& store, const PlotterSettings& settings);
 

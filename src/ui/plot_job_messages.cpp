@@ -5,6 +5,7 @@
 #include "output/network_channel.h"
 #include "ui/file_name_text.h"
 #include "ui/plot_folder_drawing.h"
+#include "ui/size_refusal_text.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -23,6 +24,7 @@ wxString SkipText(const vellum::SkipReason& reason)
     case vellum::SkipReason::kNoBlock: return _("the drawing has no print block at the current block size");
     case vellum::SkipReason::kChanged: return vellum::NotWholeText(vellum::DrawingRead::kChanged);
     case vellum::SkipReason::kCutShort: return vellum::NotWholeText(vellum::DrawingRead::kCutShort);
+    case vellum::SkipReason::kTooLarge: return vellum::SizeRefusalText(reason.size);
     case vellum::SkipReason::kUnreadable: break;
     }
     if (reason.error == 0) return _("the file cannot be read as a drawing");

@@ -4,6 +4,7 @@
 #include "ui/file_name_text.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
+#include "ui/size_refusal_text.h"
 
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -94,7 +95,10 @@ void CPlotListView::ShowRow(long row)
     SetCell(row, STOP, wxString::Format("%d", shown.stopBlock));
     SetCell(row, ROTATE, shown.turned ? yesWord : noWord);
     SetCell(row, MIRROR, shown.mirrored ? yesWord : noWord);
-    SetCell(row, SIZE, wxString::Format("%d x %d", shown.widthMm, shown.heightMm));
+    // A drawing no plotter can take shows why in place of its size.
+    SetCell(row, SIZE,
+            shown.refusal ? SizeRefusalText(shown.refusal)
+                          : wxString::Format("%d x %d", shown.widthMm, shown.heightMm));
 }
 
 void CPlotListView::Add(const wxArrayString& names)

@@ -12,6 +12,7 @@
 #include "ui/identify_message.h"
 #include "ui/lenient_number.h"
 #include "ui/readable_width.h"
+#include "ui/settings_message.h"
 #include "ui/ui_context.h"
 
 #include <wx/bmpbuttn.h>
@@ -399,7 +400,7 @@ void CPlotSetDlg::FillControls()
 
 bool CPlotSetDlg::SerialChosen() const { return portKindBox->GetSelection() == kSerialEntry; }
 
-void CPlotSetDlg::StoreSettings()
+std::vector<vellum::SettingsCorrection> CPlotSetDlg::StoreSettings()
 {
     PlotterSettings& s = uiContext.GetSettings();
     s.useSerialPort = SerialChosen();
@@ -418,6 +419,9 @@ void CPlotSetDlg::StoreSettings()
         s.parity = parityChoice->GetSelection();
         s.stopBits = stopBitsChoice->GetSelection();
     }
+    // The texts are taken as leniently as ever; what they give that makes no sense (a factor of 0,
+    // a resolution of 0) goes back to its default before it is kept anywhere.
+    const std::vector<vellum::SettingsCorrection> corrections = vellum::CorrectSettings(s);
     wxConfigBase& store = *wxConfigBase::Get();
     if (s.useSerialPort) {
         // A handshake leaves the record's flow control as it was.
@@ -438,6 +442,7 @@ void CPlotSetDlg::StoreSettings()
     uiContext.SetReading(reading);
     vellum::WriteStoredReading(store, reading);
     store.Flush();
+    return corrections;
 }
 
 std::string CPlotSetDlg::SerialDestination(int port) const
@@ -587,7 +592,10 @@ void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)
 
 void CPlotSetDlg::OnOk(wxCommandEvent& event)
 {
-    StoreSettings();
+    // The operator is told which settings went back to their defaults.
+    const std::vector<vellum::SettingsCorrection> corrections = StoreSettings();
+    if (!corrections.empty())
+        wxMessageBox(vellum::SettingsCorrectedMessage(corrections), _("Information"), wxOK | wxICON_INFORMATION, this);
     // The toolkit's own OK processing closes the dialog.
     event.Skip();
 }

@@ -8,8 +8,11 @@
 #include <wx/dialog.h>
 #include <wx/intl.h>
 
+#include "model/settings_check.h"
+
 #include <map>
 #include <string>
+#include <vector>
 
 class wxCheckBox;
 class wxChoice;
@@ -74,7 +77,8 @@ private:
     void Init();
     void CreateControls();
     void FillControls();
-    void StoreSettings();
+    // Returns the settings that made no sense and were stored as their defaults.
+    std::vector<vellum::SettingsCorrection> StoreSettings();
     bool SerialChosen() const;
     // The destination of a serial port as the store has it, or as changed in this dialog.
     std::string SerialDestination(int port) const;

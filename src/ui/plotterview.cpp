@@ -1,6 +1,7 @@
 #include "ui/plotterview.h"
 
 #include "model/block_cutter.h"
+#include "model/plot_size.h"
 #include "model/units.h"
 #include "preview/view_detail.h"
 #include "ui/plot_folder_drawing.h"
@@ -18,6 +19,7 @@ using vellum::BlockCutter;
 using vellum::BlockGrid;
 using vellum::BlockLengthUnits;
 using vellum::BlockWidthUnits;
+using vellum::CheckPlotSize;
 using vellum::DetailLevel;
 using vellum::DetailTolerance;
 using vellum::DrawLineStrips;
@@ -174,28 +176,31 @@ void CPlotterView::DrawPicture(const std::vector<float>* coarse)
         // Full detail: every block cut out and laid along the paper, a line strip a piece.
         const BlockGrid grid = CurrentBlockGrid();
         const BlockCutter cutter(drawing, grid.blockLengthUnits, grid.blockWidthUnits, grid.blocksPerStrip);
-        CPolylineArray block;
-        for (int i = 0; i < grid.stripCount; ++i) {
-            for (int j = 0; j < grid.blocksPerStrip; ++j) {
-                cutter.ExtractBlock(i * grid.blocksPerStrip + j, block);
-                block.Translate(vellum::SaturateToUnit(int64_t{i} * grid.blocksPerStrip * grid.blockLengthUnits),
-                                vellum::SaturateToUnit(-int64_t{i} * grid.blockWidthUnits));
-                DrawLineStrips(block);
-            }
-        }
+        cutter.ForEachPiece(grid.stripCount, [&grid](int k, CPolylineArray& pieces) {
+            const int strip = k / grid.blocksPerStrip;
+            pieces.Translate(vellum::SaturateToUnit(int64_t{strip} * grid.blocksPerStrip * grid.blockLengthUnits),
+                             vellum::SaturateToUnit(-int64_t{strip} * grid.blockWidthUnits));
+            DrawLineStrips(pieces);
+        });
     }
-    DrawBlockBoundaries();
 }
 
 void CPlotterView::DrawBlockBoundaries()
 {
     if (browserMode) return;
     const BlockGrid grid = CurrentBlockGrid();
+    // Only those in the window, at most one a pixel column: the cost follows the window.
+    const wxSize size = GetClientSize();
+    const double paper = PaperWidthUnits(uiContext.GetSettings());
+    const double fromX = ::ScreenToWorld(view, paper, size.x, size.y, 0, 0).x;
+    const double toX = ::ScreenToWorld(view, paper, size.x, size.y, size.x, 0).x;
+    const std::vector<int64_t> boundaries = BlockBoundaries(int64_t{grid.stripCount} * grid.blocksPerStrip,
+                                                            grid.blockLengthUnits, fromX, toX, std::max(size.x, 1));
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(1, BLOCK_DASHES);
     glColor3f(0, 0, 1);
     glBegin(GL_LINES);
-    for (int64_t x : BlockBoundaries(grid.stripCount * grid.blocksPerStrip, grid.blockLengthUnits)) {
+    for (int64_t x : boundaries) {
         glVertex2d(static_cast<double>(x), 0);
         glVertex2d(static_cast<double>(x), grid.blockWidthUnits);
     }
@@ -241,6 +246,7 @@ void CPlotterView::Render(bool rebuild)
     if (rebuild) DeletePictureLists();
     DrawScene();
     ReplayPicture();
+    DrawBlockBoundaries();
     glFlush();
     SwapBuffers();
 }
@@ -272,11 +278,12 @@ void CPlotterView::ShowDrawing(const wxString& name, CPolylineArray shown)
     view = ViewTransform();
     fileName = name;
     drawing = std::move(shown);
-    if (!browserMode) {
-        const PlotterSettings& settings = uiContext.GetSettings();
+    stripCount = blocksPerStrip = 0;
+    // A drawing no plotter can take is shown without blocks: it has none to plot, and its row says why.
+    const PlotterSettings& settings = uiContext.GetSettings();
+    if (!browserMode && !CheckPlotSize(drawing, settings))
         drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount, &blocksPerStrip,
                             nullptr, nullptr);
-    }
     // The picture is recorded at the fitted zoom only: the frame at zoom 1 would be replaced at once.
     DeletePictureLists();
     if (drawing.GetCount() > 0 && MakeCurrent())
@@ -340,6 +347,7 @@ void CPlotterView::DrawRubberBand(const wxPoint& a, const wxPoint& b)
     ScreenToWorld(b.x, b.y, bx, by);
     DrawScene();
     ReplayPicture();
+    DrawBlockBoundaries();
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(1, BAND_DASHES);
     glColor3f(0, 0, 0);

@@ -65,9 +65,10 @@ private:
     void DrawScene();
     int CurrentDetailLevel() const;
     vellum::BlockGrid CurrentBlockGrid() const;
-    // Draws the picture with the block boundaries: the segments of a coarse detail level
-    // (view_detail.h), or with none given the full drawing.
+    // Draws the picture: the segments of a coarse detail level (view_detail.h), or with none given
+    // the full drawing.
     void DrawPicture(const std::vector<float>* coarse);
+    // The dashed boundaries of the blocks in the window, drawn over the picture at every frame.
     void DrawBlockBoundaries();
     // Replays the list of the detail the current zoom needs, recording it the first time.
     void ReplayPicture();

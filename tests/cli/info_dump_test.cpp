@@ -140,6 +140,66 @@ TEST_F(VellumPlot, LabelsAreDrawnWithTheFontBesideTheProgram)
     EXPECT_NE(broken.err.find("cannot load font ./Hztxt.shx"), std::string::npos) << broken.err;
 }
 
+// The 125-byte file that once counted 2147483647 blocks at exit status 0.
+TEST_F(VellumPlot, InfoRefusesDrawingNoPlotterCanTake)
+{
+    const fs::path corners = home / "corners.plt";
+    std::ofstream(corners) << "IN;PU2147483000,2147483000;PD2147483647,2147483647;PD-2147483648,-2147483648;"
+                              "PD2147483647,-2147483648;PU0,0;PD99999999999,5;";
+    const std::string why = "too large to plot: the drawing spans 4294967295 units, more than the 2147483647 a plotter "
+                            "takes";
+    const Outcome run = Plot({"info", corners.string(), Fixture("strip.plt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "corners.plt\terror=" + why +
+                           "\nstrip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
+    EXPECT_NE(run.err.find("cannot plot " + corners.string() + ": " + why), std::string::npos) << run.err;
+}
+
+// Options that give a value making no sense are usage errors that name it; the collapsed plots
+// and the port without a name they once gave never start.
+TEST_F(VellumPlot, SettingsThatMakeNoSenseAreUsageErrors)
+{
+    std::ofstream(home / "language9.txt") << "1\n1\n9\n1\n1\n1.2\n9600\n8\n2\n0\n1\n1000\n0.4\n1\n";
+    std::ofstream(home / "long.txt") << std::string(5000, '1');
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"--set", "horzCompensation=0"}, "--set horzCompensation=0: horzCompensation 0.000000 makes no sense"},
+        {{"--set", "vertCompensation=-5"}, "vertCompensation -5.000000 makes no sense (above 0, at most 1000)"},
+        {{"--set", "resolution=0"}, "--set resolution=0: resolution 0 makes no sense (1 to 10000)"},
+        {{"--set", "resolution=-1000"}, "resolution -1000 makes no sense"},
+        {{"--set", "plotterLanguage=9"}, "plotterLanguage 9 makes no sense (1 for HP-GL or 2 for DMPL)"},
+        {{"--set", "blockLength=" + std::string(80, '0') + "1"}, "bad settings field: blockLength=000"},
+        {{"--settings", (home / "language9.txt").string()}, "language9.txt: plotterLanguage 9 makes no sense"},
+        {{"--settings", (home / "long.txt").string()}, "long.txt is longer than any settings text"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"info"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(Fixture("strip.plt"));
+        const Outcome run = Plot(args);
+        EXPECT_EQ(run.status, 2) << c.said;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// What the desktop program stored is set back to its default with a warning, and the run goes on.
+TEST_F(VellumPlot, StoredSettingThatMakesNoSenseIsAWarning)
+{
+    std::ofstream(home / ".Vellum") << "Plotter=1\\n1\\n9\\n0\\n1\\n1.2\\n9600\\n8\\n2\\n0\\n1\\n0\\n0.4\\n1\\n\n";
+    const Outcome run = Plot({"info", Fixture("strip.plt")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
+    for (const char* said :
+         {"warning: stored settings: plotterLanguage 9 makes no sense (1 for HP-GL or 2 for DMPL): the default 1 is "
+          "used",
+          "warning: stored settings: horzCompensation 0.000000 makes no sense",
+          "warning: stored settings: resolution 0 makes no sense (1 to 10000): the default 1000 is used"})
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+}
+
 TEST_F(VellumPlot, UsageErrorsExitWithTwo)
 {
     const std::vector<std::vector<std::string>> bad = {

@@ -184,3 +184,23 @@ TEST_F(PlotToFileCommand, NothingReplacedIsSaidOnlyOfAReplacedFile)
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("nothing was replaced"), std::string::npos) << run.err;
 }
+
+// The 125-byte file that once wrote 4.1 GB of pen strokes at the origin: skipped with its reason
+// before any of it is sent, and the plot goes on without it.
+TEST_F(PlotToFileCommand, DrawingNoPlotterCanTakeIsSkippedBeforeAnyOfItIsSent)
+{
+    const std::string corners = (dir / "corners.plt").string();
+    std::ofstream(corners) << "IN;PU2147483000,2147483000;PD2147483647,2147483647;PD-2147483648,-2147483648;"
+                              "PD2147483647,-2147483648;PU0,0;PD99999999999,5;";
+    const std::string alone = (dir / "alone.plt").string();
+    ASSERT_EQ(VellumPlot({"--set", "showBlock=0", "-o", alone, Fixture("hook.plt")}).status, 0);
+    const std::string out = (dir / "out.plt").string();
+    const Run run = VellumPlot({"--set", "showBlock=0", "-o", out, corners, Fixture("hook.plt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("skipped " + corners +
+                           ": too large to plot: the drawing spans 4294967295 units, more than the 2147483647 a "
+                           "plotter takes"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadAll(out), ReadAll(alone));
+}

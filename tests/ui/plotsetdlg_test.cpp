@@ -28,6 +28,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using vellum::FormatSettings;
 
@@ -211,49 +212,106 @@ void NoEdit(CPlotSetDlgTest&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, CPlotSetDlgStore,
-    ::testing::Values(
-        StoreCase{"Baud300StoredAs9600", [](PlotterSettings& s) { s.baudRate = 300; }, NoEdit,
-                  [](PlotterSettings& s) { s.baudRate = 9600; }},
-        StoreCase{"WidthInMillimetres", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_WIDTH, "1250"); },
-                  [](PlotterSettings& s) { s.blockWidth = 1.25f; }},
-        StoreCase{"LettersStoredAsZero", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_HORZ_FACTOR, "abc"); },
-                  [](PlotterSettings& s) { s.horzCompensation = 0.0f; }},
-        StoreCase{"NumberBeforeLetters", NoChange,
-                  [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "1.5mm"); },
-                  [](PlotterSettings& s) { s.vertCompensation = 1.5f; }},
-        StoreCase{"ResolutionPrefix", NoChange,
-                  [](CPlotSetDlgTest& test) { test.Type(Ids::ID_RESOLUTION, " 1016dpi"); },
-                  [](PlotterSettings& s) { s.resolution = 1016; }},
-        StoreCase{"ZeroLengthStoredAsIs", NoChange, [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_LENGTH, "0"); },
-                  [](PlotterSettings& s) { s.blockLength = 0.0f; }},
-        StoreCase{"Language3StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 3; }, NoEdit,
-                  [](PlotterSettings& s) { s.plotterLanguage = 2; }},
-        StoreCase{"Language0StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 0; }, NoEdit,
-                  [](PlotterSettings& s) { s.plotterLanguage = 2; }},
-        StoreCase{"ParallelKeepsSerialLine", [](PlotterSettings& s) { s.useSerialPort = false; },
-                  [](CPlotSetDlgTest& test) {
-                      test.Choose(Ids::ID_BAUD_RATE, "115200");
-                      test.Choose(Ids::ID_PARITY, "OddParity");
-                  },
-                  NoChange},
-        StoreCase{"SerialStoresLine", NoChange,
-                  [](CPlotSetDlgTest& test) {
-                      test.Choose(Ids::ID_BAUD_RATE, "115200");
-                      test.Choose(Ids::ID_DATA_BITS, "7");
-                      test.Choose(Ids::ID_PARITY, "OddParity");
-                      test.Choose(Ids::ID_STOP_BITS, "OnePointFiveStopBits");
-                      test.Choose(Ids::ID_FLOW_CONTROL, "XonXoffFlowControl");
-                  },
-                  [](PlotterSettings& s) {
-                      s.baudRate = 115200;
-                      s.dataBits = 7;
-                      s.parity = 1;
-                      s.stopBits = 1;
-                      s.flowControl = 5;
-                  }},
-        StoreCase{"OutOfListParityStoredAsShown", [](PlotterSettings& s) { s.parity = 7; }, NoEdit,
-                  [](PlotterSettings& s) { s.parity = 2; }}),
+    ::testing::Values(StoreCase{"Baud300StoredAs9600", [](PlotterSettings& s) { s.baudRate = 300; }, NoEdit,
+                                [](PlotterSettings& s) { s.baudRate = 9600; }},
+                      StoreCase{"WidthInMillimetres", NoChange,
+                                [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_WIDTH, "1250"); },
+                                [](PlotterSettings& s) { s.blockWidth = 1.25f; }},
+                      StoreCase{"NumberBeforeLetters", NoChange,
+                                [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "1.5mm"); },
+                                [](PlotterSettings& s) { s.vertCompensation = 1.5f; }},
+                      StoreCase{"ResolutionPrefix", NoChange,
+                                [](CPlotSetDlgTest& test) { test.Type(Ids::ID_RESOLUTION, " 1016dpi"); },
+                                [](PlotterSettings& s) { s.resolution = 1016; }},
+                      StoreCase{"Language3StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 3; }, NoEdit,
+                                [](PlotterSettings& s) { s.plotterLanguage = 2; }},
+                      StoreCase{"Language0StoredAs2", [](PlotterSettings& s) { s.plotterLanguage = 0; }, NoEdit,
+                                [](PlotterSettings& s) { s.plotterLanguage = 2; }},
+                      StoreCase{"ParallelKeepsSerialLine", [](PlotterSettings& s) { s.useSerialPort = false; },
+                                [](CPlotSetDlgTest& test) {
+                                    test.Choose(Ids::ID_BAUD_RATE, "115200");
+                                    test.Choose(Ids::ID_PARITY, "OddParity");
+                                },
+                                NoChange},
+                      StoreCase{"SerialStoresLine", NoChange,
+                                [](CPlotSetDlgTest& test) {
+                                    test.Choose(Ids::ID_BAUD_RATE, "115200");
+                                    test.Choose(Ids::ID_DATA_BITS, "7");
+                                    test.Choose(Ids::ID_PARITY, "OddParity");
+                                    test.Choose(Ids::ID_STOP_BITS, "OnePointFiveStopBits");
+                                    test.Choose(Ids::ID_FLOW_CONTROL, "XonXoffFlowControl");
+                                },
+                                [](PlotterSettings& s) {
+                                    s.baudRate = 115200;
+                                    s.dataBits = 7;
+                                    s.parity = 1;
+                                    s.stopBits = 1;
+                                    s.flowControl = 5;
+                                }},
+                      StoreCase{"OutOfListParityStoredAsShown", [](PlotterSettings& s) { s.parity = 7; }, NoEdit,
+                                [](PlotterSettings& s) { s.parity = 2; }}),
     NameOf<StoreCase>);
+
+struct NonsenseCase {
+    const char* name;
+    std::function<void(CPlotSetDlgTest&)> edit;
+    std::vector<const char*> settings;               // named in the message, in this order
+    std::function<void(PlotterSettings&)> defaulted; // applied to the record opened with
+};
+
+void PrintTo(const NonsenseCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class CPlotSetDlgNonsense : public CPlotSetDlgTest, public ::testing::WithParamInterface<NonsenseCase> {};
+
+// The texts are parsed as leniently as ever; a result that makes no sense is stored as its
+// default, and one message names each such setting.
+TEST_P(CPlotSetDlgNonsense, OkStoresDefaultAndNamesTheSettingOnce)
+{
+    Open(ExampleRecord());
+    GetParam().edit(*this);
+    wxString text, caption;
+    wxTEST_DIALOG(Click(wxID_OK), AnswerMessage(text, caption));
+    EXPECT_FALSE(dlg->IsShown());
+    EXPECT_EQ(caption, _("Information"));
+    size_t at = 0;
+    for (const char* setting : GetParam().settings) {
+        const size_t found = text.find(wxGetTranslation(setting), at);
+        ASSERT_NE(found, wxString::npos) << setting << " in " << text.utf8_string();
+        at = found;
+    }
+
+    PlotterSettings expected = ExampleRecord();
+    GetParam().defaulted(expected);
+    EXPECT_EQ(FormatSettings(Settings()), FormatSettings(expected));
+    // The store never sees the value that made no sense.
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Plotter", "missing"), FormatSettings(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CPlotSetDlgNonsense,
+    ::testing::Values(NonsenseCase{"LettersParsedAsZero",
+                                   [](CPlotSetDlgTest& test) { test.Type(Ids::ID_HORZ_FACTOR, "abc"); },
+                                   {"Horizontal compensating factor"},
+                                   [](PlotterSettings& s) { s.horzCompensation = 1.0f; }},
+                      NonsenseCase{"NegativeFactor",
+                                   [](CPlotSetDlgTest& test) { test.Type(Ids::ID_VERT_FACTOR, "-5"); },
+                                   {"Vertical compensating factor"},
+                                   [](PlotterSettings& s) { s.vertCompensation = 1.0f; }},
+                      NonsenseCase{"ZeroLength",
+                                   [](CPlotSetDlgTest& test) { test.Type(Ids::ID_BLOCK_LENGTH, "0"); },
+                                   {"Print block length"},
+                                   [](PlotterSettings& s) { s.blockLength = 0.4f; }},
+                      NonsenseCase{"ZeroResolutionAndFactor",
+                                   [](CPlotSetDlgTest& test) {
+                                       test.Type(Ids::ID_RESOLUTION, "0dpi");
+                                       test.Type(Ids::ID_HORZ_FACTOR, "0");
+                                   },
+                                   {"Horizontal compensating factor", "Resolution"},
+                                   [](PlotterSettings& s) {
+                                       s.horzCompensation = 1.0f;
+                                       s.resolution = 1000;
+                                   }}),
+    NameOf<NonsenseCase>);
 
 TEST_F(CPlotSetDlgTest, CancelLeavesRecord)
 {
@@ -474,7 +532,9 @@ TEST_F(CPlotSetDlgTest, OkWritesTheSettingsToTheStoreAtOnce)
     EXPECT_EQ(FormatSettings(stored), FormatSettings(Settings()));
     EXPECT_FLOAT_EQ(stored.blockLength, 0.8f);
     EXPECT_EQ(stored.resolution, 1016);
-    wxConfigBase::Get()->DeleteEntry("/Plotter");
+    // Put back rather than removed: wxFileConfig's entry removal leaves its line list broken for
+    // the next write (valgrind: reads of the freed line in the next test's store writes).
+    vellum::WriteStoredSettings(*wxConfigBase::Get(), PlotterSettings{});
 }
 
 // The plotter's buffer handshakes follow the six line modes in the list; they are kept beside the

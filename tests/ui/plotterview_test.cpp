@@ -1,5 +1,6 @@
 #include "support/main_frame_fixture.h"
 #include "support/plot_folder.h"
+#include "ui/plot_list_view.h"
 #include "ui/plotterview.h"
 
 #include <wx/statusbr.h>
@@ -209,6 +210,73 @@ TEST_F(PlotViewTest, UnreadableFileShowsOnlyThePaperWithTheCaption)
     view->SetFile("", false, false);
     EXPECT_EQ(frame->GetTitle(), _("CMainFrame"));
     EXPECT_EQ(view->GetFileName(), "");
+}
+
+// The 125-byte file that once counted 2147483647 blocks: selecting its row pinned the window thread
+// drawing block boundaries for minutes. It is listed with the reason it cannot be plotted, and
+// shown at once, turned, mirrored, zoomed and redrawn, without blocks.
+TEST_F(PlotViewTest, DrawingNoPlotterCanTakeIsListedWithItsReasonAndShownWithoutBlocks)
+{
+    folder.Write("corners.plt", "IN;PU2147483000,2147483000;PD2147483647,2147483647;PD-2147483648,-2147483648;"
+                                "PD2147483647,-2147483648;PU0,0;PD99999999999,5;");
+    frame->AddToPlotList(wxArrayString(1, "corners.plt"));
+    vellum::CPlotListView* list = frame->GetPlotList();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0, 1), "0");
+    EXPECT_EQ(list->GetItemText(0, 6),
+              wxString::Format(_("too large to plot: the drawing spans %s units, more than the %s a plotter takes"),
+                               "4294967295", "2147483647"));
+
+    SelectRow(list, 0);
+    EXPECT_EQ(view->GetFileName(), "corners.plt");
+    EXPECT_EQ(view->GetStripCount() * view->GetBlocksPerStrip(), 0);
+    list->RotateSelected();
+    list->MirrorSelected();
+    EXPECT_EQ(view->GetStripCount() * view->GetBlocksPerStrip(), 0);
+    EXPECT_EQ(list->GetItemText(0, 1), "0");
+    for (int i = 0; i < 3; ++i) Send(wxEVT_MOUSEWHEEL, Width() / 2, Height() / 2, false, false, -120);
+    view->ZoomToRect(0, 0, 1000, 1000);
+    const std::vector<unsigned char> image = ReadFrame();
+    int blue = 0;
+    for (int y = 0; y < Height(); y += 3)
+        for (int x = 0; x < Width(); x += 3) blue += Blue(Pixel(image, x, y));
+    EXPECT_EQ(blue, 0);
+
+    // The file browser's preview shows it as it is.
+    frame->GetBrowserView()->SetFile("corners.plt", false, false);
+    EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 2);
+}
+
+// The widest drawing a plotter takes: 100000 blocks along one strip. The view draws the boundaries
+// of the blocks in the window, never all of them.
+TEST_F(PlotViewTest, HundredThousandBlocksShowTheBoundariesInTheWindow)
+{
+    folder.Write("long.plt", RectanglePlt(BLOCK_LENGTH * 100000, BLOCK_WIDTH));
+    view->SetFile("long.plt", false, false);
+    ASSERT_EQ(int64_t{view->GetStripCount()} * view->GetBlocksPerStrip(), 100000);
+    ReadFrame(); // fitted: a boundary a pixel column or fewer
+    view->ZoomToRect(0, 0, 3.5 * BLOCK_LENGTH, BLOCK_WIDTH);
+    const std::vector<unsigned char> image = ReadFrame();
+    const int bottom = static_cast<int>(std::ceil(PixelY(0))) + 2;
+    const int top = static_cast<int>(std::floor(PixelY(BLOCK_WIDTH))) - 2;
+    // A line between two pixel columns is shared out over both, half as blue in each.
+    const auto bluish = [&](double column) {
+        int rows = 0;
+        for (int y = bottom; y <= top; ++y) {
+            bool found = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const unsigned char* p = Pixel(image, static_cast<int>(std::lround(column)) + dx, y);
+                found = found || (p[2] > 200 && p[0] < 180 && p[1] < 180);
+            }
+            rows += found;
+        }
+        return rows;
+    };
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_LT(PixelX(double(k) * BLOCK_LENGTH), Width() - 2);
+        EXPECT_GT(bluish(PixelX(double(k) * BLOCK_LENGTH)), (top - bottom) / 2) << k;
+        EXPECT_EQ(bluish(PixelX((k - 0.5) * BLOCK_LENGTH)), 0) << k;
+    }
 }
 
 // The pointer's world position is exactly the point OpenGL un-projects from the matrices the

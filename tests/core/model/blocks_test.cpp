@@ -250,3 +250,33 @@ TEST(BlockCutter, CutsTinyBlocksFarOutExactlyAsExtractBlock)
         }
     }
 }
+
+// The plot view cuts the full picture polyline by polyline, so that a drawing of many blocks and
+// many polylines costs the blocks each polyline reaches; block by block the pieces are the same.
+TEST(BlockCutter, PiecesPolylineByPolylineAreThoseOfEveryBlock)
+{
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    const CPolylineArray d = MakeDrawing({{{0, 0}, {250, 120}},
+                                          {{100, 0}, {100, 140}},
+                                          {{5, 5}, {40, 5}, {40, 45}, {5, 5}},
+                                          {{210, 101}, {240, 101}},
+                                          {{150, 130}},
+                                          {},
+                                          {{-20, 60}, {20, 60}, {20, 70}},
+                                          {{299, 149}, {300, 150}},
+                                          {{kMax - 10, 0}, {kMax, 10}}});
+    for (const int strips : {3, 1}) {
+        const BlockCutter cutter(d, 100, 50, 3);
+        std::vector<std::vector<PointList>> got(9);
+        cutter.ForEachPiece(strips, [&got](int k, CPolylineArray& pieces) {
+            ASSERT_GE(k, 0);
+            ASSERT_LT(k, 9);
+            for (const PointList& piece : LinesOf(pieces)) got[k].push_back(piece);
+        });
+        for (int k = 0; k < 9; ++k) {
+            CPolylineArray expected;
+            if (k < strips * 3) d.ExtractBlock(k, expected, 100, 50, 3);
+            EXPECT_EQ(got[k], LinesOf(expected)) << strips << " strips, block " << k;
+        }
+    }
+}

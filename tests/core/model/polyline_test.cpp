@@ -101,12 +101,30 @@ TEST(CPolylineArray, TransformsSaturateInsteadOfOverflowing)
     EXPECT_EQ(LinesOf(d)[0], (PointList{{kMax, kMin}, {100, -100}}));
 
     CPolylineArray far = MakeDrawing({{{kMin, kMin}, {kMax, kMax}}});
-    far.Mirror(); // maxY - minY does not fit in 32 bits
-    EXPECT_EQ(LinesOf(far)[0], (PointList{{kMin, kMax}, {kMax, 0}}));
-    far.MoveToOrigin();
     far.Rotate(45.0f);
     const UnitRect bounds = far.Bounds();
     EXPECT_LE(bounds.minX, bounds.maxX);
+}
+
+// A drawing wider or taller than 32 bits hold cannot lie at the origin. Squeezed against the
+// largest coordinate, it once looked small enough to plot and hammered the pen at one point; it
+// keeps its true extents instead, so that it is refused for them.
+TEST(CPolylineArray, DrawingBeyondThirtyTwoBitsKeepsItsExtents)
+{
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    const int32_t kMin = std::numeric_limits<int32_t>::min();
+    CPolylineArray tall = MakeDrawing({{{kMin, kMin}, {kMax, kMax}, {0, 5}}});
+    tall.Mirror(); // flipped within its own range: y becomes maxY + minY - y
+    EXPECT_EQ(LinesOf(tall)[0], (PointList{{kMin, kMax}, {kMax, kMin}, {0, -6}}));
+    tall.MoveToOrigin();
+    EXPECT_EQ(tall.Bounds(), (UnitRect{kMin, kMin, kMax, kMax}));
+
+    // One unit less fits: moved and mirrored exactly, the offset of 2^31 included.
+    CPolylineArray fits = MakeDrawing({{{kMin, kMin}, {-1, -1}, {-1000, -20}}});
+    fits.MoveToOrigin();
+    EXPECT_EQ(LinesOf(fits)[0], (PointList{{0, 0}, {kMax, kMax}, {kMax - 999, kMax - 19}}));
+    fits.Mirror();
+    EXPECT_EQ(LinesOf(fits)[0], (PointList{{0, kMax}, {kMax, 0}, {kMax - 999, 19}}));
 }
 
 struct AngleCase {

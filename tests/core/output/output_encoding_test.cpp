@@ -1,6 +1,7 @@
 // The compact and the HP-GL/2 encoded streams move the pen exactly as the classic one does.
 #include "output/output_encoding.h"
 #include "output/plot_job.h"
+#include "output/polyline_plot.h"
 #include "output_fakes.h"
 #include "pen_path.h"
 #include "readers/drawing_loader.h"
@@ -17,6 +18,7 @@ using vellum::BlockLengthUnits;
 using vellum::BlockWidthUnits;
 using vellum::EncodingChoice;
 using vellum::OutputEncoding;
+using vellum::PointListEncoder;
 using vellum::ReadDrawing;
 using vellum::Reading;
 
@@ -93,6 +95,40 @@ std::vector<PenStep> PathOf(const std::string& stream)
     return path;
 }
 
+bool Fits32(int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+
+// The first number of the stream's point commands that a plotter's 32 bits cannot hold, as text;
+// empty when every one fits.
+std::string NumberPast32Bits(const std::string& stream)
+{
+    size_t start = 0;
+    for (size_t end = stream.find(';'); end != std::string::npos; start = end + 1, end = stream.find(';', start)) {
+        const std::string command = stream.substr(start, end - start);
+        const std::string name = command.substr(0, 2);
+        const std::string data = command.substr(std::min<size_t>(2, command.size()));
+        if (name == "PU" || name == "PD") {
+            for (size_t at = 0; at < data.size();) {
+                const size_t comma = std::min(data.find(',', at), data.size());
+                const int64_t n = std::stoll(data.substr(at, comma - at));
+                if (!Fits32(n)) return command;
+                at = comma + 1;
+            }
+        } else if (name == "PE") {
+            const bool sevenBit = !data.empty() && data[0] == '7';
+            for (size_t at = sevenBit ? 1 : 0; at < data.size();) {
+                if (data[at] == '<' || data[at] == '=') {
+                    ++at;
+                    continue;
+                }
+                int64_t n = 0;
+                if (!ReadPeNumber(data, at, sevenBit, n)) return command;
+                if (!Fits32(n)) return command + " (" + std::to_string(n) + ")";
+            }
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 TEST(OutputEncoding, EveryEncodingMovesThePenAlongTheClassicPath)
@@ -106,10 +142,11 @@ TEST(OutputEncoding, EveryEncodingMovesThePenAlongTheClassicPath)
         {"worked strip", MakeDrawing({{{0, 0}, {20000, 0}, {20000, 1000}, {0, 1000}, {0, 0}}}), 1.0f, 1.0f},
         {"random marker", RandomDrawing(7, 300, 40000), 1.0f, 1.0f},
         {"compensated", RandomDrawing(11, 200, 30000), 1.002004f, 0.9985f},
-        // Far out, where compensation saturates and deltas pass 32 bits.
-        {"extremes",
-         MakeDrawing(
-             {{{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, 0}, {0, INT_MIN}}, {{-5, 3}, {-5, 3}, {4, -2}}}),
+        // Far out, compensated: a drawing that passes 32 bits is refused before the job sends
+        // any of it, and one that fits lands at the origin.
+        {"far out",
+         MakeDrawing({{{INT_MAX - 40000, INT_MAX}, {INT_MAX, INT_MAX - 30000}, {INT_MAX - 40000, INT_MAX - 30000}},
+                      {{INT_MAX - 5, INT_MAX - 3}, {INT_MAX - 5, INT_MAX - 3}, {INT_MAX - 4, INT_MAX - 2}}}),
          1.5f, 1.5f},
     };
     for (const Case& c : cases) {
@@ -238,4 +275,60 @@ TEST(OutputEncoding, PlotFilesInEveryEncodingReadBackToTheSameDrawing)
     ASSERT_FALSE(read[0].empty());
     for (size_t i = 1; i < read.size(); ++i)
         EXPECT_TRUE(read[i] == read[0]) << EncodingChoice::Name(kEncodings[i].encoding) << kEncodings[i].peBase;
+}
+
+// A plotter reads 32-bit numbers: the encoder takes no move it cannot write in them.
+TEST(PointListEncoder, TakesNoMoveBeyondThirtyTwoBits)
+{
+    const int64_t kPast = int64_t{INT32_MAX} + 1;
+    for (const EncodingChoice& e : kEncodings) {
+        if (e.encoding == OutputEncoding::kClassic) continue;
+        PointListEncoder encoder(e);
+        EXPECT_TRUE(encoder.Add(true, INT32_MAX, INT32_MIN));
+        EXPECT_FALSE(encoder.Add(true, kPast, 0));
+        EXPECT_FALSE(encoder.Add(false, 0, int64_t{INT32_MIN} - 1));
+        EXPECT_FALSE(encoder.Add(true, -2 * kPast, 2 * kPast));
+        // Only the move that fits went in, and it reads back as it was given.
+        const std::string list = encoder.Take(false);
+        const std::vector<PenStep> path = PathOf("PA;PU0,0;" + list);
+        ASSERT_EQ(path.size(), 2u) << list;
+        EXPECT_TRUE(path[1] == (PenStep{true, INT32_MAX, INT32_MIN})) << list;
+        EXPECT_EQ(NumberPast32Bits(list), "");
+    }
+    EXPECT_TRUE(PointListEncoder::MoveFits(INT32_MIN, INT32_MAX));
+    EXPECT_FALSE(PointListEncoder::MoveFits(kPast, 0));
+    EXPECT_FALSE(PointListEncoder::MoveFits(0, int64_t{INT32_MIN} - 1));
+}
+
+// With factors of 3000000 and -5000000 the hook's points saturate at both ends of the range, and
+// the compact stream once carried PU0,2147483648. Every move that long goes as an absolute
+// command instead, and the pen's path stays that of the classic stream.
+TEST(OutputEncoding, MovesBeyondThirtyTwoBitsGoAbsolute)
+{
+    CPolylineArray hook;
+    ASSERT_TRUE(ReadDrawing(std::string(VELLUM_FIXTURES) + "/plot/hook.plt", ReadContext{}, hook));
+    hook.Add(MakePolyline({{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {0, INT32_MIN}}));
+    PlotterSettings s;
+    s.horzCompensation = 3000000.0f;
+    s.vertCompensation = -5000000.0f;
+    std::string classic;
+    for (const EncodingChoice& e : kEncodings) {
+        FakeSerialPlotter device;
+        device.plotter.SetEncoding(e);
+        ASSERT_TRUE(device.plotter.Open(s));
+        vellum::PlotDrawing(hook, device.plotter);
+        ASSERT_TRUE(device.plotter.Flush());
+        const std::string& stream = device.line->written;
+        if (e.encoding == OutputEncoding::kClassic) classic = stream;
+        const std::string name = std::string(EncodingChoice::Name(e.encoding)) + std::to_string(e.peBase);
+        EXPECT_EQ(NumberPast32Bits(stream), "") << name;
+        EXPECT_TRUE(PathOf(stream) == PathOf(classic)) << name;
+        EXPECT_GT(PathOf(stream).size(), 6u) << name;
+        if (e.encoding == OutputEncoding::kCompact) {
+            // Out of relative mode in mid-block for the absolute move, and back in after it.
+            const size_t absolute = stream.find("PA;P");
+            ASSERT_NE(absolute, std::string::npos) << stream;
+            EXPECT_NE(stream.find("PR;", absolute), std::string::npos) << stream;
+        }
+    }
 }

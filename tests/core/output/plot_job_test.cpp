@@ -192,6 +192,65 @@ TEST(PlotJob, MissingFilesAreSkippedAndKeptAndNothingIsSentForThem)
     EXPECT_TRUE(file.finished.empty());
 }
 
+// A drawing wider than 32-bit coordinates once went out as gigabytes of strokes piled at one
+// point. Refused before any of it is sent, in both forms, even for a range a stale row gave.
+TEST(PlotJob, DrawingNoPlotterCanTakeIsSkippedBeforeAnyOfItIsSent)
+{
+    const CPolylineArray corners = MakeDrawing({{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {0, 5}}});
+    DeviceRun device;
+    device.drawings.byPath["corners.plt"] = corners;
+    device.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    device.Run(Settings(false), {Item("corners.plt", 0, 5), Item("a.plt", 0, 0)});
+    EXPECT_EQ(device.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU1000,0;PU;PG;");
+    EXPECT_EQ(device.result.skipped, std::vector<size_t>{0});
+    ASSERT_EQ(device.result.skipReasons.size(), 1u);
+    EXPECT_EQ(device.result.skipReasons[0].why, vellum::SkipReason::kTooLarge);
+    EXPECT_EQ(device.result.skipReasons[0].size.why, vellum::SizeRefusal::kExtent);
+    EXPECT_EQ(device.result.skipReasons[0].size.figure, 4294967295);
+    EXPECT_EQ(device.finished, std::vector<std::string>{"a.plt"});
+
+    FileRun file;
+    file.drawings.byPath["corners.plt"] = corners;
+    file.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+    file.Run(Settings(false), {Item("corners.plt", 0, 5), Item("a.plt", 0, 0)});
+    EXPECT_EQ(file.Stream(), "IN;PU0,0;PU0,0;PD1000,0;PD1000,500;PU;PG;");
+    ASSERT_EQ(file.result.skipReasons.size(), 1u);
+    EXPECT_EQ(file.result.skipReasons[0].why, vellum::SkipReason::kTooLarge);
+}
+
+// Each drawing alone fits, but laid after the ones before it the last would pass the largest
+// coordinate, where its points would pile up: it is refused, and the ones after it still go.
+TEST(PlotJob, EntryPastThePaperTheEntriesBeforeItLeaveIsSkipped)
+{
+    PlotterSettings s = Settings(false);
+    s.blockLength = 100.0f; // 3937008 units
+    const int32_t block = vellum::BlockLengthUnits(s);
+    const CPolylineArray long500 = MakeDrawing({{{0, 0}, {block * 500, 1000}}}); // 1968504000 units
+    for (const bool toFile : {false, true}) {
+        const std::vector<PlotItem> items = {Item("long.plt", 0, 499), Item("long.plt", 0, 99), Item("a.plt", 0, 0)};
+        vellum::PlotJobResult result;
+        if (toFile) {
+            FileRun file;
+            file.drawings.byPath["long.plt"] = long500;
+            file.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+            file.Run(s, items);
+            result = file.result;
+        } else {
+            DeviceRun device;
+            device.drawings.byPath["long.plt"] = long500;
+            device.drawings.byPath["a.plt"] = MakeDrawing(kHook);
+            device.Run(s, items);
+            result = device.result;
+        }
+        EXPECT_EQ(result.skipped, std::vector<size_t>{1}) << toFile;
+        ASSERT_EQ(result.skipReasons.size(), 1u);
+        EXPECT_EQ(result.skipReasons[0].why, vellum::SkipReason::kTooLarge);
+        EXPECT_EQ(result.skipReasons[0].size.why, vellum::SizeRefusal::kPaperAfterOthers);
+        EXPECT_EQ(result.skipReasons[0].size.figure, int64_t{block} * 600);
+        EXPECT_EQ(result.finished, 2u);
+    }
+}
+
 // A file that changed while it was read, or a DXF cut short, gave only a part of its drawing: it
 // is not plotted and stays, with its reason, in both forms.
 TEST(PlotJob, FilesNotReadWholeAreSkippedWithTheirReasons)

@@ -364,3 +364,33 @@ TEST(PlotListRecount, ChangedFilesAreCountedAgainBeforeAPlot)
 }
 
 } // namespace
+
+namespace {
+
+// A drawing no plotter can take (here 4294967295 units long, past 32-bit coordinates) keeps its
+// row, with no blocks to choose from and the reason; one within the limits has none.
+TEST(PlotList, RowOfDrawingNoPlotterCanTakeHasNoBlocksAndItsReason)
+{
+    PlotList list;
+    const PlotterSettings settings;
+    const vellum::ListedDrawingLoader load = [](const std::string& name, bool, bool, CPolylineArray& drawing) {
+        drawing = name == "corners.plt" ? MakeDrawing({{{INT32_MIN, 0}, {INT32_MAX, 47255}}})
+                                        : MakeDrawing({{{0, 0}, {kMarkerX, kMarkerY}}});
+        drawing.MoveToOrigin();
+        return vellum::DrawingRead(true);
+    };
+    list.Add("corners.plt", settings, load);
+    list.Add("marker.plt", settings, load);
+    const PlotListRow& refused = list.Row(0);
+    EXPECT_EQ(refused.totalBlocks, 0);
+    EXPECT_EQ(refused.beginBlock, 0);
+    EXPECT_EQ(refused.stopBlock, 0);
+    EXPECT_EQ(refused.refusal.why, vellum::SizeRefusal::kExtent);
+    EXPECT_EQ(refused.refusal.figure, 4294967295);
+    EXPECT_FALSE(list.SetBlockRange(0, 1, 1));
+    EXPECT_EQ(list.Items(InFolder("/plots"))[0].firstBlock, -1);
+    EXPECT_EQ(list.Row(1).totalBlocks, 6);
+    EXPECT_FALSE(list.Row(1).refusal);
+}
+
+} // namespace

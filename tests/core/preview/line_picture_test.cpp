@@ -100,4 +100,23 @@ TEST(LaidOutPicture, ThinsAndSnapsToTheTolerance)
     EXPECT_EQ(LaidOutPicture(d, BlockGrid{}, 64).SegmentCount(), 0u);
 }
 
+// A segment across a run of blocks of one strip is cut once for the run: along a strip the blocks
+// lie where they were, and at a coarse level the cuts at their edges snap away. Cut block by block,
+// 10000 such segments across 95000 blocks took half a minute.
+TEST(LaidOutPicture, SegmentAcrossManyBlocksOfAStripIsTheSegmentItself)
+{
+    const CPolylineArray d = MakeDrawing({{{0, 10}, {1000 * 100, 30}, {64, 40}}});
+    const BlockGrid grid{100, 50, 1, 1000};
+    EXPECT_EQ(LaidOutPicture(d, grid, 64).Vertices(), ThinnedPicture(d, 64).Vertices());
+    EXPECT_EQ(LaidOutPicture(d, grid, 64).SegmentCount(), 2u);
+
+    // Across two strips, one piece in each, the second laid after the first strip's 1000 blocks.
+    const CPolylineArray tall = MakeDrawing({{{0, 0}, {64000, 90}}});
+    const LinePicture two = LaidOutPicture(tall, BlockGrid{100, 50, 2, 1000}, 64);
+    ASSERT_EQ(two.SegmentCount(), 2u);
+    const std::set<Segment> segments = SegmentsOf(two.Vertices());
+    EXPECT_EQ(segments.begin()->at(0), 0);
+    EXPECT_GE(segments.rbegin()->at(0), 100000);
+}
+
 } // namespace

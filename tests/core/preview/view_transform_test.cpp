@@ -129,8 +129,40 @@ TEST(DragPan, MovesByTheWorldDistanceAndStopsAtTheLeftClamp)
 
 TEST(BlockBoundaries, OneAtTheEndOfEveryBlockNoneAtTheOrigin)
 {
-    EXPECT_EQ(BlockBoundaries(6, 15748), (std::vector<int64_t>{15748, 31496, 47244, 62992, 78740, 94488}));
-    EXPECT_TRUE(BlockBoundaries(0, 15748).empty());
+    EXPECT_EQ(BlockBoundaries(6, 15748, -1e9, 1e9, 1000),
+              (std::vector<int64_t>{15748, 31496, 47244, 62992, 78740, 94488}));
+    EXPECT_TRUE(BlockBoundaries(0, 15748, -1e9, 1e9, 1000).empty());
+}
+
+TEST(BlockBoundaries, OnlyThoseInTheWindow)
+{
+    // Edges count: a boundary on either edge of the range is in it.
+    EXPECT_EQ(BlockBoundaries(6, 100, 200, 400, 1000), (std::vector<int64_t>{200, 300, 400}));
+    EXPECT_EQ(BlockBoundaries(6, 100, 250.5, 299, 1000), (std::vector<int64_t>{}));
+    EXPECT_EQ(BlockBoundaries(6, 100, 550, 1e9, 1000), (std::vector<int64_t>{600}));
+    EXPECT_TRUE(BlockBoundaries(6, 100, 700, 800, 1000).empty());
+    EXPECT_TRUE(BlockBoundaries(6, 100, 400, 200, 1000).empty());
+}
+
+TEST(BlockBoundaries, NeverMoreThanAskedHoweverManyBlocksTheDrawingHas)
+{
+    // The drawing that once held the window: 2^31 - 1 blocks, all of them in a fitted view.
+    const int64_t blocks = 2147483647;
+    const std::vector<int64_t> xs = BlockBoundaries(blocks, 15748, 0, double(blocks) * 15748, 1600);
+    ASSERT_FALSE(xs.empty());
+    EXPECT_LE(xs.size(), 1600u);
+    EXPECT_GE(xs.size(), 800u);
+    EXPECT_EQ(xs.front(), 15748);
+    // Evenly spaced, each on a boundary.
+    for (size_t i = 0; i < xs.size(); ++i) {
+        EXPECT_EQ(xs[i] % 15748, 0) << i;
+        if (i > 0) {
+            EXPECT_EQ(xs[i] - xs[i - 1], xs[1] - xs[0]) << i;
+        }
+    }
+    // Exactly as many as asked fit without thinning.
+    EXPECT_EQ(BlockBoundaries(1600, 10, 0, 1e9, 1600).size(), 1600u);
+    EXPECT_EQ(BlockBoundaries(1601, 10, 0, 1e9, 1600).size(), 801u);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "support/scratch_dir.h"
 #include "ui/support/ui_wait.h"
 
+#include "../support/stderr_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
@@ -93,6 +95,29 @@ TEST_F(CPlotterAppStore, ChangesOfTheRunAreStoredAtExit)
               "1\n2\n2\n0.998000\n1.002000\n1.600000\n19200\n7\n0\n2\n5\n1016\n0.500000\n1\n");
     store.reset();
     wxGetApp().StartUp();
+}
+
+// Compensation 0, language 9 and resolution 0 in the store once collapsed every plot and were
+// written back at each exit. Set back to their defaults at start, said on standard error and in one
+// message naming each, and the defaults are what the next exit stores.
+TEST_F(CPlotterAppStore, StoredSettingsThatMakeNoSenseGoBackToTheirDefaults)
+{
+    StderrCapture captured;
+    RestartWith(
+        [](wxFileConfig& store) { store.Write("/Plotter", "0\n2\n9\n0\n1.002\n1.6\n19200\n7\n0\n2\n5\n0\n0.5\n0\n"); });
+    const std::string said = captured.Stop();
+    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()),
+              "0\n2\n1\n1.000000\n1.002000\n1.600000\n19200\n7\n0\n2\n5\n1000\n0.500000\n0\n");
+    EXPECT_NE(said.find("warning: stored settings: resolution 0 makes no sense"), std::string::npos) << said;
+    const wxString message = wxGetApp().StoredSettingsMessage();
+    for (const char* setting : {"Plotter language", "Horizontal compensating factor", "Resolution"})
+        EXPECT_NE(message.find(wxGetTranslation(setting)), wxString::npos) << setting;
+
+    wxGetApp().ShutDown();
+    EXPECT_EQ(OpenStoreFile()->Read("/Plotter", "missing"),
+              "0\n2\n1\n1.000000\n1.002000\n1.600000\n19200\n7\n0\n2\n5\n1000\n0.500000\n0\n");
+    wxGetApp().StartUp();
+    EXPECT_TRUE(wxGetApp().StoredSettingsMessage().empty());
 }
 
 TEST_F(CPlotterAppStore, StartUpWithoutLanguageKeyUsesSimplifiedChinese)
