@@ -151,7 +151,8 @@ TEST_F(VellumPlot, InfoRefusesDrawingNoPlotterCanTake)
     const Outcome run = Plot({"info", corners.string(), Fixture("strip.plt")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "corners.plt\terror=" + why +
-                           "\nstrip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
+                           "\nstrip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11"
+                           "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=273\n");
     EXPECT_NE(run.err.find("cannot plot " + corners.string() + ": " + why), std::string::npos) << run.err;
 }
 
@@ -191,7 +192,8 @@ TEST_F(VellumPlot, StoredSettingThatMakesNoSenseIsAWarning)
     std::ofstream(home / ".Vellum") << "Plotter=1\\n1\\n9\\n0\\n1\\n1.2\\n9600\\n8\\n2\\n0\\n1\\n0\\n0.4\\n1\\n\n";
     const Outcome run = Plot({"info", Fixture("strip.plt")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
+    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11"
+                       "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=273\n");
     for (const char* said :
          {"warning: stored settings: plotterLanguage 9 makes no sense (1 for HP-GL or 2 for DMPL): the default 1 is "
           "used",
