@@ -3,6 +3,7 @@
 // marker; the file-form job of the 100 MB marker in both orders against reading it and against
 // `vellum-plot info`; and the plot time on the virtual plotter moving like a pen plotter at
 // 9600 baud, classic as drawn against HP-GL/2 encoded in the shortest order.
+#include "gen/kept_markers.h"
 #include "gen/marker_files.h"
 #include "gen/marker_gen.h"
 #include "model/plotter_settings.h"
@@ -27,14 +28,7 @@ using vellum::TravelOrder;
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path BenchFolder()
-{
-    const char* dir = std::getenv("VELLUM_BENCH_DIR");
-    const fs::path folder = dir && *dir ? dir : "/tmp/vellum-bench-markers";
-    fs::create_directories(folder);
-    return folder;
-}
+using benchgen::BenchFolder;
 
 double Seconds()
 {
