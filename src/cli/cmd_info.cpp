@@ -19,13 +19,14 @@ namespace vellum::cli {
 
 namespace {
 
-const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mirror] [SETTINGS OPTIONS] FILE...\n"
+const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mirror] [--estimate] [SETTINGS OPTIONS] "
+                                       "FILE...\n"
                                        "Prints one line per file, fields separated by tabs:\n"
                                        "  NAME blocks=T strips=S per_strip=B size_mm=WxH polylines=P points=N\n"
-                                       "  paper_mm=L pen_down_m=D pen_up_m=U lifts=K stream_bytes=Z\n"
                                        "for the drawing turned by 90 degrees and mirrored as asked and moved to\n"
-                                       "the origin; the last five are what plotting all its blocks would take\n"
-                                       "with the settings, the user's output encoding and the order. A file that\n"
+                                       "the origin. With --estimate the line goes on with what plotting all its\n"
+                                       "blocks would take with the settings, the user's output encoding and the\n"
+                                       "order: paper_mm=L pen_down_m=D pen_up_m=U lifts=K stream_bytes=Z. A file that\n"
                                        "cannot be read prints NAME error=cannot read; one that changed while it\n"
                                        "was read, error=changed while read; a DXF that ends inside a section,\n"
                                        "error=cut short; a drawing too large for a plotter, error=too large to\n"
@@ -35,6 +36,8 @@ const std::string kUsage = std::string("Usage: vellum-plot info [--rotate] [--mi
                                        "with units=mm|inch pieces=N sizes=S1,S2,...\n\n"
                                        "  --rotate            turn the drawings by 90 degrees\n"
                                        "  --mirror            mirror the drawings top to bottom\n"
+                                       "  --estimate          add the paper, pen travel, lifts and bytes of the plot\n"
+                                       "                      (runs the plot job: as long as writing the plot file)\n"
                                        "  --order drawn|short the order of each block's lines the estimate takes\n"
                                        "                      (default: the user's choice)\n") +
                            kSettingsOptionsUsage;
@@ -46,13 +49,34 @@ void PrintGarmentPattern(const GarmentPattern& pattern)
                 JoinNames(pattern.Sizes()).c_str());
 }
 
+// What plotting all the drawing's blocks would take, found by running the plot job into a counter.
+// The drawing is already turned and at the origin, so the job takes it as it is.
+void PrintEstimate(CPolylineArray drawing, const std::string& path, int blocks, const PlotterSettings& settings,
+                   const EncodingChoice& encoding, TravelOrder order)
+{
+    const auto handOver = [&drawing](const std::string&, CPolylineArray& d) {
+        d = std::move(drawing);
+        return true;
+    };
+    const PlotEstimate estimate =
+        blocks > 0 ? EstimatePlot(settings, {PlotItem{path, 0, blocks - 1}}, handOver, encoding, order)
+                   : PlotEstimate{};
+    std::printf("\tpaper_mm=%lld\tpen_down_m=%.2f\tpen_up_m=%.2f\tlifts=%lld\tstream_bytes=%llu",
+                static_cast<long long>(
+                    std::llround(UnitsToMetres(static_cast<double>(estimate.paperUnits), settings.resolution) * 1000)),
+                UnitsToMetres(estimate.penDownUnits, settings.resolution),
+                UnitsToMetres(estimate.penUpUnits, settings.resolution), static_cast<long long>(estimate.lifts),
+                static_cast<unsigned long long>(estimate.streamBytes));
+}
+
 } // namespace
 
 int RunInfo(const CommandArgsList& args)
 {
     CommandArgs options;
     std::string error;
-    if (!ParseCommandArgs(args, CommandSpec{{}, {"--order"}}, options, error)) return UsageError(kUsage.c_str(), error);
+    if (!ParseCommandArgs(args, CommandSpec{{"--estimate"}, {"--order"}}, options, error))
+        return UsageError(kUsage.c_str(), error);
     if (options.help) {
         std::fputs(kUsage.c_str(), stdout);
         return 0;
@@ -106,20 +130,7 @@ int RunInfo(const CommandArgsList& args)
         std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld", name.c_str(),
                     blocks, strips, perStrip, static_cast<int>(UnitsToMillimetres(extentX, settings.resolution)),
                     static_cast<int>(UnitsToMillimetres(extentY, settings.resolution)), drawing.GetCount(), points);
-        // The drawing is already turned and at the origin, so the job takes it as it is.
-        const auto handOver = [&drawing](const std::string&, CPolylineArray& d) {
-            d = std::move(drawing);
-            return true;
-        };
-        const PlotEstimate estimate =
-            blocks > 0 ? EstimatePlot(settings, {PlotItem{path, 0, blocks - 1}}, handOver, encoding, order)
-                       : PlotEstimate{};
-        std::printf("\tpaper_mm=%lld\tpen_down_m=%.2f\tpen_up_m=%.2f\tlifts=%lld\tstream_bytes=%llu",
-                    static_cast<long long>(std::llround(
-                        UnitsToMetres(static_cast<double>(estimate.paperUnits), settings.resolution) * 1000)),
-                    UnitsToMetres(estimate.penDownUnits, settings.resolution),
-                    UnitsToMetres(estimate.penUpUnits, settings.resolution), static_cast<long long>(estimate.lifts),
-                    static_cast<unsigned long long>(estimate.streamBytes));
+        if (options.Has("--estimate")) PrintEstimate(std::move(drawing), path, blocks, settings, encoding, order);
         if (!passedOver.empty()) std::printf("\tpassed_over=%s", JoinNames(passedOver).c_str());
         PrintGarmentPattern(garment);
         std::putchar('\n');

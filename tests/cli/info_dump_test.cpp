@@ -38,34 +38,32 @@ TEST_F(VellumPlot, InfoPrintsWhatThePlotListComputes)
 {
     const Outcome run = Plot({"info", Fixture("strip.plt"), Fixture("piece.dxf")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11"
-                       "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=273\n"
-                       "piece.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=110x20\tpolylines=3\tpoints=6"
-                       "\tpaper_mm=400\tpen_down_m=0.39\tpen_up_m=0.27\tlifts=4\tstream_bytes=123\n");
+    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n"
+                       "piece.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=110x20\tpolylines=3\tpoints=6\n");
 }
 
 TEST_F(VellumPlot, InfoTurnsTheDrawingAndTakesSettingsFields)
 {
     EXPECT_EQ(Plot({"info", "--rotate", Fixture("strip.plt")}).out,
-              "strip.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=25x508\tpolylines=4\tpoints=11"
-              "\tpaper_mm=400\tpen_down_m=2.15\tpen_up_m=1.09\tlifts=6\tstream_bytes=184\n");
+              "strip.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=25x508\tpolylines=4\tpoints=11\n");
     EXPECT_EQ(Plot({"info", "--set", "blockLength=0.6", Fixture("strip.plt")}).out,
-              "strip.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=508x25\tpolylines=4\tpoints=11"
-              "\tpaper_mm=600\tpen_down_m=2.15\tpen_up_m=0.58\tlifts=6\tstream_bytes=181\n");
+              "strip.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
 }
 
 TEST_F(VellumPlot, InfoEstimatesThePlotInTheStoredOrAskedOrderAndEncoding)
 {
     const std::string row = "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11";
     // Shortest travel joins the lines that meet and lifts the pen less.
-    EXPECT_EQ(Plot({"info", "--order", "short", Fixture("strip.plt")}).out,
+    EXPECT_EQ(Plot({"info", "--estimate", "--order", "short", Fixture("strip.plt")}).out,
               row + "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.53\tlifts=6\tstream_bytes=245\n");
     std::ofstream(home / ".Vellum") << "Order=short\nEncoding=compact\n";
-    EXPECT_EQ(Plot({"info", Fixture("strip.plt")}).out,
+    EXPECT_EQ(Plot({"info", "--estimate", Fixture("strip.plt")}).out,
               row + "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.53\tlifts=6\tstream_bytes=218\n");
-    EXPECT_EQ(Plot({"info", "--order", "drawn", Fixture("strip.plt")}).out,
+    EXPECT_EQ(Plot({"info", "--estimate", "--order", "drawn", Fixture("strip.plt")}).out,
               row + "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=255\n");
-    const Outcome wrong = Plot({"info", "--order", "sideways", Fixture("strip.plt")});
+    // The estimate runs the plot job, so it is only worked out when asked for.
+    EXPECT_EQ(Plot({"info", Fixture("strip.plt")}).out, row + "\n");
+    const Outcome wrong = Plot({"info", "--estimate", "--order", "sideways", Fixture("strip.plt")});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("--order must be drawn or short, not sideways"), std::string::npos) << wrong.err;
 }
@@ -76,8 +74,7 @@ TEST_F(VellumPlot, UnreadableFileIsReportedAndTheOthersGoOn)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "missing.plt\terror=cannot read\n" + home.filename().string() +
                            "\terror=cannot read\n"
-                           "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11"
-                           "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=273\n");
+                           "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
     // Standard error says why, with the system's reason.
     EXPECT_NE(run.err.find("cannot read " + (home / "missing.plt").string() + ": No such file or directory"),
               std::string::npos)
@@ -91,8 +88,7 @@ TEST_F(VellumPlot, SettingsComeFromFileElseFromTheUsersStore)
     std::ofstream(home / ".Vellum")
         << "Plotter=1\\n1\\n1\\n1.000000\\n1.000000\\n1.200000\\n9600\\n8\\n2\\n0\\n1\\n1000\\n0.100000\\n1\\n\n";
     EXPECT_EQ(Plot({"info", Fixture("piece.dxf")}).out,
-              "piece.dxf\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=110x20\tpolylines=3\tpoints=6"
-              "\tpaper_mm=200\tpen_down_m=0.39\tpen_up_m=0.28\tlifts=6\tstream_bytes=178\n");
+              "piece.dxf\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=110x20\tpolylines=3\tpoints=6\n");
 
     const fs::path settings = home / "settings.txt";
     std::ofstream(settings) << "1\n1\n1\n1.0\n1.0\n1.2\n9600\n8\n2\n0\n1\n1016\n0.4\n1\n";
@@ -151,8 +147,7 @@ TEST_F(VellumPlot, InfoRefusesDrawingNoPlotterCanTake)
     const Outcome run = Plot({"info", corners.string(), Fixture("strip.plt")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "corners.plt\terror=" + why +
-                           "\nstrip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11"
-                           "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=273\n");
+                           "\nstrip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
     EXPECT_NE(run.err.find("cannot plot " + corners.string() + ": " + why), std::string::npos) << run.err;
 }
 
@@ -192,8 +187,7 @@ TEST_F(VellumPlot, StoredSettingThatMakesNoSenseIsAWarning)
     std::ofstream(home / ".Vellum") << "Plotter=1\\n1\\n9\\n0\\n1\\n1.2\\n9600\\n8\\n2\\n0\\n1\\n0\\n0.4\\n1\\n\n";
     const Outcome run = Plot({"info", Fixture("strip.plt")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11"
-                       "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=273\n");
+    EXPECT_EQ(run.out, "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
     for (const char* said :
          {"warning: stored settings: plotterLanguage 9 makes no sense (1 for HP-GL or 2 for DMPL): the default 1 is "
           "used",

@@ -42,19 +42,16 @@ TEST_F(VellumPlotReading, InfoReadsAsChosenAndNamesWhatTheClassicReadingPassedOv
     const Outcome classic = Run(args);
     EXPECT_EQ(classic.status, 0) << classic.err;
     EXPECT_EQ(classic.out,
-              "scaled.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=3x3\tpolylines=1\tpoints=3\tpaper_mm=400\t"
-              "pen_down_m=0.02\tpen_up_m=0.01\tlifts=3\tstream_bytes=93\tpassed_over=SC\n"
-              "lwpolyline.dxf\tblocks=0\tstrips=0\tper_strip=0\tsize_mm=0x0\tpolylines=0\tpoints=0\tpaper_mm=0\t"
-              "pen_down_m=0.00\tpen_up_m=0.00\tlifts=0\tstream_bytes=0\tpassed_over=LWPOLYLINE\n");
+              "scaled.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=3x3\tpolylines=1\tpoints=3\tpassed_over=SC\n"
+              "lwpolyline.dxf\tblocks=0\tstrips=0\tper_strip=0\tsize_mm=0x0\tpolylines=0\tpoints=0\t"
+              "passed_over=LWPOLYLINE\n");
 
     args[2] = "extended";
     const Outcome extended = Run(args);
     EXPECT_EQ(extended.status, 0) << extended.err;
     // 100 user units over 4000 plotter units at the default 1000 dpi; the rectangle with its bulge.
-    EXPECT_EQ(extended.out, "scaled.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=102x102\tpolylines=1\tpoints=3\t"
-                            "paper_mm=400\tpen_down_m=0.61\tpen_up_m=0.39\tlifts=3\tstream_bytes=102\n"
-                            "lwpolyline.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=20x15\tpolylines=1\tpoints=12\t"
-                            "paper_mm=400\tpen_down_m=0.13\tpen_up_m=0.05\tlifts=3\tstream_bytes=176\n");
+    EXPECT_EQ(extended.out, "scaled.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=102x102\tpolylines=1\tpoints=3\n"
+                            "lwpolyline.dxf\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=20x15\tpolylines=1\tpoints=12\n");
 }
 
 TEST_F(VellumPlotReading, StoredChoiceAppliesWithoutTheOption)
