@@ -1,5 +1,6 @@
 // The buffer-query handshake over a serial line: how busy the line stays while the sender asks a
 // 1 KB plotter without XON/XOFF for room before every write.
+#include "gen/kept_markers.h"
 #include "gen/marker_gen.h"
 #include "model/plotter_settings.h"
 #include "output/plot_job.h"
@@ -25,8 +26,7 @@ double Seconds()
 
 fs::path HandshakeFolder()
 {
-    const char* dir = std::getenv("VELLUM_BENCH_DIR");
-    const fs::path folder = fs::path(dir && *dir ? dir : "/tmp/vellum-bench-markers") / "virtualplotter-handshake";
+    const fs::path folder = benchgen::BenchFolder() / "virtualplotter-handshake";
     fs::create_directories(folder);
     return folder;
 }

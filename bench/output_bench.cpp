@@ -1,6 +1,7 @@
 // The plot job: the file form of the 100 MB HP-GL/2 marker with every block, against reading the
 // same file in the same run; and the device form into the virtual plotter at 9600 and 115200 baud,
 // where the line should stay busy while the job runs.
+#include "gen/kept_markers.h"
 #include "gen/marker_files.h"
 #include "gen/marker_gen.h"
 #include "model/plotter_settings.h"
@@ -24,14 +25,7 @@ using vellum::ReadDrawing;
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path BenchFolder()
-{
-    const char* dir = std::getenv("VELLUM_BENCH_DIR");
-    const fs::path folder = dir && *dir ? dir : "/tmp/vellum-bench-markers";
-    fs::create_directories(folder);
-    return folder;
-}
+using benchgen::BenchFolder;
 
 // The 100 MB marker the reader benchmarks use, written on first use.
 std::string Marker100()

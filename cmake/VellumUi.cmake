@@ -38,6 +38,7 @@ add_library(vellum_ui STATIC
   src/ui/plotterview.cpp
   src/ui/polyline_draw.cpp
   src/ui/readable_width.cpp
+  src/ui/row_estimate.cpp
   src/ui/settings_message.cpp
   src/ui/size_refusal_text.cpp
 )

@@ -18,9 +18,7 @@ namespace benchgen {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path MarkerFolder()
+fs::path BenchFolder()
 {
     const char* dir = std::getenv("VELLUM_BENCH_DIR");
     const fs::path folder = dir && *dir ? dir : "/tmp/vellum-bench-markers";
@@ -28,14 +26,12 @@ fs::path MarkerFolder()
     return folder;
 }
 
-} // namespace
-
 std::string GeneratedMarker(const char* kind, int megabytes)
 {
     const char* generator = std::getenv("VELLUM_MARKER_GEN");
     if (!generator || !*generator || !fs::exists(generator)) return std::string();
     const bool dxf = std::string(kind) == "dxf";
-    const fs::path path = MarkerFolder() / ("gen-marker-" + std::to_string(megabytes) + "mb." + kind);
+    const fs::path path = BenchFolder() / ("gen-marker-" + std::to_string(megabytes) + "mb." + kind);
     if (fs::exists(path) && fs::file_size(path) > 0) return path.string();
     std::vector<std::string> args = {"python3", generator, dxf ? "dxf" : "hpgl", std::to_string(megabytes),
                                      path.string()};
@@ -61,7 +57,7 @@ std::string GeneratedMarker(const char* kind, int megabytes)
 std::string KeptMarker(const char* kind, int megabytes)
 {
     constexpr int64_t kMB = 1000 * 1000;
-    const fs::path folder = MarkerFolder();
+    const fs::path folder = BenchFolder();
     const bool dxf = std::string(kind) == "dxf";
     const fs::path path = folder / ("marker-" + std::to_string(megabytes) + "mb." + kind);
     if (!fs::exists(path) || fs::file_size(path) == 0) {

@@ -3,9 +3,13 @@
 // /tmp/vellum-bench-markers) and kept for later runs, and the read context they are read with.
 #include "readers/read_context.h"
 
+#include <filesystem>
 #include <string>
 
 namespace benchgen {
+
+// $VELLUM_BENCH_DIR (default /tmp/vellum-bench-markers), made when missing.
+std::filesystem::path BenchFolder();
 
 // The path of the generated marker of about megabytes MB; kind is "plt" or "dxf".
 std::string KeptMarker(const char* kind, int megabytes);

@@ -4,6 +4,7 @@
 #include "cli/flow_option.h"
 #include "output/cancel_signals.h"
 #include "output/plot_job.h"
+#include "output/plot_pace.h"
 #include "output/plotter.h"
 #include "store/user_store.h"
 
@@ -36,7 +37,10 @@ const std::string kUsage =
                 "  --encoding NAME     how HP-GL points are written: classic (one absolute command a\n"
                 "                      point), compact (relative PD lists) or pe (HP-GL/2 encoded\n"
                 "                      polylines); the user's choice when not given\n"
-                "  --pe-base 64|32     pe in base 64 (8-bit lines) or 32 (7-bit lines)\n") +
+                "  --pe-base 64|32     pe in base 64 (8-bit lines) or 32 (7-bit lines)\n"
+                "  --order drawn|short the order of each block's lines: as drawn, or reordered for the\n"
+                "                      shortest pen-up travel (outlines after what lies inside them);\n"
+                "                      the user's choice when not given\n") +
     kFlowOptionUsage +
     std::string("  --blocks B-E        blocks B to E (1-based, as the plot list counts them)\n"
                 "  --rotate            turn the drawing by 90 degrees\n"
@@ -66,6 +70,7 @@ struct PlotArgs {
     double waitLimitSeconds = 0;            // 0: wait as long as the plotter holds
     std::optional<OutputEncoding> encoding; // none: the user's choice
     int peBase = 0;                         // 0: the user's choice
+    std::string order;                      // empty: the user's choice
     std::optional<FlowChoice> flow;         // none: the user's choice
     std::vector<ItemArgs> items;
     bool help = false;
@@ -111,6 +116,12 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
                 error = arg == "--encoding" ? "--encoding is classic, compact or pe" : "--pe-base is 64 or 32";
                 return false;
             }
+        } else if (arg == "--order") {
+            if (!hasValue) {
+                error = "--order needs a value";
+                return false;
+            }
+            out.order = args[++i];
         } else if (arg == "--flow") {
             FlowChoice flow;
             if (!ParseFlowOption(hasValue ? args[++i] : std::string(), flow)) {
@@ -208,6 +219,7 @@ public:
     bool SetPointIndex(int i) override { return Set(point, i); }
 
     void SetDestination(const std::string& where) override { std::fprintf(stderr, "plotting to %s\n", where.c_str()); }
+    void SetTimeLeft(int64_t seconds) override { left = "  left " + DurationText(seconds); }
 
     bool PlotterHeld(uint64_t heldMs, bool ending) override
     {
@@ -247,8 +259,8 @@ private:
         const auto now = std::chrono::steady_clock::now();
         // The point counter changes thousands of times a second; the line is redrawn ten times.
         if (changed && (&field != &point || now - lastDrawn >= std::chrono::milliseconds(100) || point == pointCount)) {
-            std::fprintf(stderr, "\r%s  file %d/%d  block %d/%d  point %d/%d   ", name.c_str(), file, fileCount, block,
-                         blockCount, point, pointCount);
+            std::fprintf(stderr, "\r%s  file %d/%d  block %d/%d  point %d/%d%s   ", name.c_str(), file, fileCount,
+                         block, blockCount, point, pointCount, left.c_str());
             lastDrawn = now;
             drawn = true;
         }
@@ -256,6 +268,7 @@ private:
     }
 
     std::string name;
+    std::string left; // the time left, once it is known
     int fileCount = 0, file = 0, blockCount = 0, block = 0, pointCount = 0, point = 0;
     std::chrono::steady_clock::time_point lastDrawn;
     bool drawn = false;
@@ -339,6 +352,8 @@ int RunPlot(const CommandArgsList& args)
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
     std::vector<PlotItem> items;
     if (!MakeItems(options, session, items, error)) return UsageError(kUsage.c_str(), error);
+    TravelOrder order = TravelOrder::kAsDrawn;
+    if (!ResolveOrder(options.order, order, error)) return UsageError(kUsage.c_str(), error);
 
     // A plot file on standard output whose reader went away is a write error to report, not a
     // silent end of the program.
@@ -357,6 +372,7 @@ int RunPlot(const CommandArgsList& args)
     if (toFile) {
         CPlotter plotter;
         plotter.SetEncoding(encoding);
+        plotter.SetOrder(order);
         TerminalProgress progress(options.waitLimitSeconds);
         result = PlotToFile(settings, options.output, items, plotter, load, nullptr, &progress);
         progress.End();
@@ -376,9 +392,11 @@ int RunPlot(const CommandArgsList& args)
         }
         CPlotter plotter(channels);
         plotter.SetEncoding(encoding);
+        plotter.SetOrder(order);
         plotter.SetHandshake(handshake);
         TerminalProgress progress(options.waitLimitSeconds);
-        result = PlotToDevice(settings, items, plotter, progress, load, nullptr);
+        PacedProgress paced(progress, SystemClock());
+        result = PlotToDevice(settings, items, plotter, paced, load, nullptr);
         progress.End();
         limitReached = progress.LimitReached();
     }

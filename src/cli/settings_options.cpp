@@ -186,6 +186,17 @@ bool ResolveReading(const SettingsOptions& options, Reading& reading, std::strin
     return false;
 }
 
+bool ResolveOrder(const std::string& given, TravelOrder& order, std::string& error)
+{
+    if (given.empty()) {
+        order = ReadTravelOrder(*OpenUserStore());
+        return true;
+    }
+    if (ParseTravelOrder(given, order)) return true;
+    error = "--order must be drawn or short, not " + given;
+    return false;
+}
+
 bool LoadFont(const SettingsOptions& options, CSHX& font, std::string& error)
 {
     std::string path = options.fontPath;

@@ -1,6 +1,7 @@
 #pragma once
 // Options every vellum-plot command takes: where the plotter settings and the big font come from.
 #include "model/plotter_settings.h"
+#include "output/travel_order.h"
 #include "readers/read_context.h"
 
 #include <cstddef>
@@ -33,6 +34,9 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
 
 // --reading, else the reading the desktop program stores for the user, else the classic one.
 bool ResolveReading(const SettingsOptions& options, Reading& reading, std::string& error);
+
+// The order given (--order drawn|short), else the order the desktop program stores for the user.
+bool ResolveOrder(const std::string& given, TravelOrder& order, std::string& error);
 
 // Sets one field by its record name ("resolution", "blockLength", ...) from its text.
 bool SetSettingsField(PlotterSettings& settings, const std::string& name, const std::string& value);

@@ -6,6 +6,18 @@
 #include <cmath>
 
 namespace vellum {
+namespace {
+
+// A polyline wholly beside the closed region has no visible segment.
+bool Reaches(const Rect<float>& b, const Rect<float>& region)
+{
+    return !(b.maxX < region.minX || b.minX > region.maxX || b.maxY < region.minY || b.minY > region.maxY);
+}
+
+// Beyond this the indexing leaves the drawing to the plain scan.
+constexpr double kIndexedReach = 1 << 30;
+
+} // namespace
 
 BlockCutter::BlockCutter(const CPolylineArray& drawing_, int32_t blockLengthUnits_, int32_t blockWidthUnits_,
                          int blocksPerStrip_)
@@ -19,6 +31,54 @@ BlockCutter::BlockCutter(const CPolylineArray& drawing_, int32_t blockLengthUnit
         boxes.push_back(Rect<float>{static_cast<float>(b.minX), static_cast<float>(b.minY), static_cast<float>(b.maxX),
                                     static_cast<float>(b.maxY)});
     }
+    IndexBlocks();
+}
+
+BlockCutter::~BlockCutter() = default;
+
+void BlockCutter::IndexBlocks()
+{
+    if (blocksPerStrip <= 0 || blockLengthUnits <= 0 || blockWidthUnits <= 0) return;
+    const double length = blockLengthUnits, width = blockWidthUnits;
+    if (blocksPerStrip * length > kIndexedReach) return;
+    for (const Rect<float>& b : boxes)
+        if (std::max({std::fabs(b.minX), std::fabs(b.maxX), std::fabs(b.minY), std::fabs(b.maxY)}) > kIndexedReach)
+            return;
+    // The blocks a polyline's bounds may reach, one block wider on each side than the bounds say
+    // (and more for blocks so short that a float's rounding spans them); each is then tested
+    // exactly as ExtractBlock tests it.
+    const int columnMargin = 2 + static_cast<int>(512 / length), stripMargin = 2 + static_cast<int>(512 / width);
+    const auto visit = [&](const Rect<float>& b, auto&& take) {
+        const int firstColumn = std::max(0, static_cast<int>(std::floor(b.minX / length)) - columnMargin);
+        const int lastColumn =
+            std::min(blocksPerStrip - 1, static_cast<int>(std::floor(b.maxX / length)) + columnMargin);
+        const int firstStrip = std::max(0, static_cast<int>(std::floor(b.minY / width)) - stripMargin);
+        const int lastStrip = static_cast<int>(std::floor(b.maxY / width)) + stripMargin;
+        for (int strip = firstStrip; strip <= lastStrip; ++strip)
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                if (Reaches(b, BlockRegion(strip, column, blockLengthUnits, blockWidthUnits)))
+                    take(static_cast<size_t>(strip) * blocksPerStrip + column);
+    };
+    // Lists that would outgrow the drawing (blocks far more than polylines, or polylines that
+    // each reach many blocks) are not made.
+    const size_t limit = 8 * boxes.size() + (size_t{1} << 20);
+    std::vector<uint32_t> counts;
+    size_t listed = 0;
+    bool tooMany = false;
+    for (const Rect<float>& b : boxes)
+        visit(b, [&](size_t k) {
+            tooMany = tooMany || k >= limit || ++listed > limit;
+            if (tooMany) return;
+            if (counts.size() <= k) counts.resize(k + 1, 0);
+            ++counts[k];
+        });
+    if (tooMany) return;
+    firstOfBlock.assign(counts.size() + 1, 0);
+    for (size_t k = 0; k < counts.size(); ++k) firstOfBlock[k + 1] = firstOfBlock[k] + counts[k];
+    reaching.resize(firstOfBlock.back());
+    std::vector<uint32_t> fill(firstOfBlock.begin(), firstOfBlock.end() - 1);
+    for (size_t i = 0; i < boxes.size(); ++i) visit(boxes[i], [&](size_t k) { reaching[fill[k]++] = uint32_t(i); });
+    indexed = true;
 }
 
 void BlockCutter::ExtractBlock(int k, CPolylineArray& out) const
@@ -27,12 +87,15 @@ void BlockCutter::ExtractBlock(int k, CPolylineArray& out) const
     if (blocksPerStrip <= 0 || k < 0 || blockLengthUnits <= 0 || blockWidthUnits <= 0) return;
     const Rect<float> region = BlockRegion(k / blocksPerStrip, k % blocksPerStrip, blockLengthUnits, blockWidthUnits);
     const auto& polylines = drawing.Polylines();
-    for (size_t i = 0; i < polylines.size(); ++i) {
-        const Rect<float>& b = boxes[i];
-        // A polyline wholly beside the closed region has no visible segment.
-        if (b.maxX < region.minX || b.minX > region.maxX || b.maxY < region.minY || b.minY > region.maxY) continue;
-        polylines[i].ClipToRect(region, out);
+    if (indexed) {
+        // A block past the last one listed is reached by none.
+        if (static_cast<size_t>(k) + 1 >= firstOfBlock.size()) return;
+        for (uint32_t r = firstOfBlock[k]; r < firstOfBlock[static_cast<size_t>(k) + 1]; ++r)
+            polylines[reaching[r]].ClipToRect(region, out);
+        return;
     }
+    for (size_t i = 0; i < polylines.size(); ++i)
+        if (Reaches(boxes[i], region)) polylines[i].ClipToRect(region, out);
 }
 
 namespace {

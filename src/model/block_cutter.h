@@ -1,6 +1,7 @@
 #pragma once
-// Cuts many print blocks out of one drawing. It measures every polyline once, so that each block
-// clips only the polylines that reach it; the pieces are exactly those of ExtractBlock.
+// Cuts many print blocks out of one drawing. It measures every polyline once and lists, for each
+// block, the polylines whose bounds reach it, so that cutting every block of a drawing looks at
+// each polyline about once; the pieces are exactly those of ExtractBlock.
 #include "model/polyline.h"
 
 #include <functional>
@@ -11,6 +12,7 @@ namespace vellum {
 class BlockCutter {
 public:
     BlockCutter(const CPolylineArray& drawing, int32_t blockLengthUnits, int32_t blockWidthUnits, int blocksPerStrip);
+    ~BlockCutter();
 
     // Same result as drawing.ExtractBlock(k, out, ...) with the sizes given above.
     void ExtractBlock(int k, CPolylineArray& out) const;
@@ -23,12 +25,20 @@ public:
     void ForEachPiece(int stripCount, const PieceTaker& take) const;
 
 private:
+    // Lists the polylines of each block; leaves the lists empty for coordinates so far out that
+    // the blocks' single-precision edges no longer part them (every block then looks at all).
+    void IndexBlocks();
+
     const CPolylineArray& drawing;
     int32_t blockLengthUnits;
     int32_t blockWidthUnits;
     int blocksPerStrip;
     // Each polyline's bounds in single precision.
     std::vector<Rect<float>> boxes;
+    // Block k's polylines, in drawing order: reaching[firstOfBlock[k], firstOfBlock[k + 1]).
+    bool indexed = false;
+    std::vector<uint32_t> firstOfBlock;
+    std::vector<uint32_t> reaching;
 };
 
 } // namespace vellum

@@ -4,7 +4,7 @@
 #include "model/orientation.h"
 #include "model/units.h"
 #include "output/plotter.h"
-#include "output/polyline_plot.h"
+#include "output/travel_order.h"
 #include "readers/file_buffer.h"
 
 #include <algorithm>
@@ -89,6 +89,13 @@ int32_t NextPaperOffset(int32_t paperOffset, const PlotItem& item, int32_t block
 {
     return SaturateToUnit(static_cast<int64_t>(paperOffset) +
                           (static_cast<int64_t>(item.lastBlock) - item.firstBlock + 1) * blockLength);
+}
+
+// The file form's frame of a block as lines among the block's own, for an order that moves them.
+void AddFileFrame(CPolylineArray& block, const UnitRect& b, bool leftEdge)
+{
+    if (leftEdge) block.AddPoints({{b.minX, b.minY}, {b.minX, b.maxY}});
+    block.AddPoints({{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}});
 }
 
 // What a line that cannot count its queue may hold: a pseudo-terminal's buffer.
@@ -237,6 +244,7 @@ private:
             frame.AddPoint(b.minX, b.maxY);
             block.Add(frame);
         }
+        orderer.Arrange(block);
         if (!progress.SetPointCount(CountPoints(block))) return Stop::kCancelled;
         int c = 0;
         for (const CPolyline& pl : block.Polylines()) {
@@ -255,6 +263,7 @@ private:
                 maxSentX = std::max(maxSentX, p.x);
             }
         }
+        orderer.Passed(block);
         block.Clear();
         // An encoded block ends with its last list sent and the plotter back in absolute mode.
         while (!plotter.Flush()) {
@@ -272,6 +281,7 @@ private:
     const int32_t blockWidth;
     int32_t paperOffset = 0;
     int32_t maxSentX = 0;
+    BlockOrderer orderer{plotter.Order()};
     CPolylineArray drawing;
     CPolylineArray block;
     CPolyline frame;
@@ -396,6 +406,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
     std::vector<const PlotItem*> done;
     int32_t paperOffset = 0;
     bool opened = false;
+    BlockOrderer orderer(plotter.Order());
     for (size_t j = 0; j < items.size() && !cancelled && !gaveUp && !plotter.HasFailed(); ++j) {
         const PlotItem& item = items[j];
         int blocksPerStrip = 0;
@@ -427,7 +438,9 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
                 break;
             }
             const UnitRect b = placer.Place(k, item.firstBlock, paperOffset, block);
-            if (settings.showBlock) {
+            if (settings.showBlock && orderer.Reorders()) {
+                AddFileFrame(block, b, k == item.firstBlock);
+            } else if (settings.showBlock) {
                 // The frame goes straight out, before the content, repeated corners included.
                 if (k == item.firstBlock) {
                     plotter.MoveTo(b.minX, b.minY);
@@ -438,7 +451,7 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
                 plotter.DrawTo(b.maxX, b.maxY);
                 plotter.DrawTo(b.minX, b.maxY);
             }
-            PlotDrawing(block, plotter);
+            orderer.Plot(block, plotter);
             plotter.Flush();
             block.Clear();
         }

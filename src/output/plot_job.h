@@ -46,6 +46,8 @@ public:
     virtual bool PlotterHeld(uint64_t heldMs, bool ending) = 0;
     // Where the plot goes ("/dev/ttyUSB0", "192.168.1.40:9100"), once the channel is open.
     virtual void SetDestination(const std::string&) {}
+    // The seconds the plot still takes, worked out from its pace so far (see PacedProgress).
+    virtual void SetTimeLeft(int64_t) {}
 };
 
 // Progress that nobody watches and nobody cancels; a test that cancels at one step overrides it.

@@ -238,9 +238,16 @@ bool CPlotter::Flush()
 
 bool CPlotter::SendPoint(const std::string& pen, int32_t x, int32_t y)
 {
-    if (Encoded()) return SendEncodedPoint(&pen == &penDownCommand, x, y);
-    char buffer[40];
-    return SendText(std::string_view(buffer, FormatPoint(buffer, pen, x, y)));
+    const bool penDown = &pen == &penDownCommand;
+    bool taken = false;
+    if (Encoded()) {
+        taken = SendEncodedPoint(penDown, x, y);
+    } else {
+        char buffer[40];
+        taken = SendText(std::string_view(buffer, FormatPoint(buffer, pen, x, y)));
+    }
+    if (taken && pointWatcher) pointWatcher(penDown, x, y);
+    return taken;
 }
 
 bool CPlotter::SendText(std::string_view text)

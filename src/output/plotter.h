@@ -17,6 +17,7 @@
 #include "output/port_bus.h"
 #include "output/serial_line.h"
 #include "output/serial_port.h"
+#include "output/travel_order.h"
 
 #include <cstdint>
 #include <deque>
@@ -93,6 +94,15 @@ public:
     // Send, when the channel did not take it; call again to retry.
     bool Flush();
 
+    // The order in which the plot job sends each block's polylines; Open keeps it.
+    void SetOrder(vellum::TravelOrder chosen) { travelOrder = chosen; }
+    vellum::TravelOrder Order() const { return travelOrder; }
+    // Told of every point once the channel has taken its command (for estimates).
+    void SetPointWatcher(std::function<void(bool penDown, int32_t x, int32_t y)> watch)
+    {
+        pointWatcher = std::move(watch);
+    }
+
     // Drops the plot data still queued in the operating system and answers how many bytes that
     // was. A command the drop cut in two is owed: the next Send completes it first, so the
     // plotter never reads two commands run together.
@@ -162,6 +172,8 @@ private:
     // The encoding, the list being built, a finished list the channel has not taken yet, and
     // where the pen was last sent (after compensation).
     vellum::EncodingChoice encodingChoice;
+    vellum::TravelOrder travelOrder = vellum::TravelOrder::kAsDrawn;
+    std::function<void(bool penDown, int32_t x, int32_t y)> pointWatcher;
     vellum::BufferHandshake handshake = vellum::BufferHandshake::kNone;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;

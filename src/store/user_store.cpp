@@ -129,6 +129,19 @@ void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice)
     store.Write("/PeBase", static_cast<long>(choice.peBase));
 }
 
+TravelOrder ReadTravelOrder(wxConfigBase& store)
+{
+    TravelOrder order = TravelOrder::kAsDrawn;
+    wxString name;
+    if (store.Read("/Order", &name)) ParseTravelOrder(std::string(name.utf8_str()), order);
+    return order;
+}
+
+void WriteTravelOrder(wxConfigBase& store, TravelOrder order)
+{
+    store.Write("/Order", wxString(TravelOrderName(order)));
+}
+
 BufferHandshake ReadStoredHandshake(wxConfigBase& store)
 {
     BufferHandshake handshake = BufferHandshake::kNone;

@@ -5,6 +5,7 @@
 #include "model/settings_check.h"
 #include "output/buffer_handshake.h"
 #include "output/output_encoding.h"
+#include "output/travel_order.h"
 #include "readers/read_context.h"
 
 #include <memory>
@@ -38,6 +39,11 @@ void SetSerialDestination(wxConfigBase& store, int portNumber, const std::string
 // as the classic stream.
 EncodingChoice ReadEncodingChoice(wxConfigBase& store);
 void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice);
+
+// The order of each block's polylines, kept under "/Order" ("drawn" or "short") beside the
+// encoding. Missing or unknown values read as the order they were drawn in.
+TravelOrder ReadTravelOrder(wxConfigBase& store);
+void WriteTravelOrder(wxConfigBase& store, TravelOrder order);
 
 // The plotter's buffer handshake on serial lines, kept under "/Handshake" ("none",
 // "buffer-query" or "enq-ack") beside the settings text, whose flow-control field stays as it is;

@@ -11,6 +11,7 @@
 #include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
 #include "ui/readable_width.h"
+#include "ui/row_estimate.h"
 #include "ui/ui_context.h"
 
 #include <wx/bmpbuttn.h>
@@ -322,6 +323,12 @@ void CMainFrame::OnMirror(wxCommandEvent&) { plotList->MirrorSelected(); }
 void CMainFrame::OnPlotRowSelected(wxListEvent& event)
 {
     ShowReadingHint(plotList->RowName(event.GetIndex()));
+    // Where no hint stands, the row's paper and pen travel.
+    const std::vector<PlotItem> items = plotList->Items();
+    const size_t row = static_cast<size_t>(event.GetIndex());
+    if (!readingHintShown && row < items.size())
+        statusBar->SetStatusText(vellum::RowEstimateText(uiContext.GetSettings(), items[row], plotView->GetDrawing()),
+                                 0);
     event.Skip();
 }
 

@@ -1,6 +1,7 @@
 // The main window's "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter
 // with the progress dialog or into a plot file.
 #include "output/plot_job.h"
+#include "output/plot_pace.h"
 #include "output/plotter.h"
 #include "readers/drawing_loader.h"
 #include "store/user_store.h"
@@ -74,14 +75,16 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     channels.yieldEvents = [] { wxYieldIfNeeded(); };
     CPlotter plotter(channels);
     plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
+    plotter.SetOrder(vellum::ReadTravelOrder(*wxConfigBase::Get()));
     plotter.SetHandshake(vellum::ReadStoredHandshake(*wxConfigBase::Get()));
 
     // The settings as they are now hold for the whole job, whatever happens while it yields.
     const PlotterSettings settings = uiContext.GetSettings();
     std::vector<PlotItem> items;
     GetPlotItems(items);
+    vellum::PacedProgress paced(progress, vellum::SystemClock());
     const vellum::PlotJobResult result = vellum::PlotToDevice(
-        settings, items, plotter, progress, ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
+        settings, items, plotter, paced, ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
     progress.Show(false);
     // The unfinished rows stay on the list; the operator is told why the plot did not finish,
     // and which entries it passed over and why.
@@ -123,6 +126,7 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     GetPlotItems(items);
     CPlotter plotter;
     plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
+    plotter.SetOrder(vellum::ReadTravelOrder(*wxConfigBase::Get()));
     const vellum::PlotJobResult result =
         vellum::PlotToFile(uiContext.GetSettings(), std::string(path.fn_str()), items, plotter,
                            ContextDrawingLoader(uiContext), RemoveFromPlotList(this));

@@ -1,5 +1,7 @@
 #include "ui/plotprogressdlg.h"
 
+#include "output/plot_pace.h"
+
 #include "ui/button_images.h"
 #include "ui/file_name_text.h"
 
@@ -118,7 +120,9 @@ void CPlotProgressDlg::CreateControls()
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxGROW | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-    buttons->Add(5, 5, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    // Empty until the plot's pace says how long it still takes.
+    timeLeft = new wxStaticText(this, wxID_STATIC, wxEmptyString);
+    buttons->Add(timeLeft, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(this, wxID_EXIT, _("&Quit")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
@@ -219,6 +223,11 @@ void CPlotProgressDlg::MakeRoomFor(const wxString& longest)
     if (width <= blockLabel->GetSize().x) return;
     blockLabel->SetMinSize(wxSize(width, blockLabel->GetMinSize().y));
     GetSizer()->SetSizeHints(this);
+}
+
+void CPlotProgressDlg::SetTimeLeft(int64_t seconds)
+{
+    timeLeft->SetLabel(wxString::Format(_("Time left: %s"), vellum::DurationText(seconds)));
 }
 
 bool CPlotProgressDlg::PlotterHeld(uint64_t heldMs, bool endingWait)

@@ -70,6 +70,7 @@ public:
     bool IsWaitAbandoned() const { return abandoned; }
     // The caption names where the plot goes: "/dev/ttyUSB0", "192.168.1.40:9100".
     void SetDestination(const std::string& where) override;
+    void SetTimeLeft(int64_t seconds) override;
 
 private:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
@@ -94,6 +95,7 @@ private:
     wxStaticText* blockPercent = nullptr;
     wxGauge* pointBar = nullptr;
     wxStaticText* pointPercent = nullptr;
+    wxStaticText* timeLeft = nullptr;
     bool cancelled = false;
     bool ending = false;    // showing the wait for the end commands
     bool abandoned = false; // the operator gave up that wait

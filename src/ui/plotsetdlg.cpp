@@ -157,6 +157,7 @@ void CPlotSetDlg::Init()
     destinationText = nullptr;
     encodingChoice = nullptr;
     peBaseChoice = nullptr;
+    orderChoice = nullptr;
     readingCheck = nullptr;
     baudRateChoice = nullptr;
     dataBitsChoice = nullptr;
@@ -250,6 +251,15 @@ void CPlotSetDlg::CreateControls()
                                  "a sixth of the bytes, for HP-GL/2 plotters only."));
     encodingHelp->SetLabel(WrapToWidth(encodingHelp, encodingHelp->GetLabel(), FromDIP(360)));
     left->Add(encodingHelp, 0, wxGROW | wxALL, 5);
+
+    // Each block's lines may go in the order that leaves the pen least to travel lifted.
+    auto* orderRow = new wxBoxSizer(wxHORIZONTAL);
+    left->Add(orderRow, 0, wxGROW | wxLEFT | wxRIGHT, 5);
+    orderRow->Add(label(_("Line order")), 0, flags, 5);
+    orderChoice = new wxChoice(this, ID_ORDER, wxDefaultPosition, wxDefaultSize,
+                               Translated({wxTRANSLATE("As drawn"), wxTRANSLATE("Shortest travel")}));
+    orderChoice->SetSelection(0);
+    orderRow->Add(orderChoice, 1, flags, 5);
 
     left->Add(label(_("Compensating factor:")), 0, wxALIGN_LEFT | wxALL, 5);
     auto* factorRow = new wxBoxSizer(wxHORIZONTAL);
@@ -374,6 +384,7 @@ void CPlotSetDlg::FillControls()
     const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
     encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
     peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
+    orderChoice->SetSelection(static_cast<int>(vellum::ReadTravelOrder(*wxConfigBase::Get())));
     readingCheck->SetValue(uiContext.GetReading() == Reading::Extended);
     ShowDestination();
 
@@ -426,6 +437,7 @@ std::vector<vellum::SettingsCorrection> CPlotSetDlg::StoreSettings()
     encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
     encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
     vellum::WriteEncodingChoice(store, encoding);
+    vellum::WriteTravelOrder(store, static_cast<vellum::TravelOrder>(orderChoice->GetSelection()));
     const Reading reading = readingCheck->GetValue() ? Reading::Extended : Reading::Classic;
     uiContext.SetReading(reading);
     vellum::WriteStoredReading(store, reading);

@@ -57,6 +57,7 @@ public:
         ID_ENCODING = 10139,
         ID_PE_BASE = 10140,
         ID_READING = 10141,
+        ID_ORDER = 10142,
         ID_TEST_PLOTTER = 10150, // asks the plotter on the destination who it is
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
@@ -121,6 +122,7 @@ private:
     wxStaticText* destinationText;
     wxChoice* encodingChoice;
     wxChoice* peBaseChoice;
+    wxChoice* orderChoice;    // the order of each block's lines
     wxCheckBox* readingCheck; // the extended reading of drawings
     // Serial port destinations changed in this dialog, written to the store on OK.
     std::map<int, std::string> changedDestinations;

@@ -50,6 +50,24 @@ TEST_F(VellumPlot, InfoTurnsTheDrawingAndTakesSettingsFields)
               "strip.plt\tblocks=1\tstrips=1\tper_strip=1\tsize_mm=508x25\tpolylines=4\tpoints=11\n");
 }
 
+TEST_F(VellumPlot, InfoEstimatesThePlotInTheStoredOrAskedOrderAndEncoding)
+{
+    const std::string row = "strip.plt\tblocks=2\tstrips=1\tper_strip=2\tsize_mm=508x25\tpolylines=4\tpoints=11";
+    // Shortest travel joins the lines that meet and lifts the pen less.
+    EXPECT_EQ(Plot({"info", "--estimate", "--order", "short", Fixture("strip.plt")}).out,
+              row + "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.53\tlifts=6\tstream_bytes=245\n");
+    std::ofstream(home / ".Vellum") << "Order=short\nEncoding=compact\n";
+    EXPECT_EQ(Plot({"info", "--estimate", Fixture("strip.plt")}).out,
+              row + "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.53\tlifts=6\tstream_bytes=218\n");
+    EXPECT_EQ(Plot({"info", "--estimate", "--order", "drawn", Fixture("strip.plt")}).out,
+              row + "\tpaper_mm=800\tpen_down_m=2.18\tpen_up_m=0.63\tlifts=9\tstream_bytes=255\n");
+    // The estimate runs the plot job, so it is only worked out when asked for.
+    EXPECT_EQ(Plot({"info", Fixture("strip.plt")}).out, row + "\n");
+    const Outcome wrong = Plot({"info", "--estimate", "--order", "sideways", Fixture("strip.plt")});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--order must be drawn or short, not sideways"), std::string::npos) << wrong.err;
+}
+
 TEST_F(VellumPlot, UnreadableFileIsReportedAndTheOthersGoOn)
 {
     const Outcome run = Plot({"info", (home / "missing.plt").string(), home.string(), Fixture("strip.plt")});

@@ -260,6 +260,17 @@ TEST_F(OwnContextFrame, WorksWithTheContextItIsGiven)
     EXPECT_EQ(context.languageRequests, 1);
 }
 
+TEST_F(OwnContextFrame, SelectedPlotRowNamesItsPaperAndPenTravel)
+{
+    // 0.5 by 0.25 m at 508 dpi: two blocks of 0.4 m; its lines and the two block frames make 3.81 m.
+    folder.Write("strip.plt", RectanglePlt(10000, 5000));
+    frame->AddToPlotList(wxArrayString(1, "strip.plt"));
+    frame->GetPlotList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    FlushEvents();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+              wxString::Format(_("Paper %.2f m, pen travel %.1f m down and %.1f m up"), 0.8, 3.8, 2.0));
+}
+
 TEST_F(MainFrameTest, CommandsAreEnabledOnlyWhenTheyHaveSomethingToWorkOn)
 {
     const int needSelectedPlotRow[] = {CMainFrame::ID_REMOVE_SELECTED, CMainFrame::ID_EDIT_BLOCKS,

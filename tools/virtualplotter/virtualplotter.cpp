@@ -13,6 +13,13 @@
 // a network plotter confirms a job, and serves the next sender.
 // With --stats-every it also rewrites its figures while it runs, so a test can wait for a number
 // of bytes or a hold to have happened instead of guessing how long that takes.
+// With --mechanics (or any of --pen-speed, --travel-speed, --lift-ms) it moves like a pen
+// plotter: it takes a command out of its buffer only once it has carried out the one before, at
+// the pen's speeds and lift time (defaults of a mid-range pen plotter: 400 mm/s down, 600 mm/s
+// up, 30 ms a lift or drop, 0.025 mm a step), so the buffer fills, XOFF holds the sender and the
+// job on the line takes the time the plot takes; plot_seconds is that time, from the first byte
+// to the last command done. The figures always give the pen's travel down and up and its lifts.
+#include "pen_mechanics.h"
 #include "plot_render.h"
 #include "plotter_dialogue.h"
 
@@ -55,13 +62,16 @@ struct Options {
     long vanishAt = -1;       // bytes received before the plotter's end of the line goes away; -1: never
     long tcpPort = -1;        // a network plotter on 127.0.0.1 at this port (0: any free one); -1: a pty
     PlotterDialogue dialogue; // handshakes and identification over the line
+    bool mechanics = false;   // carry out the commands at the pace below, instead of the plot rate
+    PenPace pace;
 };
 
 const char* const kUsage =
     "Usage: virtualplotter [--baud N] [--buffer BYTES] [--plot-rate BYTES_PER_S] [--record FILE]\n"
     "                      [--stats FILE [--stats-every MS]] [--png FILE [--png-size WxH]]\n"
     "                      [--hold-at BYTES --hold-for SECONDS|forever] [--vanish-at BYTES]\n"
-    "                      [--tcp PORT]\n";
+    "                      [--tcp PORT]\n"
+    "                      [--mechanics] [--pen-speed MM_PER_S] [--travel-speed MM_PER_S] [--lift-ms MS]\n";
 
 bool ParseOptions(int argc, char** argv, Options& o)
 {
@@ -89,9 +99,18 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.vanishAt = std::atol(argv[++i]);
         else if (a == "--tcp" && hasValue)
             o.tcpPort = std::atol(argv[++i]);
-        else if (o.dialogue.TakeOption(argc, argv, i))
+        else if (a == "--mechanics")
+            o.mechanics = true;
+        else if ((a == "--pen-speed" || a == "--travel-speed" || a == "--lift-ms") && hasValue) {
+            const double v = std::atof(argv[++i]);
+            if (!(v > 0 || (a == "--lift-ms" && v == 0))) return false;
+            (a == "--pen-speed"      ? o.pace.penMmPerS
+             : a == "--travel-speed" ? o.pace.travelMmPerS
+                                     : o.pace.liftSeconds) = a == "--lift-ms" ? v / 1000 : v;
+            o.mechanics = true;
+        } else if (o.dialogue.TakeOption(argc, argv, i)) {
             continue;
-        else if (a == "--png-size" && hasValue) {
+        } else if (a == "--png-size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.pngWidth, &o.pngHeight) != 2) return false;
         } else if (a == "--hold-for" && hasValue) {
             const std::string v = argv[++i];
@@ -117,7 +136,7 @@ class Plotter {
 public:
     explicit Plotter(const Options& o)
         : options(o), dialogue(o.dialogue), byteRate(double(o.baud) / 10.0),
-          high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4)
+          high(o.buffer - std::max(1L, o.buffer / 8)), low(o.buffer / 4), pen(o.pace)
     {}
 
     bool OpenLine(std::string& device) { return options.tcpPort >= 0 ? Listen(device) : OpenPty(device); }
@@ -171,7 +190,9 @@ public:
             const double dt = now - last;
             last = now;
             if (master < 0 && listener >= 0 && !vanished) master = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
-            if (options.plotRate > 0)
+            if (options.mechanics)
+                buffered = double(plotData.size() - CarryOut(now));
+            else if (options.plotRate > 0)
                 buffered = std::max(0.0, buffered - dt * double(options.plotRate));
             else
                 buffered = 0;
@@ -217,6 +238,8 @@ public:
             out.write(received.data(), std::streamsize(received.size()));
             if (!out) ok = CannotWrite(options.record);
         }
+        // What is left in the buffer is still carried out, for the figures.
+        CarryOut(Seconds(), true);
         const std::string figures = Figures(received.size(), measuredBytes, measuredLast, Seconds());
         if (options.stats.empty())
             std::fputs(figures.c_str(), stderr);
@@ -229,6 +252,25 @@ public:
     }
 
 private:
+    // Carries out the buffered commands whose turn has come by now, or all of them; returns the
+    // bytes done. A command that arrives while the pen is idle starts at once, one that waited
+    // starts when the one before it is done.
+    size_t CarryOut(double now, bool all = false)
+    {
+        while (all || doneUntil <= now) {
+            const size_t end = plotData.find(';', executed);
+            if (end == std::string::npos) {
+                idle = true;
+                break;
+            }
+            const double start = idle ? std::max(now, doneUntil) : doneUntil;
+            idle = false;
+            doneUntil = start + pen.Execute(plotData.substr(executed, end - executed));
+            executed = end + 1;
+        }
+        return executed;
+    }
+
     // Says which file could not be written and the system's reason; false, for the exit status.
     static bool CannotWrite(const std::string& path)
     {
@@ -251,9 +293,14 @@ private:
         if (holding) count(holdStart, now);
         const double open = span - heldInSpan;
         const double busy = open > 0 ? 100.0 * double(measured) / (byteRate * open) : 0.0;
-        char line[256];
-        std::snprintf(line, sizeof line, "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%%", total,
-                      xoffs, span, held, std::min(busy, 100.0));
+        char line[384];
+        int n = std::snprintf(line, sizeof line,
+                              "received=%zu xoff=%ld seconds=%.3f held_seconds=%.3f line_busy=%.1f%% pen_down_m=%.3f "
+                              "pen_up_m=%.3f lifts=%ld",
+                              total, xoffs, span, held, std::min(busy, 100.0), pen.PenDownMm() / 1000,
+                              pen.PenUpMm() / 1000, pen.Lifts());
+        if (options.mechanics && total > 0)
+            n += std::snprintf(line + n, sizeof line - size_t(n), " plot_seconds=%.3f", doneUntil - firstByte);
         return line + dialogue.Figures() + "\n";
     }
 
@@ -298,13 +345,17 @@ private:
         std::string data;
         dialogue.Arrive(chunk, size_t(n), now, room, options.buffer, data);
         buffered += double(data.size());
+        plotData += data;
         return long(n);
     }
 
     // Sends the answers that are due, and drops the buffer when asked to.
     void Converse(double now)
     {
-        if (dialogue.TakeDiscard()) buffered = 0;
+        if (dialogue.TakeDiscard()) {
+            buffered = 0;
+            executed = plotData.size();
+        }
         const long room = options.buffer - long(std::ceil(buffered));
         for (const char c : dialogue.Due(now, room, options.buffer)) Send(c);
     }
@@ -393,6 +444,12 @@ private:
     bool faultHeld = false, faultDone = false, vanished = false;
     double releaseAt = 0;
     std::string received;
+    // The plot data that found room in the buffer, the pen, and how far it has come through it.
+    std::string plotData;
+    PenMechanics pen;
+    size_t executed = 0;
+    double doneUntil = 0;
+    bool idle = true;
     double firstByte = 0, lastByte = 0;
     size_t measuredBytes = 0;
     double measuredLast = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 using vellum::BlockCutter;
 using vellum::BlockRegion;
@@ -189,6 +190,64 @@ TEST(BlockCutter, CutsEveryBlockExactlyAsExtractBlock)
         d.ExtractBlock(k, expected, 100, 50, perStrip);
         cutter.ExtractBlock(k, got);
         EXPECT_EQ(LinesOf(got), LinesOf(expected)) << "block " << k;
+    }
+}
+
+TEST(BlockCutter, CutsRandomDrawingsExactlyAsExtractBlockAtAnyBlockSize)
+{
+    std::mt19937 random(7);
+    const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    // Block sizes down to a few units, and coordinates far out where the float edges round.
+    struct Case {
+        int32_t length, width, reach, offset;
+    };
+    for (const Case& c : {Case{100, 50, 400, 0}, Case{3, 2, 40, 0}, Case{1000, 700, 5000, 0},
+                          Case{40, 30, 2000, 1 << 29}, Case{1 << 26, 1 << 26, 2000000000, 0}}) {
+        for (int round = 0; round < 20; ++round) {
+            CPolylineArray d;
+            for (int n = pick(0, 40); n > 0; --n) {
+                std::vector<PlotPoint> p;
+                for (int i = pick(1, 5); i > 0; --i)
+                    p.push_back({c.offset + pick(0, c.reach), c.offset + pick(0, c.reach)});
+                d.AddPoints(p);
+            }
+            d.MoveToOrigin();
+            int strips = 0, perStrip = 0;
+            const int total = d.CountBlocks(c.width, c.length, &strips, &perStrip, nullptr, nullptr);
+            const BlockCutter cutter(d, c.length, c.width, perStrip);
+            for (int k = 0; k <= total; ++k) {
+                CPolylineArray expected, got;
+                d.ExtractBlock(k, expected, c.length, c.width, perStrip);
+                cutter.ExtractBlock(k, got);
+                ASSERT_EQ(LinesOf(got), LinesOf(expected)) << "block " << k << " of length " << c.length;
+            }
+        }
+    }
+}
+
+TEST(BlockCutter, CutsTinyBlocksFarOutExactlyAsExtractBlock)
+{
+    // Blocks of 40 and 1000 units near 2^29, where floats step by 64: the last blocks of one long
+    // strip (the first too many to list, the second listed).
+    const int32_t far = 1 << 29;
+    const CPolylineArray d = MakeDrawing({{{0, 0}},
+                                          {{far - 100, 10}, {far - 7, 12}},
+                                          {{far - 45, 0}, {far - 44, 20}, {far - 30, 5}},
+                                          {{far - 1, 1}, {far, 2}}});
+    for (int32_t length : {40, 1000}) {
+        int strips = 0, perStrip = 0;
+        const int total = d.CountBlocks(100, length, &strips, &perStrip, nullptr, nullptr);
+        ASSERT_EQ(strips, 1);
+        const BlockCutter cutter(d, length, 100, perStrip);
+        for (int k = total - 6; k < total; ++k) {
+            CPolylineArray expected, got;
+            d.ExtractBlock(k, expected, length, 100, perStrip);
+            cutter.ExtractBlock(k, got);
+            EXPECT_EQ(LinesOf(got), LinesOf(expected)) << "block " << k << " of length " << length;
+            if (k == total - 1) {
+                EXPECT_GT(got.GetCount(), 0);
+            }
+        }
     }
 }
 
