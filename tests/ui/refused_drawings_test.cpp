@@ -33,6 +33,10 @@ protected:
     static std::vector<Refused> Files()
     {
         return {{"spline-count-crash.dxf", "too large: the file asks for %s points", "5959474386"},
+                {"spline-memory.dxf", "too large: the file asks for %s points", "390735299"},
+                {"negative-count-crash.dxf", "too large: the file asks for %s points", "778423158"},
+                {"spline-hang.dxf", "too large: the file asks for %s points", "2456822"},
+                {"insert-tree.dxf", "too large: the file asks for at least %s points", "522222222221"},
                 {"insert-array.dxf", "too large: the file asks for at least %s points", "4294705156"},
                 {"insert-deep.dxf", "nested deeper than %d", ""}};
     }
@@ -53,8 +57,9 @@ TEST_F(RefusedDrawings, RowAndPreviewSayWhyAndTheWindowGoesOn)
     names.Add("small.plt");
     frame->AddToPlotList(names);
     wxListCtrl* list = frame->GetPlotList();
-    ASSERT_EQ(list->GetItemCount(), 4);
-    for (long row = 0; row < 3; ++row) {
+    const long refused = static_cast<long>(files.size());
+    ASSERT_EQ(list->GetItemCount(), refused + 1);
+    for (long row = 0; row < refused; ++row) {
         const Refused& file = files[static_cast<size_t>(row)];
         EXPECT_EQ(list->GetItemText(row, 1), "0") << file.name;
         EXPECT_EQ(list->GetItemText(row, 6), Words(file)) << file.name;
@@ -73,8 +78,8 @@ TEST_F(RefusedDrawings, RowAndPreviewSayWhyAndTheWindowGoesOn)
     EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 0);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxString(files[0].name) + ": " + Words(files[0]));
     // A drawing that reads is listed and shown as ever after them.
-    EXPECT_EQ(list->GetItemText(3, 6), "25 x 13");
-    SelectRow(list, 3);
+    EXPECT_EQ(list->GetItemText(refused, 6), "25 x 13");
+    SelectRow(list, refused);
     EXPECT_EQ(frame->GetPlotView()->GetDrawing().GetCount(), 1);
     EXPECT_EQ(frame->GetTitle(), "small.plt" + _(" - ") + _("CMainFrame"));
 }
