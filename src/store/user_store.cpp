@@ -63,6 +63,15 @@ void DropOverlongLines(const std::string& path)
 // The file wxFileConfig keeps for application "Vellum".
 std::string StorePath() { return std::string(wxFileConfig::GetLocalFileName("Vellum").fn_str()); }
 
+// A choice kept under its name; a missing or unknown name leaves the given default.
+template <typename Choice>
+Choice ReadNamedChoice(wxConfigBase& store, const char* key, Choice choice, bool (*parse)(const std::string&, Choice&))
+{
+    wxString name;
+    if (store.Read(key, &name)) parse(std::string(name.utf8_str()), choice);
+    return choice;
+}
+
 } // namespace
 
 void NameUserStore()
@@ -131,10 +140,7 @@ void WriteEncodingChoice(wxConfigBase& store, const EncodingChoice& choice)
 
 TravelOrder ReadTravelOrder(wxConfigBase& store)
 {
-    TravelOrder order = TravelOrder::kAsDrawn;
-    wxString name;
-    if (store.Read("/Order", &name)) ParseTravelOrder(std::string(name.utf8_str()), order);
-    return order;
+    return ReadNamedChoice(store, "/Order", TravelOrder::kAsDrawn, ParseTravelOrder);
 }
 
 void WriteTravelOrder(wxConfigBase& store, TravelOrder order)
@@ -144,11 +150,8 @@ void WriteTravelOrder(wxConfigBase& store, TravelOrder order)
 
 BufferHandshake ReadStoredHandshake(wxConfigBase& store)
 {
-    BufferHandshake handshake = BufferHandshake::kNone;
-    wxString name;
     // An unknown name leaves the line's own flow control.
-    if (store.Read("/Handshake", &name)) ParseBufferHandshake(std::string(name.utf8_str()), handshake);
-    return handshake;
+    return ReadNamedChoice(store, "/Handshake", BufferHandshake::kNone, ParseBufferHandshake);
 }
 
 void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake)
@@ -158,11 +161,8 @@ void WriteStoredHandshake(wxConfigBase& store, BufferHandshake handshake)
 
 Reading ReadStoredReading(wxConfigBase& store)
 {
-    Reading reading = Reading::Classic;
-    wxString name;
     // An unknown name leaves the classic reading.
-    if (store.Read("/Reading", &name)) ParseReading(std::string(name.utf8_str()), reading);
-    return reading;
+    return ReadNamedChoice(store, "/Reading", Reading::Classic, ParseReading);
 }
 
 void WriteStoredReading(wxConfigBase& store, Reading reading)
