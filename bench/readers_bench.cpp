@@ -2,6 +2,7 @@
 // readers, and the same files with hp2xx and with a dxflib counter in the same run, for ratios
 // (scripts/bench prints them). Last, whole processes, each started afresh: vellum-plot info against
 // hp2xx or the dxflib counter and against a bare scan of the numbers, taken in turn round by round.
+#include "gen/fresh_load.h"
 #include "gen/kept_markers.h"
 #include "model/polyline.h"
 #include "readers/drawing_loader.h"
@@ -170,23 +171,6 @@ void BM_DxfCount(benchmark::State& state)
 }
 BENCHMARK(BM_DxfCount)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-long StatusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
-    return -1;
-}
-
-double CpuSeconds()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
 // One load in a fresh child process, as a program that starts, reads one marker and ends: its
 // wall and CPU time (every page touched for the first time) and its peak memory, the growth of
 // the resident set from before the load to its high-water mark, against the file size plus ten
@@ -195,49 +179,18 @@ void BM_HpglFreshLoad(benchmark::State& state)
 {
     const std::string path = benchgen::KeptMarker("plt", static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("pipe");
-            break;
-        }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const ReadContext& context = benchgen::BenchReadContext();
-            // Free memory inherited from the benchmarks before goes back to the system, so the
-            // load cannot hide in it; then the high-water mark starts from here.
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = StatusKilobytes("VmRSS");
-            const double cpuBefore = CpuSeconds();
-            const auto start = std::chrono::steady_clock::now();
-            CPolylineArray drawing;
-            ReadDrawing(path, context, drawing);
-            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-            const double result[4] = {static_cast<double>(StatusKilobytes("VmHWM") - before),
-                                      static_cast<double>(CountPoints(drawing)), wall.count(),
-                                      CpuSeconds() - cpuBefore};
-            const ssize_t ignored = write(fds[1], result, sizeof result);
-            (void)ignored;
-            _exit(0);
-        }
-        close(fds[1]);
-        double result[4] = {};
-        const bool got = read(fds[0], result, sizeof result) == static_cast<ssize_t>(sizeof result);
-        close(fds[0]);
-        waitpid(pid, nullptr, 0);
-        if (!got) {
+        const benchgen::FreshLoad load = benchgen::LoadInChild(path, benchgen::BenchReadContext());
+        if (!load.ran) {
             state.SkipWithError("child failed");
             break;
         }
         const double fileMB = static_cast<double>(fs::file_size(path)) / 1e6;
-        const double pointsMB = result[1] * sizeof(PlotPoint) / 1e6;
         state.counters["file_MB"] = fileMB;
-        state.counters["points_MB"] = pointsMB;
-        state.counters["peak_MB"] = result[0] * 1024 / 1e6;
-        state.counters["budget_MB"] = fileMB + 10 * result[1] / 1e6;
-        state.counters["load_ms"] = result[2] * 1e3;
-        state.counters["load_cpu_ms"] = result[3] * 1e3;
+        state.counters["points_MB"] = load.points * sizeof(PlotPoint) / 1e6;
+        state.counters["peak_MB"] = load.peakBytes / 1e6;
+        state.counters["budget_MB"] = fileMB + 10 * load.points / 1e6;
+        state.counters["load_ms"] = load.seconds * 1e3;
+        state.counters["load_cpu_ms"] = load.cpuSeconds * 1e3;
     }
 }
 BENCHMARK(BM_HpglFreshLoad)->Arg(1)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);

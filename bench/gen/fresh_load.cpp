@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +26,18 @@ long StatusKilobytes(const char* field)
     return -1;
 }
 
+double CpuSeconds()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 // What the child writes back through its pipe.
 struct Report {
     bool read;
     vellum::ReadRefusal refusal;
-    double peakBytes, points, polylines, seconds;
+    double peakBytes, points, polylines, seconds, cpuSeconds;
 };
 
 } // namespace
@@ -49,10 +57,12 @@ FreshLoad LoadInChild(const std::string& path, ReadContext context)
         const long before = StatusKilobytes("VmRSS");
         Report report{};
         context.refusal = &report.refusal;
+        const double cpuBefore = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         CPolylineArray drawing;
         report.read = static_cast<bool>(vellum::ReadDrawing(path, context, drawing));
         report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        report.cpuSeconds = CpuSeconds() - cpuBefore;
         report.peakBytes = static_cast<double>(StatusKilobytes("VmHWM") - before) * 1024.0;
         for (const CPolyline& line : drawing.Polylines()) report.points += line.GetCount();
         report.polylines = drawing.GetCount();
@@ -72,6 +82,7 @@ FreshLoad LoadInChild(const std::string& path, ReadContext context)
     result.points = report.points;
     result.polylines = report.polylines;
     result.seconds = report.seconds;
+    result.cpuSeconds = report.cpuSeconds;
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // One drawing read in a fresh child process, as a program that starts, reads one file and ends:
-// its wall time and the growth of its resident set from before the read to its high-water mark.
+// its wall and CPU time (every page touched for the first time) and the growth of its resident set from before the read to its high-water mark.
 #include "readers/read_context.h"
 #include "readers/read_limits.h"
 
@@ -16,6 +16,7 @@ struct FreshLoad {
     double points = 0.0;
     double polylines = 0.0;
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
 };
 
 FreshLoad LoadInChild(const std::string& path, ReadContext context);
