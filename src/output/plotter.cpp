@@ -149,11 +149,16 @@ bool CPlotter::IsReady() { return channel && channel->IsReady(); }
 
 void CPlotter::Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const
 {
-    cx = RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
-    cy = RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
+    // A factor of 1 leaves every point as it is, and most plotters need no other.
+    cx = settings.horzCompensation == 1.0f
+             ? x
+             : RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
+    cy = settings.vertCompensation == 1.0f
+             ? y
+             : RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
 }
 
-size_t CPlotter::FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const
+size_t CPlotter::FormatPoint(char* buffer, const std::string& pen, int32_t x, int32_t y) const
 {
     int32_t cx = 0, cy = 0;
     Compensate(x, y, cx, cy);
@@ -233,6 +238,27 @@ bool CPlotter::Flush()
         relative = false;
     }
     positioned = false;
+    return true;
+}
+
+bool CPlotter::SendPolyline(vellum::PointSpan points)
+{
+    if (points.empty()) return true;
+    if (!toFile || Encoded()) {
+        bool taken = true;
+        for (size_t i = 0; i < points.size(); ++i)
+            taken = (i == 0 ? MoveTo(points[i].x, points[i].y) : DrawTo(points[i].x, points[i].y)) && taken;
+        return taken;
+    }
+    // A command at a time costs a write and a clock reading each, more than formatting it.
+    polylineText.resize(points.size() * kPointRoom);
+    size_t used = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        used += FormatPoint(&polylineText[used], i == 0 ? penUpCommand : penDownCommand, points[i].x, points[i].y);
+    polylineText.resize(used);
+    if (!SendText(polylineText)) return false;
+    if (pointWatcher)
+        for (size_t i = 0; i < points.size(); ++i) pointWatcher(i > 0, points[i].x, points[i].y);
     return true;
 }
 

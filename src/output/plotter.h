@@ -79,6 +79,10 @@ public:
     bool SendEnd() { return Send(endCommand); }
     bool MoveTo(int32_t x, int32_t y) { return SendPoint(penUpCommand, x, y); }
     bool DrawTo(int32_t x, int32_t y) { return SendPoint(penDownCommand, x, y); }
+    // MoveTo the first point and DrawTo the rest. Into a plot file, which takes every write whole
+    // or fails, the classic commands go out as one write. False when any was not taken; nothing
+    // is retried.
+    bool SendPolyline(vellum::PointSpan points);
     std::string MoveCommand(int32_t x, int32_t y) const;
     const std::string& EndCommand() const { return endCommand; }
 
@@ -131,8 +135,9 @@ public:
 private:
     // The point after compensation, rounded half away from zero.
     void Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
-    // Writes the command of a point into buffer; returns its length.
-    size_t FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const;
+    // Writes the command of a point into buffer, which has room for kPointRoom; returns its length.
+    static constexpr size_t kPointRoom = 40;
+    size_t FormatPoint(char* buffer, const std::string& pen, int32_t x, int32_t y) const;
     bool SendPoint(const std::string& pen, int32_t x, int32_t y);
     bool SendEncodedPoint(bool penDown, int32_t x, int32_t y);
     // Sends the encoded command that did not go out yet; true when there is none left.
@@ -177,8 +182,9 @@ private:
     vellum::BufferHandshake handshake = vellum::BufferHandshake::kNone;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;
-    bool positioned = false; // the last point was sent, so the next can be relative to it
-    bool relative = false;   // the plotter was put in relative mode
+    std::string polylineText; // the commands of one polyline, for one write
+    bool positioned = false;  // the last point was sent, so the next can be relative to it
+    bool relative = false;    // the plotter was put in relative mode
     int32_t lastX = 0, lastY = 0;
 
     // A command the channel took only in part, and the bytes of it still owed.

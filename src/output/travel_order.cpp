@@ -424,13 +424,17 @@ void BlockOrderer::Plot(const CPolylineArray& block, CPlotter& plotter)
         Passed(block);
         return;
     }
+    // Each run of the pen down goes out as one polyline.
+    run.clear();
     WalkSteps(block, ShortTravelSteps(block, pen), [&](PlotPoint p, bool penDown) {
-        if (penDown)
-            plotter.DrawTo(p.x, p.y);
-        else
-            plotter.MoveTo(p.x, p.y);
+        if (!penDown && !run.empty()) {
+            plotter.SendPolyline(run);
+            run.clear();
+        }
+        run.push_back(p);
         pen = p;
     });
+    plotter.SendPolyline(run);
 }
 
 void BlockOrderer::Arrange(CPolylineArray& block) const
