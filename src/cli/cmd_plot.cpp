@@ -2,6 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/flow_option.h"
+#include "model/block_layout.h"
 #include "output/cancel_signals.h"
 #include "output/plot_job.h"
 #include "output/plot_pace.h"
@@ -180,7 +181,7 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
         CPolylineArray drawing;
         int blocks = 0;
         if (LoadDrawing(a.path, session, a.rotate, a.mirror, true, drawing))
-            blocks = drawing.CountBlocks(BlockWidthUnits(s), BlockLengthUnits(s), nullptr, nullptr, nullptr, nullptr);
+            blocks = vellum::LayOutBlocks(drawing, BlockLengthUnits(s), BlockWidthUnits(s)).blocks;
         if (!a.blocks.empty() && blocks > 0) {
             int first = 0, last = 0;
             if (!ParseBlockRange(a.blocks, blocks, first, last)) {

@@ -1,6 +1,7 @@
 #include "output/plot_job.h"
 
 #include "model/block_cutter.h"
+#include "model/block_layout.h"
 #include "model/orientation.h"
 #include "model/units.h"
 #include "output/plotter.h"
@@ -75,9 +76,9 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const Plott
         reason = SkipReason{SkipReason::kTooLarge, 0, refusal, {}};
         return false;
     }
-    int strips = 0;
-    const int blocks = drawing.CountBlocks(blockWidth, blockLength, &strips, &blocksPerStrip, nullptr, nullptr);
-    if (blocks <= 0) {
+    const BlockLayout layout = LayOutBlocks(drawing, blockLength, blockWidth);
+    blocksPerStrip = layout.blocksPerStrip;
+    if (layout.blocks <= 0) {
         drawing.Clear();
         reason = SkipReason{SkipReason::kNoBlock, 0, {}, {}};
         return false;

@@ -1,6 +1,7 @@
 #include "ui/plotterview.h"
 
 #include "model/block_cutter.h"
+#include "model/block_layout.h"
 #include "model/plot_size.h"
 #include "model/units.h"
 #include "preview/view_detail.h"
@@ -281,9 +282,12 @@ void CPlotterView::ShowDrawing(const wxString& name, CPolylineArray shown)
     stripCount = blocksPerStrip = 0;
     // A drawing no plotter can take is shown without blocks: it has none to plot, and its row says why.
     const PlotterSettings& settings = uiContext.GetSettings();
-    if (!browserMode && !CheckPlotSize(drawing, settings))
-        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount, &blocksPerStrip,
-                            nullptr, nullptr);
+    if (!browserMode && !CheckPlotSize(drawing, settings)) {
+        const vellum::BlockLayout layout =
+            vellum::LayOutBlocks(drawing, BlockLengthUnits(settings), BlockWidthUnits(settings));
+        stripCount = layout.strips;
+        blocksPerStrip = layout.blocksPerStrip;
+    }
     // The picture is recorded at the fitted zoom only: the frame at zoom 1 would be replaced at once.
     DeletePictureLists();
     if (drawing.GetCount() > 0 && MakeCurrent())
