@@ -23,6 +23,7 @@ vellum_warnings(vellum_station)
 # The windows and the application object; the program itself is only its main.cpp, so that the
 # tests link the same windows.
 add_library(vellum_ui STATIC
+  src/app/app_context.cpp
   src/app/language.cpp
   src/app/plotterapp.cpp
   src/ui/aboutdlg.cpp
