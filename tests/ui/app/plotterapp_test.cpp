@@ -120,6 +120,27 @@ TEST_F(CPlotterAppStore, StoredSettingsThatMakeNoSenseGoBackToTheirDefaults)
     EXPECT_TRUE(wxGetApp().Context().StoredSettingsMessage().empty());
 }
 
+// The windows' station record is what the store holds at start, and a save (the settings dialog's
+// OK) puts it into the store file at once, where vellum-plot reads it, not only at exit.
+TEST_F(CPlotterAppStore, StationRecordComesFromTheStoreAndIsSavedIntoItsFileAtOnce)
+{
+    RestartWith([](wxFileConfig& store) {
+        store.Write("/Handshake", "buffer-query");
+        store.Write("/SerialPorts/2", "/dev/ttyUSB0");
+    });
+    vellum::StationRecord& station = wxGetApp().Context().Station();
+    EXPECT_EQ(station.handshake, vellum::BufferHandshake::kBufferQuery);
+    EXPECT_EQ(station.SerialDevice(2), "/dev/ttyUSB0");
+
+    station.encoding.encoding = vellum::OutputEncoding::kCompact;
+    station.serialDestinations[1] = "192.168.1.40:9100";
+    wxGetApp().Context().SaveStation();
+    auto store = OpenStoreFile();
+    EXPECT_EQ(store->Read("/Encoding", "missing"), "compact");
+    EXPECT_EQ(store->Read("/SerialPorts/1", "missing"), "192.168.1.40:9100");
+    EXPECT_EQ(store->Read("/SerialPorts/2", "missing"), "/dev/ttyUSB0");
+}
+
 TEST_F(CPlotterAppStore, StartUpWithoutLanguageKeyUsesSimplifiedChinese)
 {
     RestartWith([](wxFileConfig&) {});
