@@ -71,6 +71,7 @@ add_executable(vellum-plot
   src/cli/cmd_plot.cpp
   src/cli/flow_option.cpp
   src/cli/main.cpp
+  src/cli/plot_options.cpp
   src/cli/settings_options.cpp
   src/cli/terminal_progress.cpp
 )
