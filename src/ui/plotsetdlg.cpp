@@ -372,7 +372,7 @@ void CPlotSetDlg::FillControls()
     SelectNumber(dataBitsChoice, s.dataBits, kDefaultDataBitsEntry);
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
-    // Only the six line modes are positions of the settings; the handshakes are the station record's.
+    // Only the six line modes are positions of the record; the handshakes come from the store.
     if (s.flowControl >= 0 && s.flowControl < kBufferQueryEntry) flowControlChoice->SetSelection(s.flowControl);
     const vellum::StationRecord& station = uiContext.Station();
     switch (station.handshake) {
