@@ -12,16 +12,12 @@
 // mode; deltas are taken between the rounded absolute positions, so the pen reaches exactly the
 // points of the classic stream, and no error adds up. A plotter reads 32-bit numbers: a move
 // whose delta does not fit in them goes as an absolute command too.
+#include "model/plotter_dialect.h" // OutputEncoding, beside the languages that take each
+
 #include <cstdint>
 #include <string>
 
 namespace vellum {
-
-enum class OutputEncoding {
-    kClassic,
-    kCompact,
-    kPolylineEncoded
-};
 
 struct EncodingChoice {
     OutputEncoding encoding = OutputEncoding::kClassic;
