@@ -54,8 +54,6 @@ public:
     // Takes up to length bytes the plotter sent, waiting up to ms for the first: the count, 0 when
     // nothing came. Raises when the device hung up or broke.
     size_t ReadNow(void* buffer, size_t length, uint32_t ms);
-    // The system's error number of the last failed call.
-    int LastError() const { return line->LastError(); }
 
     void GetStatus(SerialStatus& status);
     // Open and none of the transmit-hold conditions set.
