@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vellum {
 
@@ -44,6 +45,9 @@ public:
     bool Empty() const { return points == 0; }
     // The finished command, and an empty list. enterRelative puts the compact list's "PR;" first.
     std::string Take(bool enterRelative);
+
+    // Puts the plotter back in absolute mode after compact lists.
+    static constexpr std::string_view kLeaveRelative = "PA;";
 
     // Bounds every command, so a retry or a cancel never waits on one long list.
     static constexpr int kMaxPoints = 32;

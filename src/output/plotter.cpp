@@ -133,7 +133,7 @@ bool CPlotter::Flush()
     if (!SendUnsent()) return false;
     if (!encoder.Empty() && !SendList()) return false;
     if (relative) {
-        if (!stream.Send("PA;")) return false;
+        if (!stream.Send(PointListEncoder::kLeaveRelative)) return false;
         relative = false;
     }
     positioned = false;

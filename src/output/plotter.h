@@ -97,10 +97,6 @@ public:
 
     const PlotterSettings& Settings() const { return settings; }
 
-    static constexpr uint32_t kNotReadyPauseMs = vellum::CommandStream::kNotReadyPauseMs;
-    static constexpr int kWritePasses = vellum::CommandStream::kWritePasses;
-    static constexpr uint32_t kWritePassMs = vellum::CommandStream::kWritePassMs;
-
 private:
     // The point after compensation, rounded half away from zero.
     void Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
