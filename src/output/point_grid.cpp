@@ -52,6 +52,8 @@ PointGrid::PointGrid(const std::vector<PlotPoint>& points, double perCell)
     entries.resize(points.size());
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (size_t i = 0; i < points.size(); ++i) entries[fill[cellOf[i]]++] = static_cast<uint32_t>(i);
+    placed.resize(points.size());
+    for (size_t e = 0; e < entries.size(); ++e) placed[e] = points[entries[e]];
 }
 
 double PointGrid::Clearance(PlotPoint p, int column, int row, int r) const
@@ -64,27 +66,27 @@ double PointGrid::Clearance(PlotPoint p, int column, int row, int r) const
 int PointGrid::Column(int32_t x) const { return Clamp((static_cast<double>(x) - originX) / side, columns); }
 int PointGrid::Row(int32_t y) const { return Clamp((static_cast<double>(y) - originY) / side, rows); }
 
-void PointGrid::Nearest(const std::vector<PlotPoint>& points, PlotPoint p, size_t k, uint32_t skip,
-                        std::vector<uint32_t>& found) const
+void PointGrid::Nearest(PlotPoint p, size_t k, uint32_t skip, std::vector<uint32_t>& found) const
 {
     found.clear();
+    k = std::min(k, kMostNearest);
     if (k == 0) return;
     // The best so far as (squared distance, index), nearest first.
-    std::vector<std::pair<double, uint32_t>> best;
+    std::pair<double, uint32_t> best[kMostNearest];
+    size_t count = 0;
     VisitRings(
         p,
         [&](size_t cell) {
-            for (const uint32_t* i = begin(cell); i != end(cell); ++i) {
-                if (*i == skip) continue;
-                const double d = SquaredDistance(points[*i], p);
-                if (best.size() == k && d >= best.back().first) continue;
-                if (best.size() == k) best.pop_back();
-                const auto entry = std::make_pair(d, *i);
-                best.insert(std::upper_bound(best.begin(), best.end(), entry), entry);
+            for (uint32_t e = start[cell]; e < start[cell + 1]; ++e) {
+                const double d = SquaredDistance(placed[e], p);
+                if ((count == k && d >= best[k - 1].first) || entries[e] == skip) continue;
+                size_t at = count < k ? count++ : k - 1;
+                for (; at > 0 && best[at - 1].first > d; --at) best[at] = best[at - 1];
+                best[at] = {d, entries[e]};
             }
         },
-        [&](double clearance) { return best.size() == k && clearance >= best.back().first; });
-    for (const auto& [d, i] : best) found.push_back(i);
+        [&](double clearance) { return count == k && clearance >= best[k - 1].first; });
+    for (size_t i = 0; i < count; ++i) found.push_back(best[i].second);
 }
 
 } // namespace vellum

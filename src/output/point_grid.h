@@ -59,16 +59,17 @@ public:
         }
     }
 
-    // The indices of the at most k points of the list the grid was made of that lie nearest to
-    // p, nearest first, leaving out the point of index skip.
-    void Nearest(const std::vector<PlotPoint>& points, PlotPoint p, size_t k, uint32_t skip,
-                 std::vector<uint32_t>& found) const;
+    static constexpr size_t kMostNearest = 16;
+    // The indices of the at most k (up to kMostNearest) points of the list the grid was made of
+    // that lie nearest to p, nearest first, leaving out the point of index skip.
+    void Nearest(PlotPoint p, size_t k, uint32_t skip, std::vector<uint32_t>& found) const;
 
 private:
     double originX = 0, originY = 0, side = 1;
     int columns = 0, rows = 0;
     std::vector<uint32_t> start;
     std::vector<uint32_t> entries;
+    std::vector<PlotPoint> placed; // the points in the order of entries, for searches that read them
 };
 
 } // namespace vellum

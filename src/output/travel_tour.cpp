@@ -11,7 +11,10 @@ namespace {
 // The ends each end is tried with, and the work a stop may cost, in distances worked out and
 // places moved: enough for the gains, and a bound that keeps the cost linear.
 constexpr size_t kNeighbours = 6;
-constexpr uint64_t kWorkPerStop = 600;
+constexpr uint64_t kWorkPerStop = 100;
+// The longest run drawn the other way round in one move: longer ones cost more to check than
+// they are likely to gain.
+constexpr size_t kLongestReversal = 1000;
 // A move must gain more than this many units, so that rounding never makes two moves undo each
 // other.
 constexpr double kLeastGain = 1e-3;
@@ -55,10 +58,10 @@ public:
         neighbours.resize(ends.size() * kNeighbours, kNone);
         std::vector<uint32_t> found;
         for (uint32_t e = 0; e < ends.size(); ++e) {
-            grid.Nearest(points, points[e], kNeighbours, e, found);
+            grid.Nearest(points[e], kNeighbours, e, found);
             std::copy(found.begin(), found.end(), neighbours.begin() + static_cast<std::ptrdiff_t>(e * kNeighbours));
         }
-        grid.Nearest(points, pen, kNeighbours, kNone, penNeighbours);
+        grid.Nearest(pen, kNeighbours, kNone, penNeighbours);
         budget = kWorkPerStop * n;
     }
 
@@ -140,7 +143,7 @@ private:
     bool TryReversal(size_t i, size_t j)
     {
         ++work;
-        if (i > j || ReversalGain(i, j) <= kLeastGain || !MayReverse(i, j)) return false;
+        if (i > j || j - i >= kLongestReversal || ReversalGain(i, j) <= kLeastGain || !MayReverse(i, j)) return false;
         Reverse(i, j);
         return true;
     }
@@ -156,8 +159,6 @@ private:
             const size_t q = position[e.stop];
             if (q >= p && LeavesAt(e) && TryReversal(p, q)) return true;
         }
-        // The rest of the order the other way round, its end being free.
-        if (TryReversal(p, n - 1)) return true;
         const uint32_t* entryNear = NeighboursOf(EntryEnd(p));
         for (size_t k = 0; k < kNeighbours && entryNear[k] != kNone; ++k) {
             const End& e = ends[entryNear[k]];
