@@ -1,12 +1,14 @@
 // Times the plot preview on a generated 20 MB HP-GL marker in a real main window:
 //   read    CPolylineArray::Load alone (the yardstick)
-//   select  the plot preview's SetFile: load, block count, fit, display list recorded and drawn
+//   select  the plot preview shown a file as the plot list shows it: load, block count, fit,
+//           display list recorded and drawn
 //   wheel   one wheel notch on the shown marker: a display-list replay
 // Run under a display (xvfb-run -a -s "-screen 0 1600x1200x24" bin/preview_bench [MB]).
 #include "app/plotterapp.h"
 #include "gen/marker_files.h"
 #include "readers/drawing_loader.h"
 #include "ui/mainframe.h"
+#include "ui/plot_folder_drawing.h"
 #include "ui/plotterview.h"
 
 #include <wx/init.h>
@@ -91,7 +93,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i) wxYield();
 
     const Figures select = Repeat(7, [&] {
-        view->SetFile("marker.plt", false, false);
+        vellum::ShowReadDrawing(*view, "marker.plt", [&](CPolylineArray& shown) {
+            return vellum::LoadPlotDrawing(app, "marker.plt", false, false, shown);
+        });
         glFinish();
     });
     const wxSize size = view->GetClientSize();
