@@ -23,6 +23,7 @@ using vellum::DetailLevel;
 using vellum::DetailTolerance;
 using vellum::DrawLineStrips;
 using vellum::DrawLineVertices;
+using vellum::MeasureDrawing;
 using vellum::PaperWidthUnits;
 using vellum::PreviewKind;
 using vellum::ThinnedPicture;
@@ -226,10 +227,13 @@ void CPlotterView::ReplayPicture()
                                                 : LaidOutPicture(drawing, CurrentBlockGrid(), tolerance))
                      .TakeVertices();
     }
+    // Recorded, then replayed: the software renderer draws a list faster than it draws the
+    // arrays while recording them.
     const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    glNewList(list, GL_COMPILE);
     DrawPicture(level > 0 ? &coarse : nullptr);
     glEndList();
+    glCallList(list);
     pictureLists[level] = list;
     pictureGrid = CurrentBlockGrid();
 }
@@ -282,9 +286,14 @@ void CPlotterView::ShowDrawing(const wxString& name)
     stripCount = blocksPerStrip = 0;
     // A drawing no plotter can take is shown without blocks: it has none to plot, and its row says why.
     const PlotterSettings& settings = uiContext.GetSettings();
-    if (kind == PreviewKind::kPlot && !CheckPlotSize(drawing, settings))
-        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount, &blocksPerStrip,
-                            nullptr, nullptr);
+    if (kind == PreviewKind::kPlot) {
+        const vellum::DrawingSize size = MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings));
+        // Within the limits, the counts are small.
+        if (!CheckPlotSize(drawing, size, settings)) {
+            stripCount = static_cast<int>(size.stripCount);
+            blocksPerStrip = static_cast<int>(size.blocksPerStrip);
+        }
+    }
     // The picture is recorded at the fitted zoom only: the frame at zoom 1 would be replaced at once.
     if (drawing.GetCount() > 0 && MakeCurrent())
         FitToWindow();
