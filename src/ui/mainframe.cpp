@@ -12,7 +12,6 @@
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
-#include "ui/readable_width.h"
 #include "ui/row_estimate.h"
 #include "ui/ui_context.h"
 
@@ -23,7 +22,6 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
-#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -35,7 +33,6 @@ using vellum::CHelpTipProvider;
 using vellum::CPlotListView;
 using vellum::DrawingFileKind;
 using vellum::DrawingKind;
-using vellum::InsertReadableColumn;
 using vellum::LoadProgramIcon;
 using vellum::PlotFolderPath;
 using vellum::PlotFolderText;
