@@ -80,9 +80,10 @@ int main(int argc, char** argv)
     if (!wxEntryStart(wxArgc, argv)) return 1;
     CPlotterApp& app = wxGetApp();
     app.StartUp();
-    app.SetPlotFolder(folder.string());
+    vellum::AppContext& context = app.Context();
+    context.SetPlotFolder(folder.string());
 
-    auto* frame = new CMainFrame(app, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
+    auto* frame = new CMainFrame(context, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
                                  wxSize(1200, 900), wxDEFAULT_FRAME_STYLE);
     frame->Show();
     app.SetTopWindow(frame);
@@ -99,14 +100,14 @@ int main(int argc, char** argv)
     for (int round = 0; round < 15; ++round) {
         readMs.push_back(Milliseconds([&] {
             CPolylineArray drawing;
-            ReadDrawing(path, app.GetReadContext(), drawing);
+            ReadDrawing(path, context.GetReadContext(), drawing);
             polylines = drawing.GetCount();
             points = 0;
             for (const CPolyline& polyline : drawing.Polylines()) points += polyline.GetCount();
         }));
         selectMs.push_back(Milliseconds([&] {
             vellum::ShowReadDrawing(*view, "marker.plt", [&](CPolylineArray& shown) {
-                return vellum::LoadPlotDrawing(app, "marker.plt", false, false, shown);
+                return vellum::LoadPlotDrawing(context, "marker.plt", false, false, shown);
             });
             glFinish();
         }));
