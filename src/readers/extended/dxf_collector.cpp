@@ -83,31 +83,25 @@ public:
         }
         if (code == 101) now.embedded = true; // groups after it belong to an embedded object
         if (now.embedded) return;
-        if (code == 70)
-            now.flags = std::atoi(value.c_str());
-        else if (code == 51)
-            now.oblique = std::atof(value.c_str());
-        else if (code == 2)
-            now.name = value;
-        else if (code == 10)
-            now.point[0] = std::atof(value.c_str());
-        else if (code == 20)
-            now.point[1] = std::atof(value.c_str());
-        else if (code == 11)
-            now.point[2] = std::atof(value.c_str());
-        else if (code == 21)
-            now.point[3] = std::atof(value.c_str());
-        if (code == 40) {
-            now.mtext[0] = std::atof(value.c_str());
+        const auto number = [&value] { return std::atof(value.c_str()); };
+        switch (code) {
+        case 2: now.name = value; break;
+        case 70: now.flags = std::atoi(value.c_str()); break;
+        case 51: now.oblique = number(); break;
+        case 10: now.point[0] = number(); break;
+        case 20: now.point[1] = number(); break;
+        case 11: now.point[2] = number(); break;
+        case 21: now.point[3] = number(); break;
+        case 40:
+            now.mtext[0] = number();
             now.hasHeight = true;
-        } else if (code == 41)
-            now.mtext[1] = std::atof(value.c_str());
-        else if (code == 44)
-            now.mtext[2] = std::atof(value.c_str());
-        else if (code == 71)
-            now.mtext[3] = std::atof(value.c_str());
-        else if (code == 50)
-            now.mtext[4] = std::atof(value.c_str());
+            break;
+        case 41: now.mtext[1] = number(); break;
+        case 44: now.mtext[2] = number(); break;
+        case 71: now.mtext[3] = number(); break;
+        case 50: now.mtext[4] = number(); break;
+        default: break;
+        }
     }
 
     void setVariableInt(const std::string& key, int value, int) override
@@ -142,28 +136,9 @@ public:
         e.vertices = {{d.x1, d.y1, 0.0}, {d.x2, d.y2, 0.0}};
         Store(std::move(e), false);
     }
-    void addArc(const DL_ArcData& d) override
-    {
-        DxfEntity e;
-        e.kind = DxfEntity::Arc;
-        e.cx = d.cx;
-        e.cy = d.cy;
-        e.radius = d.radius;
-        e.start = d.angle1;
-        e.end = d.angle2;
-        Store(std::move(e), true);
-    }
-    void addCircle(const DL_CircleData& d) override
-    {
-        DxfEntity e;
-        e.kind = DxfEntity::Arc;
-        e.cx = d.cx;
-        e.cy = d.cy;
-        e.radius = d.radius;
-        e.start = 0.0;
-        e.end = 360.0;
-        Store(std::move(e), true);
-    }
+    void addArc(const DL_ArcData& d) override { AddArc(d.cx, d.cy, d.radius, d.angle1, d.angle2); }
+    // A circle is the arc all the way round.
+    void addCircle(const DL_CircleData& d) override { AddArc(d.cx, d.cy, d.radius, 0.0, 360.0); }
     void addEllipse(const DL_EllipseData& d) override
     {
         DxfEntity e;
@@ -348,6 +323,18 @@ private:
         }
         container->push_back(std::move(e));
         return &container->back();
+    }
+
+    void AddArc(double cx, double cy, double radius, double startDegrees, double endDegrees)
+    {
+        DxfEntity e;
+        e.kind = DxfEntity::Arc;
+        e.cx = cx;
+        e.cy = cy;
+        e.radius = radius;
+        e.start = startDegrees;
+        e.end = endDegrees;
+        Store(std::move(e), true);
     }
 
     DxfEntity* AddText(const DL_TextData& d)

@@ -1,6 +1,7 @@
 // Encoded polylines as the plot output writes them read back to the same moves.
 #include "output/output_encoding.h"
 #include "readers/extended/pe_decoder.h"
+#include "utf8_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -57,21 +58,6 @@ std::vector<Move> Decode(const std::vector<std::string>& commands)
         EXPECT_EQ(decoder.Position(), end) << command;
     }
     return moves;
-}
-
-// Each byte from 128 up as the two bytes UTF-8 gives it, as a text editor may save a plot file.
-std::string Utf8Bytes(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
 }
 
 // The edges of every digit count and of 32 bits, then random moves of every size.
