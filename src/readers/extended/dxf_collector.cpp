@@ -283,8 +283,8 @@ private:
     void CheckCount(unsigned int code, const std::string& value)
     {
         if (code == 0 || code == 9) dxflibType = value; // what dxflib takes the groups after for
-        const bool counts = (dxflibType == "SPLINE" && code >= 72 && code <= 74) ||
-                            (dxflibType == "LWPOLYLINE" && code == 90) || (dxflibType == "LEADER" && code == 76);
+        const bool counts = (code >= 72 && code <= 74 && dxflibType == "SPLINE") ||
+                            (code == 90 && dxflibType == "LWPOLYLINE") || (code == 76 && dxflibType == "LEADER");
         if (!counts) return;
         const long asked = std::strtol(value.c_str(), nullptr, 10);
         const int taken = static_cast<int>(asked); // as dxflib converts it

@@ -4,23 +4,6 @@
 
 namespace vellum {
 
-void HpglTokens::EndParameters()
-{
-    while (p < end) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == ';') {
-            ++p;
-            return;
-        }
-        if (IsLetter(c) || c == kEsc) return;
-        if (c == '"') {
-            SkipQuoted();
-            continue;
-        }
-        ++p;
-    }
-}
-
 void HpglTokens::SkipQuoted()
 {
     ++p;

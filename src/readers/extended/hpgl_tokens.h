@@ -4,7 +4,8 @@
 // commas, blanks or both, across line ends; a list ends at ";" or at the next mnemonic. Quoted
 // strings are passed over with the parameters, and the escapes of the printer languages a plot
 // file may be wrapped in (PCL, device control, job-language lines) are stepped over between
-// commands. The number reading is inline: it runs for every coordinate of a marker.
+// commands. The reading of mnemonics and parameters is inline: it runs for every coordinate of a
+// marker.
 #include <cstdint>
 #include <string>
 
@@ -91,7 +92,22 @@ public:
 
     // Passes over what is left of the list: up to and with its ";", or up to the next mnemonic
     // or escape.
-    void EndParameters();
+    void EndParameters()
+    {
+        while (p < end) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == ';') {
+                ++p;
+                return;
+            }
+            if (IsLetter(c) || c == kEsc) return;
+            if (c == '"') {
+                SkipQuoted();
+                continue;
+            }
+            ++p;
+        }
+    }
 
     // Label text: the bytes up to the terminator, or up to a ";" where semicolonEnds; the one that
     // ends it is passed over too.
