@@ -2,20 +2,15 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/flow_option.h"
+#include "cli/plot_options.h"
+#include "cli/terminal_progress.h"
 #include "output/cancel_signals.h"
-#include "output/plot_job.h"
-#include "output/plot_pace.h"
-#include "output/plotter.h"
-#include "store/user_store.h"
-
-#include <wx/config.h>
+#include "station/plot_session.h"
 
 #include <charconv>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -67,11 +62,7 @@ struct PlotArgs {
     SettingsOptions settings;
     std::string output;
     std::string device;
-    double waitLimitSeconds = 0;            // 0: wait as long as the plotter holds
-    std::optional<OutputEncoding> encoding; // none: the user's choice
-    int peBase = 0;                         // 0: the user's choice
-    std::string order;                      // empty: the user's choice
-    std::optional<FlowChoice> flow;         // none: the user's choice
+    PlotOptions plot;
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -96,39 +87,6 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
         } else if (arg == "--rotate" || arg == "--mirror") {
             (arg == "--rotate" ? next.rotate : next.mirror) = true;
             pending = true;
-        } else if (arg == "--wait-limit") {
-            double seconds = 0;
-            const std::string value = hasValue ? args[++i] : std::string();
-            const auto r = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || !(seconds > 0)) {
-                error = "--wait-limit needs a number of seconds above 0";
-                return false;
-            }
-            out.waitLimitSeconds = seconds;
-        } else if (arg == "--encoding" || arg == "--pe-base") {
-            const std::string value = hasValue ? args[++i] : std::string();
-            OutputEncoding encoding;
-            if (arg == "--encoding" && EncodingChoice::Parse(value, encoding)) {
-                out.encoding = encoding;
-            } else if (arg == "--pe-base" && (value == "64" || value == "32")) {
-                out.peBase = value == "32" ? 32 : 64;
-            } else {
-                error = arg == "--encoding" ? "--encoding is classic, compact or pe" : "--pe-base is 64 or 32";
-                return false;
-            }
-        } else if (arg == "--order") {
-            if (!hasValue) {
-                error = "--order needs a value";
-                return false;
-            }
-            out.order = args[++i];
-        } else if (arg == "--flow") {
-            FlowChoice flow;
-            if (!ParseFlowOption(hasValue ? args[++i] : std::string(), flow)) {
-                error = "--flow is none, cts-rts, cts-dtr, dsr-rts, dsr-dtr, xon-xoff, buffer-query or enq-ack";
-                return false;
-            }
-            out.flow = flow;
         } else if (arg == "--blocks" || arg == "-o" || arg == "--device") {
             if (!hasValue) {
                 error = arg + " needs a value";
@@ -141,9 +99,11 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
             } else {
                 (arg == "-o" ? out.output : out.device) = value;
             }
-        } else if (!TakeSettingsOption(args, i, out.settings, error)) {
-            if (error.empty()) error = "unknown option " + arg;
-            return false;
+        } else if (!TakePlotOption(args, i, out.plot, error)) {
+            if (!error.empty() || !TakeSettingsOption(args, i, out.settings, error)) {
+                if (error.empty()) error = "unknown option " + arg;
+                return false;
+            }
         }
     }
     if (pending) {
@@ -197,85 +157,6 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
     }
     return true;
 }
-
-// Files, blocks and points on one line of standard error; a cancel signal makes every operation
-// answer false.
-// A plotter that holds the line for more than two seconds is shown with the seconds it has held.
-class TerminalProgress final : public PlotProgress {
-public:
-    explicit TerminalProgress(double waitLimitSeconds) : waitLimitMs(waitLimitSeconds * 1000.0) {}
-
-    bool SetFileCount(int n) override { return Set(fileCount, n) && SetFileIndex(0); }
-    bool SetFileIndex(int i) override { return Set(file, i); }
-    bool SetFileName(const std::string& n) override
-    {
-        name = n;
-        return Set(file, file);
-    }
-    bool SetBlockCount(int n) override { return Set(blockCount, n) && SetBlockIndex(0); }
-    bool SetBlockIndex(int i) override { return Set(block, i); }
-    bool SetBlockNumber(int) override { return CancelSignalCount() == 0; }
-    bool SetPointCount(int n) override { return Set(pointCount, n) && SetPointIndex(0); }
-    bool SetPointIndex(int i) override { return Set(point, i); }
-
-    void SetDestination(const std::string& where) override { std::fprintf(stderr, "plotting to %s\n", where.c_str()); }
-    void SetTimeLeft(int64_t seconds) override { left = "  left " + DurationText(seconds); }
-
-    bool PlotterHeld(uint64_t heldMs, bool ending) override
-    {
-        if (ending ? CancelSignalCount() >= 2 : CancelSignalCount() != 0) return false;
-        if (waitLimitMs > 0 && static_cast<double>(heldMs) >= waitLimitMs) {
-            limitReached = true;
-            return false;
-        }
-        const uint64_t seconds = heldMs / 1000;
-        if (heldMs >= kShowHoldMs && seconds != shownHeldSeconds) {
-            std::fprintf(stderr, "\r%s: waiting for the plotter (%llu s)%s   ", name.c_str(),
-                         static_cast<unsigned long long>(seconds),
-                         ending ? " to take the end commands; Ctrl-C gives up" : "");
-            drawn = true;
-            shownHeldSeconds = seconds;
-        }
-        return true;
-    }
-
-    // Whether a wait ended because it reached the limit.
-    bool LimitReached() const { return limitReached; }
-
-    void End()
-    {
-        if (drawn) std::fputc('\n', stderr);
-        drawn = false;
-    }
-
-private:
-    static constexpr uint64_t kShowHoldMs = 2000;
-
-    bool Set(int& field, int value)
-    {
-        if (CancelSignalCount() != 0) return false;
-        const bool changed = field != value;
-        field = value;
-        const auto now = std::chrono::steady_clock::now();
-        // The point counter changes thousands of times a second; the line is redrawn ten times.
-        if (changed && (&field != &point || now - lastDrawn >= std::chrono::milliseconds(100) || point == pointCount)) {
-            std::fprintf(stderr, "\r%s  file %d/%d  block %d/%d  point %d/%d%s   ", name.c_str(), file, fileCount,
-                         block, blockCount, point, pointCount, left.c_str());
-            lastDrawn = now;
-            drawn = true;
-        }
-        return true;
-    }
-
-    std::string name;
-    std::string left; // the time left, once it is known
-    int fileCount = 0, file = 0, blockCount = 0, block = 0, pointCount = 0, point = 0;
-    std::chrono::steady_clock::time_point lastDrawn;
-    bool drawn = false;
-    const double waitLimitMs;
-    bool limitReached = false;
-    uint64_t shownHeldSeconds = 0;
-};
 
 // Why the job passed over an entry.
 std::string SkipText(const SkipReason& reason)
@@ -352,54 +233,24 @@ int RunPlot(const CommandArgsList& args)
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
     std::vector<PlotItem> items;
     if (!MakeItems(options, session, items, error)) return UsageError(kUsage.c_str(), error);
-    TravelOrder order = TravelOrder::kAsDrawn;
-    if (!ResolveOrder(options.order, order, error)) return UsageError(kUsage.c_str(), error);
+    StationRecord station = session.Station();
+    if (!ApplyPlotOptions(options.plot, station, error)) return UsageError(kUsage.c_str(), error);
 
     // A plot file on standard output whose reader went away is a write error to report, not a
     // silent end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    PlotterSettings settings = session.Settings();
-    const DrawingLoader load = [&session](const std::string& path, CPolylineArray& drawing) {
-        return ReadDrawing(path, session.Context(), drawing);
-    };
-    EncodingChoice encoding = ReadEncodingChoice(*OpenUserStore());
-    if (options.encoding) encoding.encoding = *options.encoding;
-    if (options.peBase != 0) encoding.peBase = options.peBase;
-    PlotJobResult result;
-    bool limitReached = false;
     const bool toFile = !options.output.empty();
     const bool replacing = toFile && ReplacesAFile(options.output);
-    if (toFile) {
-        CPlotter plotter;
-        plotter.SetEncoding(encoding);
-        plotter.SetOrder(order);
-        TerminalProgress progress(options.waitLimitSeconds);
-        result = PlotToFile(settings, options.output, items, plotter, load, nullptr, &progress);
-        progress.End();
-        limitReached = progress.LimitReached();
-    } else {
-        PlotterChannels channels;
-        if (!options.device.empty()) {
-            settings.useSerialPort = true;
-            channels.deviceForPort = [device = options.device](int) { return device; };
-        } else {
-            channels.deviceForPort = [](int port) { return SerialDeviceForPort(*OpenUserStore(), port); };
-        }
-        BufferHandshake handshake = ReadStoredHandshake(*OpenUserStore());
-        if (options.flow) {
-            handshake = options.flow->handshake;
-            if (options.flow->flowControl >= 0) settings.flowControl = options.flow->flowControl;
-        }
-        CPlotter plotter(channels);
-        plotter.SetEncoding(encoding);
-        plotter.SetOrder(order);
-        plotter.SetHandshake(handshake);
-        TerminalProgress progress(options.waitLimitSeconds);
-        PacedProgress paced(progress, SystemClock());
-        result = PlotToDevice(settings, items, plotter, paced, load, nullptr);
-        progress.End();
-        limitReached = progress.LimitReached();
-    }
+    const PlotDestination destination = toFile                   ? PlotDestination::File(options.output)
+                                        : options.device.empty() ? PlotDestination::SettingsPort()
+                                                                 : PlotDestination::Device(options.device);
+    TerminalProgress progress;
+    PlotSessionHooks hooks;
+    hooks.progress = &progress;
+    hooks.waitLimitSeconds = options.plot.waitLimitSeconds;
+    const PlotSessionResult result = RunPlotSession(station, session.Context(), destination, items, hooks);
+    progress.End();
+    const bool limitReached = result.waitLimitReached;
 
     for (size_t i = 0; i < result.skipped.size(); ++i)
         std::fprintf(stderr, "vellum-plot: skipped %s: %s\n", items[result.skipped[i]].path.c_str(),
@@ -427,11 +278,11 @@ int RunPlot(const CommandArgsList& args)
     case PlotOutcome::kGaveUp:
         if (toFile) {
             std::fprintf(stderr, "vellum-plot: gave up: %s took nothing for %g s%s\n", options.output.c_str(),
-                         options.waitLimitSeconds, replacing ? "; nothing was replaced" : "");
+                         options.plot.waitLimitSeconds, replacing ? "; nothing was replaced" : "");
             return 3;
         }
-        std::fprintf(stderr, "vellum-plot: gave up: the plotter took nothing for %g s%s\n", options.waitLimitSeconds,
-                     WhereItStopped(result).c_str());
+        std::fprintf(stderr, "vellum-plot: gave up: the plotter took nothing for %g s%s\n",
+                     options.plot.waitLimitSeconds, WhereItStopped(result).c_str());
         status = 3;
         break;
     case PlotOutcome::kCancelled:

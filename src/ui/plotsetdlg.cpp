@@ -4,7 +4,6 @@
 #include "output/host_lookup.h"
 #include "output/plain_device_channel.h"
 #include "output/plotter.h"
-#include "store/user_store.h"
 
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
@@ -19,7 +18,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/config.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -32,6 +30,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 using vellum::FitTextBox;
 using vellum::LoadProgramIcon;
@@ -63,29 +62,43 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// Entry positions of the two radio boxes.
+// Entry positions of the port radio box.
 constexpr int kSerialEntry = 0;
 constexpr int kParallelEntry = 1;
-constexpr int kHpglEntry = 0;
-constexpr int kDmplEntry = 1;
+// The languages, in the order of the dialect table.
+constexpr const char* kLanguageEntries[] = {wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")};
+static_assert(std::size(kLanguageEntries) == std::size(vellum::kPlotterDialects),
+              "every plotter language has its entry in the list");
 
 // Entries shown when the dialog is built, before the record fills it.
 constexpr int kDefaultBaudEntry = 6;     // "9600"
 constexpr int kDefaultDataBitsEntry = 4; // "8"
-constexpr int kDefaultParityEntry = 2;   // "NoParity"
-constexpr int kDefaultStopBitsEntry = 0; // "OneStopBit"
-constexpr int kDefaultFlowEntry = 1;     // "CtsRtsFlowControl"
-// After the six line modes: the plotter's buffer handshakes, kept in the store, not the record.
-constexpr int kBufferQueryEntry = 6;
-constexpr int kEnqAckEntry = 7;
+constexpr int kDefaultParityEntry = static_cast<int>(vellum::Parity::kNone);
+constexpr int kDefaultStopBitsEntry = static_cast<int>(vellum::StopBits::kOne);
+constexpr int kDefaultFlowEntry = static_cast<int>(vellum::FlowControl::kCtsRts);
+// After the line modes: the plotter's buffer handshakes, kept in the store, not the record.
+constexpr int kBufferQueryEntry = vellum::kFlowControlModes;
+constexpr int kEnqAckEntry = kBufferQueryEntry + 1;
 
 // List entries go through the interface language like every other text.
-wxArrayString Translated(std::initializer_list<const char*> keys)
+template <class Keys>
+wxArrayString Translated(const Keys& keys)
 {
     wxArrayString texts;
     for (const char* key : keys) texts.Add(wxGetTranslation(wxString::FromUTF8(key)));
     return texts;
 }
+wxArrayString Translated(std::initializer_list<const char*> keys) { return Translated<>(keys); }
+
+// The language entry of a stored language; one no dialect speaks shows as DMPL.
+int LanguageEntry(int storedLanguage)
+{
+    const vellum::PlotterDialect* dialect = vellum::DialectOf(storedLanguage);
+    if (!dialect) dialect = &vellum::DialectOf(vellum::PlotterLanguage::kDmpl);
+    return static_cast<int>(dialect - std::begin(vellum::kPlotterDialects));
+}
+
+int StoredLanguage(int entry) { return static_cast<int>(vellum::kPlotterDialects[entry].language); }
 
 // The entry whose text is the number, ignoring case, or the fallback entry.
 void SelectNumber(wxChoice* choice, int value, int fallback)
@@ -229,8 +242,8 @@ void CPlotSetDlg::CreateControls()
     destinationRow->Add(new wxButton(this, ID_TEST_PLOTTER, _("&Test")), 0, flags, 5);
 
     languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,
-                                 Translated({wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")}), 1, wxRA_SPECIFY_ROWS);
-    languageBox->SetSelection(kHpglEntry);
+                                 Translated(kLanguageEntries), 1, wxRA_SPECIFY_ROWS);
+    languageBox->SetSelection(LanguageEntry(PlotterSettings().plotterLanguage));
     left->Add(languageBox, 0, wxGROW | wxALL, 5);
 
     // HP-GL points may go in fewer bytes, for plotters on slow lines.
@@ -362,7 +375,7 @@ void CPlotSetDlg::FillControls()
     const PlotterSettings& s = uiContext.GetSettings();
     portKindBox->SetSelection(s.useSerialPort ? kSerialEntry : kParallelEntry);
     portNumberSpin->SetValue(s.portNumber);
-    languageBox->SetSelection(s.plotterLanguage == 1 ? kHpglEntry : kDmplEntry);
+    languageBox->SetSelection(LanguageEntry(s.plotterLanguage));
     // Numbers are shown with a '.' whatever the language, as the parser reads them.
     horzText->SetValue(wxString::FromCDouble(s.horzCompensation, 6));
     vertText->SetValue(wxString::FromCDouble(s.vertCompensation, 6));
@@ -374,18 +387,18 @@ void CPlotSetDlg::FillControls()
     SelectNumber(dataBitsChoice, s.dataBits, kDefaultDataBitsEntry);
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
-    // Only the six line modes are positions of the record; the handshakes come from the store.
+    // Only the line modes are positions of the record; the handshakes come from the store.
     if (s.flowControl >= 0 && s.flowControl < kBufferQueryEntry) flowControlChoice->SetSelection(s.flowControl);
-    switch (vellum::ReadStoredHandshake(*wxConfigBase::Get())) {
+    const vellum::StationRecord& station = uiContext.Station();
+    switch (station.handshake) {
     case vellum::BufferHandshake::kBufferQuery: flowControlChoice->SetSelection(kBufferQueryEntry); break;
     case vellum::BufferHandshake::kEnqAck: flowControlChoice->SetSelection(kEnqAckEntry); break;
     case vellum::BufferHandshake::kNone: break;
     }
-    const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
-    encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
-    peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
-    orderChoice->SetSelection(static_cast<int>(vellum::ReadTravelOrder(*wxConfigBase::Get())));
-    readingCheck->SetValue(uiContext.GetReading() == Reading::Extended);
+    encodingChoice->SetSelection(static_cast<int>(station.encoding.encoding));
+    peBaseChoice->SetSelection(station.encoding.peBase == 32 ? 1 : 0);
+    orderChoice->SetSelection(static_cast<int>(station.order));
+    readingCheck->SetValue(station.reading == Reading::Extended);
     ShowDestination();
 
     // A stored value longer than the boxes were made for still shows whole.
@@ -405,7 +418,7 @@ std::vector<vellum::SettingsCorrection> CPlotSetDlg::StoreSettings()
     PlotterSettings& s = uiContext.GetSettings();
     s.useSerialPort = SerialChosen();
     s.portNumber = portNumberSpin->GetValue();
-    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.plotterLanguage = StoredLanguage(languageBox->GetSelection());
     s.horzCompensation = ParseLenientFloat(horzText->GetValue());
     s.vertCompensation = ParseLenientFloat(vertText->GetValue());
     s.blockWidth = ParseLenientFloat(widthText->GetValue()) * 0.001f;
@@ -422,26 +435,21 @@ std::vector<vellum::SettingsCorrection> CPlotSetDlg::StoreSettings()
     // The texts are taken as leniently as ever; what they give that makes no sense (a factor of 0,
     // a resolution of 0) goes back to its default before it is kept anywhere.
     const std::vector<vellum::SettingsCorrection> corrections = vellum::CorrectSettings(s);
-    wxConfigBase& store = *wxConfigBase::Get();
+    vellum::StationRecord& station = uiContext.Station();
     if (s.useSerialPort) {
         // A handshake leaves the record's flow control as it was.
         const int flow = flowControlChoice->GetSelection();
         if (flow < kBufferQueryEntry) s.flowControl = flow;
-        vellum::WriteStoredHandshake(store, HandshakeAsSet());
+        station.handshake = HandshakeAsSet();
     }
-    // Written at once, as the other settings are: vellum-plot counts with them, and a crash
-    // keeps a fresh calibration.
-    vellum::WriteStoredSettings(store, s);
-    for (const auto& [port, destination] : changedDestinations) vellum::SetSerialDestination(store, port, destination);
-    vellum::EncodingChoice encoding;
-    encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
-    encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
-    vellum::WriteEncodingChoice(store, encoding);
-    vellum::WriteTravelOrder(store, static_cast<vellum::TravelOrder>(orderChoice->GetSelection()));
-    const Reading reading = readingCheck->GetValue() ? Reading::Extended : Reading::Classic;
-    uiContext.SetReading(reading);
-    vellum::WriteStoredReading(store, reading);
-    store.Flush();
+    for (const auto& [port, destination] : changedDestinations) station.serialDestinations[port] = destination;
+    station.encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
+    station.encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
+    station.order = static_cast<vellum::TravelOrder>(orderChoice->GetSelection());
+    station.reading = readingCheck->GetValue() ? Reading::Extended : Reading::Classic;
+    // Stored at once, not only at exit: vellum-plot counts with it, and a crash keeps a fresh
+    // calibration.
+    uiContext.SaveStation();
     return corrections;
 }
 
@@ -449,7 +457,7 @@ std::string CPlotSetDlg::SerialDestination(int port) const
 {
     const auto changed = changedDestinations.find(port);
     if (changed != changedDestinations.end()) return changed->second;
-    return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port);
+    return uiContext.Station().SerialDevice(port);
 }
 
 std::string CPlotSetDlg::ChosenDestination() const
@@ -522,7 +530,7 @@ PlotterSettings CPlotSetDlg::PlotterAsSet() const
     PlotterSettings s = uiContext.GetSettings();
     s.useSerialPort = SerialChosen();
     s.portNumber = portNumberSpin->GetValue();
-    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.plotterLanguage = StoredLanguage(languageBox->GetSelection());
     s.resolution = ParseLenientInt(resolutionText->GetValue());
     s.baudRate = ParseLenientInt(baudRateChoice->GetStringSelection());
     s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
@@ -563,11 +571,13 @@ void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event) { event.Enab
 
 void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
 {
-    // The encodings are HP-GL's; the base matters only for the HP-GL/2 one.
-    const bool hpgl = languageBox->GetSelection() == kHpglEntry;
-    event.Enable(hpgl &&
-                 (event.GetId() == ID_ENCODING ||
-                  encodingChoice->GetSelection() == static_cast<int>(vellum::OutputEncoding::kPolylineEncoded)));
+    // The encodings are for the languages that take them; the base matters only for the HP-GL/2 one.
+    const vellum::PlotterDialect& dialect = vellum::kPlotterDialects[languageBox->GetSelection()];
+    const auto pe = vellum::OutputEncoding::kPolylineEncoded;
+    if (event.GetId() == ID_ENCODING)
+        event.Enable(dialect.encodings != vellum::EncodingBit(vellum::OutputEncoding::kClassic));
+    else
+        event.Enable(dialect.Takes(pe) && encodingChoice->GetSelection() == static_cast<int>(pe));
 }
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)

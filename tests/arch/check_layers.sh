@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that each layer of src/ uses only the layers below it, twice: by what its files include,
 # and by what its compiled objects need from other objects.
-# Usage: check_layers.sh SOURCE OBJECT...   (the objects of vellum_core, vellum_store and vellum_ui)
+# Usage: check_layers.sh SOURCE OBJECT...   (the objects of vellum_core, vellum_store, vellum_station
+# and vellum_ui)
 set -euo pipefail
 root=$1
 src=$root/src
@@ -17,9 +18,10 @@ declare -A allowed=(
   [preview]="model preview"
   [plotlist]="model readers output plotlist"
   [store]="model readers output store"
-  [cli]="model readers output store cli"
-  [ui]="model readers output preview plotlist store ui"
-  [app]="model readers output preview plotlist store ui app"
+  [station]="model readers output store station"
+  [cli]="model readers output store station cli"
+  [ui]="model readers output preview plotlist store station ui"
+  [app]="model readers output preview plotlist store station ui app"
 )
 # Layers that make up the core, which links no wxWidgets and no OpenGL.
 core_layers="model readers output preview plotlist"
@@ -60,9 +62,11 @@ check_symbols() { # name, the layers that must not need, the layers whose defini
     failed=1
   fi
 }
-above_model="readers output preview plotlist store ui app"
+above_model="readers output preview plotlist store station ui app"
 check_symbols "the model" "model" "$above_model"
-check_symbols "the core" "$core_layers" "store ui app"
+check_symbols "the core" "$core_layers" "store station ui app"
+check_symbols "the store" "store" "station ui app"
+check_symbols "the station" "station" "ui app"
 check_symbols "the windows" "ui" "app"
 # Members of the model's classes are defined in the model, not by the layers that use them.
 model_classes=$(defined_by model | grep -oE '^(vellum::)?[A-Z][A-Za-z0-9_]*::' | sort -u)
@@ -77,6 +81,25 @@ if [ -n "$model_classes" ]; then
 fi
 if needed_by $core_layers | grep -qE '^(wx|gl[A-Z]|glu[A-Z])'; then
   echo "layer check: the core's objects call wxWidgets or OpenGL" >&2
+  failed=1
+fi
+
+# The command writer's header, which every caller of a plot includes, pulls in no device layer:
+# the serial line and the port bus belong to the channel factory.
+if deps=$("${CXX:-c++}" -x c++ -std=c++17 -MM -I"$src" "$src/output/plotter.h" 2>&1); then
+  for device in serial_line serial_port port_bus lpt_port; do
+    if grep -q "output/$device\.h" <<<"$deps"; then
+      echo "layer check: output/plotter.h pulls in output/$device.h, which only the channel factory needs" >&2
+      failed=1
+    fi
+  done
+else
+  echo "layer check: output/plotter.h does not compile alone: $deps" >&2
+  failed=1
+fi
+# A plotter language is told by its row of the dialect table, never by its stored number.
+if grep -rnE 'plotterLanguage *(==|!=) *[0-9]' "$src"; then
+  echo "layer check: a plotter language is compared by number; ask model/plotter_dialect.h instead" >&2
   failed=1
 fi
 
