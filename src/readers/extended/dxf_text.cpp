@@ -38,7 +38,8 @@ bool UnicodeEscape(const std::string& text, size_t& i, uint32_t& cp)
     size_t j = i + 3;
     uint32_t v = 0;
     int digits = 0;
-    while (j < text.size() && digits < 5 && IsHex(text[j])) {
+    // The escape carries four digits; a hex digit after them is text ("\U+00B0C" is "°C").
+    while (j < text.size() && digits < 4 && IsHex(text[j])) {
         v = v * 16 + static_cast<uint32_t>(std::stoi(std::string(1, text[j]), nullptr, 16));
         ++j;
         ++digits;

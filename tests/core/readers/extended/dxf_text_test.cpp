@@ -40,6 +40,7 @@ const TextCase kCases[] = {
     {"UnicodeEscapes", "AC1009", kText, "\\U+0041\\u+0042", "AB"},
     {"UnicodeEscapeToGb", "AC1009", kText, "\\U+4E2D", "\xD6\xD0"},
     {"ShortEscapeStays", "AC1009", kText, "\\U+004", "\\U+004"},
+    {"EscapeTakesFourDigitsOnly", "AC1009", kText, "20\\U+0041C", "20AC"},
     {"GbInAnOldFile", "AC1009", kText, "\xD6\xD0", "\xD6\xD0"},
     {"Utf8InANewFile", "AC1021", kText, "\xE4\xB8\xAD", "\xD6\xD0"},
     {"GbInANewFile", "AC1021", kText, "\xD6\xD0", "\xD6\xD0"},
