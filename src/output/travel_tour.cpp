@@ -11,7 +11,7 @@ namespace {
 // The ends each end is tried with, and the work a stop may cost, in distances worked out and
 // places moved: enough for the gains, and a bound that keeps the cost linear.
 constexpr size_t kNeighbours = 6;
-constexpr uint64_t kWorkPerStop = 100;
+constexpr uint64_t kWorkPerStop = 30;
 // The longest run drawn the other way round in one move: longer ones cost more to check than
 // they are likely to gain.
 constexpr size_t kLongestReversal = 1000;
