@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace vellum {
 namespace {
@@ -54,14 +55,11 @@ public:
                 points.push_back(stop.out);
             }
         }
-        const PointGrid grid(points, 2.0);
+        grid = std::make_unique<PointGrid>(points, 2.0);
+        endPoints = std::move(points);
         neighbours.resize(ends.size() * kNeighbours, kNone);
-        std::vector<uint32_t> found;
-        for (uint32_t e = 0; e < ends.size(); ++e) {
-            grid.Nearest(points[e], kNeighbours, e, found);
-            std::copy(found.begin(), found.end(), neighbours.begin() + static_cast<std::ptrdiff_t>(e * kNeighbours));
-        }
-        grid.Nearest(pen, kNeighbours, kNone, penNeighbours);
+        found.assign(ends.size(), 0);
+        grid->Nearest(pen, kNeighbours, kNone, penNeighbours);
         budget = kWorkPerStop * n;
     }
 
@@ -94,7 +92,17 @@ private:
     // Whether the stop is entered at end e as it stands (a single end is both entry and exit).
     bool EntersAt(const End& e) const { return Single(e.stop) || e.out == (reversed[position[e.stop]] != 0); }
     bool LeavesAt(const End& e) const { return Single(e.stop) || e.out != (reversed[position[e.stop]] != 0); }
-    const uint32_t* NeighboursOf(uint32_t e) const { return neighbours.data() + e * kNeighbours; }
+    // Found when first asked for: a shortening that runs out of work never asks for many.
+    const uint32_t* NeighboursOf(uint32_t e)
+    {
+        uint32_t* near = neighbours.data() + static_cast<size_t>(e) * kNeighbours;
+        if (!found[e]) {
+            grid->Nearest(endPoints[e], kNeighbours, e, nearest);
+            std::copy(nearest.begin(), nearest.end(), near);
+            found[e] = 1;
+        }
+        return near;
+    }
 
     // The change in travel when positions i to j are drawn the other way round.
     double ReversalGain(size_t i, size_t j) const
@@ -265,8 +273,12 @@ private:
     std::vector<uint32_t> position; // of a stop in the order
     std::vector<uint32_t> afterStart, after;
     std::vector<End> ends;
-    std::vector<uint32_t> firstEnd;   // of a stop: its in end, its out end after it
-    std::vector<uint32_t> neighbours; // kNeighbours ends for each end, nearest first
+    std::vector<uint32_t> firstEnd;  // of a stop: its in end, its out end after it
+    std::unique_ptr<PointGrid> grid; // of the ends
+    std::vector<PlotPoint> endPoints;
+    std::vector<uint32_t> neighbours; // kNeighbours ends for each end, nearest first, once found
+    std::vector<uint8_t> found;
+    std::vector<uint32_t> nearest;
     std::vector<uint32_t> penNeighbours;
     std::vector<uint8_t> settled; // by stop: no move found since its neighbours last changed
     uint64_t work = 0;
