@@ -1,7 +1,7 @@
 #include "output/outline_inside.h"
 
 #include <algorithm>
-#include <cmath>
+#include <numeric>
 
 namespace vellum {
 namespace {
@@ -12,54 +12,47 @@ int64_t Cross(PlotPoint a, PlotPoint b, PlotPoint p)
            (static_cast<int64_t>(b.y) - a.y) * (static_cast<int64_t>(p.x) - a.x);
 }
 
+// Bits of a point's answer.
+constexpr uint8_t kOdd = 1; // an odd number of crossings so far
+constexpr uint8_t kOn = 2;  // on an edge
+
 } // namespace
 
-OutlineInside::OutlineInside(PointSpan points) : outline(points)
+void InOrOnOutline(PointSpan outline, const std::vector<PlotPoint>& points, std::vector<uint8_t>& inside)
 {
-    if (outline.size() < 2) return;
-    int32_t maxY = outline[0].y;
-    minY = outline[0].y;
-    for (const PlotPoint& p : outline) {
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const size_t edgeCount = outline.size() - 1;
-    // About four edges to a band, for an outline that winds evenly.
-    const size_t bands = std::max<size_t>(1, edgeCount / 4);
-    bandHeight = std::max(1.0, (static_cast<double>(maxY) - minY + 1) / static_cast<double>(bands));
-    const auto band = [&](int32_t y) {
-        return std::min(bands - 1, static_cast<size_t>((static_cast<double>(y) - minY) / bandHeight));
+    const size_t n = points.size();
+    inside.assign(n, 0);
+    if (outline.size() < 2 || n == 0) return;
+    std::vector<uint32_t> byHeight(n);
+    std::iota(byHeight.begin(), byHeight.end(), 0u);
+    std::sort(byHeight.begin(), byHeight.end(), [&](uint32_t a, uint32_t b) { return points[a].y < points[b].y; });
+    const auto height = [&](size_t k) { return points[byHeight[k]].y; };
+    // At the outline's present corner: below, the first point in the order of heights not lower
+    // than the corner; above, the first one higher than it.
+    size_t below = 0, above = 0;
+    const auto moveTo = [&](int32_t y) {
+        while (below > 0 && height(below - 1) >= y) --below;
+        while (below < n && height(below) < y) ++below;
+        while (above > 0 && height(above - 1) > y) --above;
+        while (above < n && height(above) <= y) ++above;
     };
-    bandStart.assign(bands + 1, 0);
-    for (size_t i = 0; i < edgeCount; ++i)
-        for (size_t b = band(std::min(outline[i].y, outline[i + 1].y)),
-                    last = band(std::max(outline[i].y, outline[i + 1].y));
-             b <= last; ++b)
-            ++bandStart[b + 1];
-    for (size_t b = 1; b <= bands; ++b) bandStart[b] += bandStart[b - 1];
-    edges.resize(bandStart.back());
-    std::vector<uint32_t> fill(bandStart.begin(), bandStart.end() - 1);
-    for (size_t i = 0; i < edgeCount; ++i)
-        for (size_t b = band(std::min(outline[i].y, outline[i + 1].y)),
-                    last = band(std::max(outline[i].y, outline[i + 1].y));
-             b <= last; ++b)
-            edges[fill[b]++] = static_cast<uint32_t>(i);
-}
-
-bool OutlineInside::InOrOn(PlotPoint p) const
-{
-    if (bandStart.empty() || p.y < minY) return false;
-    const size_t b = static_cast<size_t>((static_cast<double>(p.y) - minY) / bandHeight);
-    if (b + 1 >= bandStart.size()) return false;
-    bool inside = false;
-    for (uint32_t k = bandStart[b]; k < bandStart[b + 1]; ++k) {
-        const PlotPoint a = outline[edges[k]], c = outline[edges[k] + 1];
-        if (Cross(a, c, p) == 0 && p.x >= std::min(a.x, c.x) && p.x <= std::max(a.x, c.x) &&
-            p.y >= std::min(a.y, c.y) && p.y <= std::max(a.y, c.y))
-            return true;
-        if ((a.y > p.y) != (c.y > p.y) && (c.y > a.y ? Cross(a, c, p) > 0 : Cross(a, c, p) < 0)) inside = !inside;
+    moveTo(outline[0].y);
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        const PlotPoint a = outline[i], c = outline[i + 1];
+        const size_t belowA = below, aboveA = above;
+        moveTo(c.y);
+        // The points from the lower corner's height to the higher one's.
+        const size_t from = c.y >= a.y ? belowA : below, to = c.y >= a.y ? above : aboveA;
+        for (size_t k = from; k < to; ++k) {
+            const uint32_t q = byHeight[k];
+            const PlotPoint p = points[q];
+            const int64_t cross = Cross(a, c, p);
+            if (cross == 0 && p.x >= std::min(a.x, c.x) && p.x <= std::max(a.x, c.x)) inside[q] |= kOn;
+            if ((a.y > p.y) != (c.y > p.y) && (c.y > a.y ? cross > 0 : cross < 0)) inside[q] ^= kOdd;
+        }
     }
-    return inside;
+    // On an edge, or an odd number of crossings.
+    for (uint8_t& answer : inside) answer = answer != 0;
 }
 
 } // namespace vellum

@@ -1,6 +1,6 @@
 #pragma once
-// Whether points lie inside a closed outline or on it. The outline's edges are dealt to bands of
-// its height, so that a test looks only at the edges of the band its point lies in.
+// Which points lie inside a closed outline or on it, found in one walk along the outline: the
+// points are sorted by height, and each edge looks only at those within its own heights.
 #include "model/polyline.h"
 
 #include <cstdint>
@@ -8,20 +8,8 @@
 
 namespace vellum {
 
-class OutlineInside {
-public:
-    // outline: a closed run of points (the last equal to the first).
-    explicit OutlineInside(PointSpan outline);
-
-    // Inside by the crossings of a ray to the right, or on an edge.
-    bool InOrOn(PlotPoint p) const;
-
-private:
-    PointSpan outline;
-    int32_t minY = 0;
-    double bandHeight = 1;
-    std::vector<uint32_t> bandStart; // the edges of band b: edges[bandStart[b], bandStart[b + 1])
-    std::vector<uint32_t> edges;     // edge i runs from outline[i] to outline[i + 1]
-};
+// inside[i]: whether points[i] lies inside outline (a closed run of points, the last equal to the
+// first) by the crossings of a ray to the right, or on one of its edges.
+void InOrOnOutline(PointSpan outline, const std::vector<PlotPoint>& points, std::vector<uint8_t>& inside);
 
 } // namespace vellum

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -57,12 +56,16 @@ struct InsideFirst {
         for (size_t i = 0; i < n; ++i) firsts[i] = items.summary[i].first;
         const PointGrid grid(firsts, 2.0);
         std::vector<std::pair<uint32_t, uint32_t>> pairs; // inner, outline
+        std::vector<uint32_t> within;
+        std::vector<PlotPoint> starts;
+        std::vector<uint8_t> inside;
         for (size_t c = 0; c < n; ++c) {
             if (!items.summary[c].closed) continue;
             const UnitRect& box = items.summary[c].bounds;
-            std::optional<OutlineInside> outline; // made for the first polyline within the bounds
             // A polyline within the bounds starts within them, and one inside the outline starts
             // inside it or on it.
+            within.clear();
+            starts.clear();
             for (int row = grid.Row(box.minY); row <= grid.Row(box.maxY); ++row)
                 for (int column = grid.Column(box.minX); column <= grid.Column(box.maxX); ++column) {
                     const size_t cell = grid.Cell(column, row);
@@ -70,12 +73,16 @@ struct InsideFirst {
                         const Items::Summary& inner = items.summary[*j];
                         if (*j == c || !Within(inner.bounds, box) || (inner.closed && inner.bounds == box && *j > c))
                             continue;
-                        if (!outline) outline.emplace(items.points[c]);
-                        if (outline->InOrOn(inner.first)) {
-                            pairs.emplace_back(*j, static_cast<uint32_t>(c));
-                            ++waitingFor[c];
-                        }
+                        within.push_back(*j);
+                        starts.push_back(inner.first);
                     }
+                }
+            if (within.empty()) continue;
+            InOrOnOutline(items.points[c], starts, inside);
+            for (size_t k = 0; k < within.size(); ++k)
+                if (inside[k]) {
+                    pairs.emplace_back(within[k], static_cast<uint32_t>(c));
+                    ++waitingFor[c];
                 }
         }
         outlineStart.assign(n + 1, 0);

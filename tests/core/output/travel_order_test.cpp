@@ -208,7 +208,7 @@ TEST(ShortTravel, KeepsStrokesAndInsideFirstOnFixturesAndNests)
     ExpectSoundOrderInEveryBlock(MakeGradedNest(7, 12, 5), "graded nest");
 }
 
-// The banded test answers as the plain crossing count over all edges, on ragged outlines with
+// The walk along the outline answers as the plain crossing count over all edges, on ragged outlines with
 // points on their corners, on their edges, inside and out.
 TEST(OutlineInside, AnswersAsThePlainCrossingCount)
 {
@@ -218,11 +218,14 @@ TEST(OutlineInside, AnswersAsThePlainCrossingCount)
         std::vector<PlotPoint> outline;
         for (int i = pick(3, 40); i > 0; --i) outline.push_back({pick(0, 60), pick(0, 60)});
         outline.push_back(outline.front());
-        const vellum::OutlineInside inside(outline);
-        for (int i = 0; i < 50; ++i) {
-            const PlotPoint p = i % 5 == 0 ? outline[i % outline.size()] : PlotPoint{pick(-5, 65), pick(-5, 65)};
-            ASSERT_EQ(inside.InOrOn(p), InOrOn(outline, p)) << "round " << round << " at " << p.x << "," << p.y;
-        }
+        std::vector<PlotPoint> points;
+        for (int i = 0; i < 50; ++i)
+            points.push_back(i % 5 == 0 ? outline[i % outline.size()] : PlotPoint{pick(-5, 65), pick(-5, 65)});
+        std::vector<uint8_t> inside;
+        vellum::InOrOnOutline(outline, points, inside);
+        for (size_t i = 0; i < points.size(); ++i)
+            ASSERT_EQ(inside[i] != 0, InOrOn(outline, points[i]))
+                << "round " << round << " at " << points[i].x << "," << points[i].y;
     }
 }
 
