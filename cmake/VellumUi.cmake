@@ -10,6 +10,16 @@ target_link_libraries(vellum_store PUBLIC vellum_core)
 target_include_directories(vellum_store SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 vellum_warnings(vellum_store)
 
+# The station: the record of what the store keeps for plotting, and the plot session built from
+# it, shared by the window, vellum-plot and the plot service; wxBase only.
+add_library(vellum_station STATIC
+  src/station/plot_session.cpp
+  src/station/station_record.cpp
+)
+target_include_directories(vellum_station PUBLIC src)
+target_link_libraries(vellum_station PUBLIC vellum_store vellum_core)
+vellum_warnings(vellum_station)
+
 # The windows and the application object; the program itself is only its main.cpp, so that the
 # tests link the same windows.
 add_library(vellum_ui STATIC
@@ -43,7 +53,7 @@ add_library(vellum_ui STATIC
   src/ui/size_refusal_text.cpp
 )
 target_include_directories(vellum_ui PUBLIC src)
-target_link_libraries(vellum_ui PUBLIC vellum_store vellum_core ${wxWidgets_LIBRARIES} OpenGL::GL OpenGL::GLU)
+target_link_libraries(vellum_ui PUBLIC vellum_station vellum_store vellum_core ${wxWidgets_LIBRARIES} OpenGL::GL OpenGL::GLU)
 vellum_warnings(vellum_ui)
 add_executable(vellum src/app/main.cpp)
 target_link_libraries(vellum PRIVATE vellum_ui)
@@ -61,8 +71,9 @@ add_executable(vellum-plot
   src/cli/flow_option.cpp
   src/cli/main.cpp
   src/cli/settings_options.cpp
+  src/cli/terminal_progress.cpp
 )
-target_link_libraries(vellum-plot PRIVATE vellum_store vellum_core ${wxWidgets_LIBRARIES})
+target_link_libraries(vellum-plot PRIVATE vellum_station vellum_store vellum_core ${wxWidgets_LIBRARIES})
 vellum_warnings(vellum-plot)
 
 # Message catalogs: data/po/<lang>/Plotter.po -> bin/Language/<lang>/Plotter.mo

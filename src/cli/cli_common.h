@@ -7,6 +7,7 @@
 #include "readers/drawing_loader.h"
 #include "readers/read_context.h"
 #include "readers/shx.h"
+#include "station/station_record.h"
 
 #include <string>
 #include <vector>
@@ -38,23 +39,23 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const CommandSpec& s
 // Prints the message and the usage to standard error; returns the usage exit status 2.
 int UsageError(const char* usage, const std::string& message);
 
-// The settings, the big font and the reading of one run.
+// The station record (the stored one with the options applied) and the big font of one run.
 class Session {
 public:
     bool Open(const SettingsOptions& options, std::string& error);
-    const PlotterSettings& Settings() const { return settings; }
+    const StationRecord& Station() const { return station; }
+    const PlotterSettings& Settings() const { return station.settings; }
     ReadContext Context() const
     {
-        ReadContext context{&font, settings.resolution, reading};
+        ReadContext context = StationReadContext(station, &font);
         context.garmentSize = garmentSize;
         return context;
     }
 
 private:
-    PlotterSettings settings;
+    StationRecord station;
     std::string garmentSize;
     CSHX font;
-    Reading reading = Reading::Classic;
 };
 
 // Loads the file with the session's reading and then turns it by 90 degrees, mirrors it and moves

@@ -90,8 +90,9 @@ int RunCalibrate(const CommandArgsList& args)
         plotArgs.push_back(arg);
         plotArgs.push_back(args[++i]);
     }
-    PlotterSettings settings;
-    if (!ResolveSettings(settingsOptions, settings, error)) return UsageError(kUsage.c_str(), error);
+    StationRecord station;
+    if (!ResolveStation(settingsOptions, station, error)) return UsageError(kUsage.c_str(), error);
+    const PlotterSettings& settings = station.settings;
 
     std::error_code ec;
     const std::filesystem::path folder =

@@ -2,9 +2,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "output/plotter_identity.h"
-#include "store/user_store.h"
-
-#include <wx/config.h>
 
 #include <cstdio>
 #include <cstring>
@@ -46,8 +43,9 @@ int RunIdentify(const CommandArgsList& args)
         return 0;
     }
     if (!options.files.empty()) return UsageError(kUsage.c_str(), "unexpected argument " + options.files.front());
-    PlotterSettings settings;
-    if (!ResolveSettings(options.settings, settings, error)) return UsageError(kUsage.c_str(), error);
+    StationRecord station;
+    if (!ResolveStation(options.settings, station, error)) return UsageError(kUsage.c_str(), error);
+    const PlotterSettings& settings = station.settings;
     PlotterChannels channels;
     std::string device;
     for (const auto& [name, value] : options.values)
@@ -55,7 +53,7 @@ int RunIdentify(const CommandArgsList& args)
     if (!device.empty())
         channels.deviceForPort = [device](int) { return device; };
     else
-        channels.deviceForPort = [](int port) { return SerialDeviceForPort(*OpenUserStore(), port); };
+        channels.deviceForPort = [&station](int port) { return station.SerialDevice(port); };
 
     PlotterIdentity identity;
     ChannelFailure failure;

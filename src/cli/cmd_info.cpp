@@ -6,9 +6,6 @@
 #include "output/plot_estimate.h"
 #include "readers/extended/garment_pattern.h"
 #include "readers/extended/passed_over.h"
-#include "store/user_store.h"
-
-#include <wx/config.h>
 
 #include <cmath>
 #include <cstdio>
@@ -89,9 +86,9 @@ int RunInfo(const CommandArgsList& args)
 
     std::string orderName;
     for (const auto& [option, value] : options.values) orderName = value;
-    TravelOrder order = TravelOrder::kAsDrawn;
-    if (!ResolveOrder(orderName, order, error)) return UsageError(kUsage.c_str(), error);
-    const EncodingChoice encoding = ReadEncodingChoice(*OpenUserStore());
+    TravelOrder order = session.Station().order;
+    if (!ApplyOrderOption(orderName, order, error)) return UsageError(kUsage.c_str(), error);
+    const EncodingChoice encoding = session.Station().encoding;
 
     const PlotterSettings& settings = session.Settings();
     int status = 0;

@@ -2,16 +2,11 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/flow_option.h"
+#include "cli/terminal_progress.h"
 #include "output/cancel_signals.h"
-#include "output/plot_job.h"
-#include "output/plot_pace.h"
-#include "output/plotter.h"
-#include "store/user_store.h"
-
-#include <wx/config.h>
+#include "station/plot_session.h"
 
 #include <charconv>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -198,85 +193,6 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
     return true;
 }
 
-// Files, blocks and points on one line of standard error; a cancel signal makes every operation
-// answer false.
-// A plotter that holds the line for more than two seconds is shown with the seconds it has held.
-class TerminalProgress final : public PlotProgress {
-public:
-    explicit TerminalProgress(double waitLimitSeconds) : waitLimitMs(waitLimitSeconds * 1000.0) {}
-
-    bool SetFileCount(int n) override { return Set(fileCount, n) && SetFileIndex(0); }
-    bool SetFileIndex(int i) override { return Set(file, i); }
-    bool SetFileName(const std::string& n) override
-    {
-        name = n;
-        return Set(file, file);
-    }
-    bool SetBlockCount(int n) override { return Set(blockCount, n) && SetBlockIndex(0); }
-    bool SetBlockIndex(int i) override { return Set(block, i); }
-    bool SetBlockNumber(int) override { return CancelSignalCount() == 0; }
-    bool SetPointCount(int n) override { return Set(pointCount, n) && SetPointIndex(0); }
-    bool SetPointIndex(int i) override { return Set(point, i); }
-
-    void SetDestination(const std::string& where) override { std::fprintf(stderr, "plotting to %s\n", where.c_str()); }
-    void SetTimeLeft(int64_t seconds) override { left = "  left " + DurationText(seconds); }
-
-    bool PlotterHeld(uint64_t heldMs, bool ending) override
-    {
-        if (ending ? CancelSignalCount() >= 2 : CancelSignalCount() != 0) return false;
-        if (waitLimitMs > 0 && static_cast<double>(heldMs) >= waitLimitMs) {
-            limitReached = true;
-            return false;
-        }
-        const uint64_t seconds = heldMs / 1000;
-        if (heldMs >= kShowHoldMs && seconds != shownHeldSeconds) {
-            std::fprintf(stderr, "\r%s: waiting for the plotter (%llu s)%s   ", name.c_str(),
-                         static_cast<unsigned long long>(seconds),
-                         ending ? " to take the end commands; Ctrl-C gives up" : "");
-            drawn = true;
-            shownHeldSeconds = seconds;
-        }
-        return true;
-    }
-
-    // Whether a wait ended because it reached the limit.
-    bool LimitReached() const { return limitReached; }
-
-    void End()
-    {
-        if (drawn) std::fputc('\n', stderr);
-        drawn = false;
-    }
-
-private:
-    static constexpr uint64_t kShowHoldMs = 2000;
-
-    bool Set(int& field, int value)
-    {
-        if (CancelSignalCount() != 0) return false;
-        const bool changed = field != value;
-        field = value;
-        const auto now = std::chrono::steady_clock::now();
-        // The point counter changes thousands of times a second; the line is redrawn ten times.
-        if (changed && (&field != &point || now - lastDrawn >= std::chrono::milliseconds(100) || point == pointCount)) {
-            std::fprintf(stderr, "\r%s  file %d/%d  block %d/%d  point %d/%d%s   ", name.c_str(), file, fileCount,
-                         block, blockCount, point, pointCount, left.c_str());
-            lastDrawn = now;
-            drawn = true;
-        }
-        return true;
-    }
-
-    std::string name;
-    std::string left; // the time left, once it is known
-    int fileCount = 0, file = 0, blockCount = 0, block = 0, pointCount = 0, point = 0;
-    std::chrono::steady_clock::time_point lastDrawn;
-    bool drawn = false;
-    const double waitLimitMs;
-    bool limitReached = false;
-    uint64_t shownHeldSeconds = 0;
-};
-
 // Why the job passed over an entry.
 std::string SkipText(const SkipReason& reason)
 {
@@ -352,54 +268,30 @@ int RunPlot(const CommandArgsList& args)
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
     std::vector<PlotItem> items;
     if (!MakeItems(options, session, items, error)) return UsageError(kUsage.c_str(), error);
-    TravelOrder order = TravelOrder::kAsDrawn;
-    if (!ResolveOrder(options.order, order, error)) return UsageError(kUsage.c_str(), error);
+    StationRecord station = session.Station();
+    if (!ApplyOrderOption(options.order, station.order, error)) return UsageError(kUsage.c_str(), error);
+    if (options.encoding) station.encoding.encoding = *options.encoding;
+    if (options.peBase != 0) station.encoding.peBase = options.peBase;
+    if (options.flow) {
+        station.handshake = options.flow->handshake;
+        if (options.flow->flowControl >= 0) station.settings.flowControl = options.flow->flowControl;
+    }
 
     // A plot file on standard output whose reader went away is a write error to report, not a
     // silent end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    PlotterSettings settings = session.Settings();
-    const DrawingLoader load = [&session](const std::string& path, CPolylineArray& drawing) {
-        return ReadDrawing(path, session.Context(), drawing);
-    };
-    EncodingChoice encoding = ReadEncodingChoice(*OpenUserStore());
-    if (options.encoding) encoding.encoding = *options.encoding;
-    if (options.peBase != 0) encoding.peBase = options.peBase;
-    PlotJobResult result;
-    bool limitReached = false;
     const bool toFile = !options.output.empty();
     const bool replacing = toFile && ReplacesAFile(options.output);
-    if (toFile) {
-        CPlotter plotter;
-        plotter.SetEncoding(encoding);
-        plotter.SetOrder(order);
-        TerminalProgress progress(options.waitLimitSeconds);
-        result = PlotToFile(settings, options.output, items, plotter, load, nullptr, &progress);
-        progress.End();
-        limitReached = progress.LimitReached();
-    } else {
-        PlotterChannels channels;
-        if (!options.device.empty()) {
-            settings.useSerialPort = true;
-            channels.deviceForPort = [device = options.device](int) { return device; };
-        } else {
-            channels.deviceForPort = [](int port) { return SerialDeviceForPort(*OpenUserStore(), port); };
-        }
-        BufferHandshake handshake = ReadStoredHandshake(*OpenUserStore());
-        if (options.flow) {
-            handshake = options.flow->handshake;
-            if (options.flow->flowControl >= 0) settings.flowControl = options.flow->flowControl;
-        }
-        CPlotter plotter(channels);
-        plotter.SetEncoding(encoding);
-        plotter.SetOrder(order);
-        plotter.SetHandshake(handshake);
-        TerminalProgress progress(options.waitLimitSeconds);
-        PacedProgress paced(progress, SystemClock());
-        result = PlotToDevice(settings, items, plotter, paced, load, nullptr);
-        progress.End();
-        limitReached = progress.LimitReached();
-    }
+    const PlotDestination destination = toFile                   ? PlotDestination::File(options.output)
+                                        : options.device.empty() ? PlotDestination::SettingsPort()
+                                                                 : PlotDestination::Device(options.device);
+    TerminalProgress progress;
+    PlotSessionHooks hooks;
+    hooks.progress = &progress;
+    hooks.waitLimitSeconds = options.waitLimitSeconds;
+    const PlotSessionResult result = RunPlotSession(station, session.Context(), destination, items, hooks);
+    progress.End();
+    const bool limitReached = result.waitLimitReached;
 
     for (size_t i = 0; i < result.skipped.size(); ++i)
         std::fprintf(stderr, "vellum-plot: skipped %s: %s\n", items[result.skipped[i]].path.c_str(),

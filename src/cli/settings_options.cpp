@@ -135,30 +135,30 @@ bool ReadSettingsFile(const std::string& path, std::string& text, std::string& e
 
 } // namespace
 
-bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, std::string& error)
+namespace {
+
+// The fourteen-line settings of a --settings file, all of them making sense.
+bool ReadSettingsOption(const std::string& path, PlotterSettings& settings, std::string& error)
 {
+    std::string text;
+    if (!ReadSettingsFile(path, text, error)) return false;
     settings = PlotterSettings{};
-    if (!options.settingsFile.empty()) {
-        std::string text;
-        if (!ReadSettingsFile(options.settingsFile, text, error)) return false;
-        const SettingsTextReport report = ReadSettingsText(text, settings);
-        if (report.overlongText != 0) {
-            error = "settings file " + options.settingsFile + " is longer than any settings text (more than " +
-                    std::to_string(kMaxSettingsText) + " characters)";
-            return false;
-        }
-        if (!report.corrections.empty()) {
-            error = "settings file " + options.settingsFile + ": " + DescribeCorrection(report.corrections.front());
-            return false;
-        }
-    } else {
-        // What the desktop program stored is not the user's doing now: said, and run on the default.
-        SettingsTextReport report;
-        settings = ReadStoredSettings(*OpenUserStore(), &report);
-        for (const std::string& line : report.Describe())
-            std::fprintf(stderr, "vellum-plot: warning: stored settings: %s\n", line.c_str());
+    const SettingsTextReport report = ReadSettingsText(text, settings);
+    if (report.overlongText != 0) {
+        error = "settings file " + path + " is longer than any settings text (more than " +
+                std::to_string(kMaxSettingsText) + " characters)";
+        return false;
     }
-    for (const std::string& assignment : options.assignments) {
+    if (!report.corrections.empty()) {
+        error = "settings file " + path + ": " + DescribeCorrection(report.corrections.front());
+        return false;
+    }
+    return true;
+}
+
+bool ApplyAssignments(const std::vector<std::string>& assignments, PlotterSettings& settings, std::string& error)
+{
+    for (const std::string& assignment : assignments) {
         const size_t eq = assignment.find('=');
         if (eq == std::string::npos || assignment.size() > kMaxAssignment ||
             !SetSettingsField(settings, assignment.substr(0, eq), assignment.substr(eq + 1))) {
@@ -175,24 +175,28 @@ bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, 
     return true;
 }
 
-bool ResolveReading(const SettingsOptions& options, Reading& reading, std::string& error)
+} // namespace
+
+bool ResolveStation(const SettingsOptions& options, StationRecord& station, std::string& error)
 {
-    if (options.reading.empty()) {
-        reading = ReadStoredReading(*OpenUserStore());
-        return true;
+    SettingsTextReport report;
+    station = LoadStationRecord(*OpenUserStore(), &report);
+    if (!options.settingsFile.empty()) {
+        if (!ReadSettingsOption(options.settingsFile, station.settings, error)) return false;
+    } else {
+        // What the desktop program stored is not the user's doing now: said, and run on the default.
+        for (const std::string& line : report.Describe())
+            std::fprintf(stderr, "vellum-plot: warning: stored settings: %s\n", line.c_str());
     }
-    if (ParseReading(options.reading, reading)) return true;
+    if (!ApplyAssignments(options.assignments, station.settings, error)) return false;
+    if (options.reading.empty() || ParseReading(options.reading, station.reading)) return true;
     error = "--reading must be classic or extended, not " + options.reading;
     return false;
 }
 
-bool ResolveOrder(const std::string& given, TravelOrder& order, std::string& error)
+bool ApplyOrderOption(const std::string& given, TravelOrder& order, std::string& error)
 {
-    if (given.empty()) {
-        order = ReadTravelOrder(*OpenUserStore());
-        return true;
-    }
-    if (ParseTravelOrder(given, order)) return true;
+    if (given.empty() || ParseTravelOrder(given, order)) return true;
     error = "--order must be drawn or short, not " + given;
     return false;
 }

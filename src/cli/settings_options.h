@@ -3,6 +3,7 @@
 #include "model/plotter_settings.h"
 #include "output/travel_order.h"
 #include "readers/read_context.h"
+#include "station/station_record.h"
 
 #include <cstddef>
 #include <string>
@@ -27,16 +28,14 @@ extern const char* const kSettingsOptionsUsage;
 // argument taken. False when it is no settings option, or with error set when its value is missing.
 bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options, std::string& error);
 
-// The settings of the file, else those the desktop program stores for the user, else the
-// defaults; then each --set in turn. A file or a --set that gives a value making no sense is an
-// error; a stored one is set back to its default, with a warning on standard error.
-bool ResolveSettings(const SettingsOptions& options, PlotterSettings& settings, std::string& error);
+// The station record the desktop program stores for the user (the defaults for what it lacks),
+// with the options applied: the settings of the file in place of the stored ones, then each --set
+// in turn, then --reading. A file or a --set that gives a value making no sense is an error; a
+// stored one is set back to its default, with a warning on standard error.
+bool ResolveStation(const SettingsOptions& options, StationRecord& station, std::string& error);
 
-// --reading, else the reading the desktop program stores for the user, else the classic one.
-bool ResolveReading(const SettingsOptions& options, Reading& reading, std::string& error);
-
-// The order given (--order drawn|short), else the order the desktop program stores for the user.
-bool ResolveOrder(const std::string& given, TravelOrder& order, std::string& error);
+// The order given (--order drawn|short) in place of order; an empty one leaves it.
+bool ApplyOrderOption(const std::string& given, TravelOrder& order, std::string& error);
 
 // Sets one field by its record name ("resolution", "blockLength", ...) from its text.
 bool SetSettingsField(PlotterSettings& settings, const std::string& name, const std::string& value);
