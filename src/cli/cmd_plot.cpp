@@ -2,6 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/flow_option.h"
+#include "cli/plot_texts.h"
 #include "cli/terminal_progress.h"
 #include "output/cancel_signals.h"
 #include "station/plot_session.h"
@@ -191,34 +192,6 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
         items.push_back(item);
     }
     return true;
-}
-
-// Why the job passed over an entry.
-std::string SkipText(const SkipReason& reason)
-{
-    switch (reason.why) {
-    case SkipReason::kEmpty: return "the file holds no drawing";
-    case SkipReason::kNoBlock: return "the drawing has no print block at this block size";
-    case SkipReason::kChanged: return "the file changed while it was read";
-    case SkipReason::kCutShort: return "the file is cut short";
-    case SkipReason::kTooLarge: return RefusalText(reason.size);
-    case SkipReason::kUnreadable: break;
-    }
-    if (reason.refused) return RefusalText(reason.refused);
-    if (reason.error == 0) return "cannot read it as a drawing";
-    return std::string("cannot read it: ") + std::strerror(reason.error);
-}
-
-// "device: reason", with the group to join when the system refused access.
-std::string Why(const ChannelFailure& failure)
-{
-    std::string text = failure.device + ": " + failure.Reason();
-    if (failure.AccessDenied()) {
-        const std::string group = failure.OwningGroup();
-        text += group.empty() ? " (the user needs write access to it)"
-                              : " (the user needs write access to it: membership of the group " + group + ")";
-    }
-    return text;
 }
 
 std::string WhereItStopped(const PlotJobResult& result)

@@ -13,5 +13,7 @@ int RunDump(const CommandArgsList& args);
 int RunPlot(const CommandArgsList& args);
 int RunIdentify(const CommandArgsList& args);
 int RunCalibrate(const CommandArgsList& args);
+int RunWatch(const CommandArgsList& args);
+int RunHistory(const CommandArgsList& args);
 
 } // namespace vellum::cli

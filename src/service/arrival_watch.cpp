@@ -72,8 +72,8 @@ bool ArrivalWatch::Start(std::string& error)
         whyListing = "a network file system";
     } else {
         inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        const uint32_t mask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                              IN_ATTRIB | IN_ONLYDIR;
+        const uint32_t mask =
+            IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_ONLYDIR;
         if (inotifyFd < 0 || ::inotify_add_watch(inotifyFd, folder.c_str(), mask) < 0) {
             whyListing = std::string("inotify: ") + std::strerror(errno);
             if (inotifyFd >= 0) ::close(inotifyFd);
@@ -91,11 +91,13 @@ std::vector<std::string> ArrivalWatch::Wait(int timeoutMs, int wakeFd)
     int waitMs = std::max(0, timeoutMs);
     const double listEvery = inotifyFd >= 0 ? kListWithInotifySeconds : options.listEverySeconds;
     const auto nextList = lastListed + std::chrono::milliseconds(int64_t(listEvery * 1000));
-    waitMs = std::min<int64_t>(waitMs, std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(nextList - now).count()));
+    waitMs = std::min<int64_t>(
+        waitMs, std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(nextList - now).count()));
     for (const auto& [name, s] : seen) {
         if (s.told || s.writing) continue;
         const auto due = s.changed + std::chrono::milliseconds(int64_t(options.settleSeconds * 1000));
-        waitMs = std::min<int64_t>(waitMs, std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
+        waitMs = std::min<int64_t>(
+            waitMs, std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
     }
     pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     if (::poll(fds, 2, waitMs) > 0 && (fds[0].revents & POLLIN)) ReadEvents();

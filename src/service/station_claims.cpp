@@ -126,8 +126,8 @@ StationClaims::~StationClaims()
 
 bool StationClaims::Open(std::string& error)
 {
-    for (const std::string& f : {folder + "/.claimed", claimFolder, folder + "/.resume", folder + "/plotted",
-                                 folder + "/failed"}) {
+    for (const std::string& f :
+         {folder + "/.claimed", claimFolder, folder + "/.resume", folder + "/plotted", folder + "/failed"}) {
         if (!MakeFolder(f)) {
             error = f + ": " + std::strerror(errno);
             return false;

@@ -6,8 +6,8 @@
 #include "station/plot_history.h"
 #include "station/plot_journal.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <poll.h>
@@ -23,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 // false once a cancel signal has come (a second one also gives up the end commands).
 class ServiceProgress final : public PlotProgress {
 public:
-    ServiceProgress(const WatchEventSink& s, std::string n, int c, int firstCopy, double waitLimit)
-        : say(s), name(std::move(n)), copies(c), copyOffset(firstCopy), waitLimitMs(waitLimit * 1000)
+    ServiceProgress(const WatchEventSink& s, std::string n, int c, int firstCopy)
+        : say(s), name(std::move(n)), copies(c), copyOffset(firstCopy)
     {}
 
     bool SetFileCount(int) override { return Going(); }
@@ -51,7 +51,6 @@ public:
     bool PlotterHeld(uint64_t heldMs, bool ending) override
     {
         if (ending ? CancelSignalCount() >= 2 : CancelSignalCount() != 0) return false;
-        if (waitLimitMs > 0 && double(heldMs) >= waitLimitMs) return false;
         const uint64_t step = heldMs / kTellHoldEveryMs;
         if (heldMs >= 2000 && step != toldHold) {
             toldHold = step;
@@ -70,7 +69,6 @@ private:
     const std::string name;
     const int copies;
     const int copyOffset; // copies done before this job's first item
-    const double waitLimitMs;
     int file = 0;
     std::string left;
     uint64_t toldHold = ~uint64_t(0);
@@ -79,8 +77,7 @@ private:
 class Service {
 public:
     Service(const WatchOptions& o, WatchPlotter& p, const WatchEventSink& s)
-        : options(o), plotter(p), say(s), watch(o.folder, o.arrival),
-          claims(o.folder, o.station, o.deadAfterSeconds)
+        : options(o), plotter(p), say(s), watch(o.folder, o.arrival), claims(o.folder, o.station, o.deadAfterSeconds)
     {}
 
     int Run()
@@ -91,8 +88,9 @@ public:
             return 3;
         }
         say("watching " + options.folder + " as station " + options.station + " (" +
-            (watch.Inotify() ? std::string("inotify") : "listing every " + Seconds(options.arrival.listEverySeconds) +
-                                                            ": " + watch.WhyListing()) +
+            (watch.Inotify()
+                 ? std::string("inotify")
+                 : "listing every " + Seconds(options.arrival.listEverySeconds) + ": " + watch.WhyListing()) +
             (claims.Locks() ? "" : "; no locks on this file system, heartbeats only") + ")");
         // What a run of this station that did not end left claimed comes first.
         for (const std::string& name : claims.Held())
@@ -122,6 +120,13 @@ private:
     {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%g s", s);
+        return buf;
+    }
+
+    static std::string Tenths(double s)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f s", s);
         return buf;
     }
 
@@ -169,13 +174,17 @@ private:
         for (;;) {
             const PlotJournal journal = JobJournal(name);
             const std::vector<PlotItem> items = ItemsToResume(journal);
-            ServiceProgress shown(say, name, int(journal.entries.size()), journal.entry, options.waitLimitSeconds);
+            jobItem = journal.entries[0].item;
+            ServiceProgress shown(say, name, int(journal.entries.size()), journal.entry);
             JournalingProgress progress(shown, journal, claims.JournalPath(), [this](const std::string& error) {
                 say("journal not written: " + error + "; a crash now would plot the file again from its start");
             });
             const int64_t startNs = NowNs();
             const WatchJobResult result = plotter.Plot(items, progress);
             const double seconds = double(NowNs() - startNs) / 1e9;
+            const int blocks = BlocksDone(items, result);
+            if (result.kind == WatchJobResult::Kind::kLineFailed || result.kind == WatchJobResult::Kind::kCancelled)
+                Restart(progress.Journal(), journal.entry, items, result);
             switch (result.kind) {
             case WatchJobResult::Kind::kPlotted:
             case WatchJobResult::Kind::kFailed: {
@@ -183,28 +192,28 @@ private:
                 std::string movedTo, error;
                 if (!claims.Finish(name, plotted, result.reason, movedTo, error))
                     say("cannot move " + name + ": " + error);
-                Record(described, result, seconds, plotted ? "plotted" : "failed");
-                say(plotted ? "done " + name + " -> " + movedTo + " (" + std::to_string(result.blocks) + " blocks, " +
-                                  std::to_string(result.bytes) + " bytes, " + Seconds(std::round(seconds * 10) / 10) +
-                                  ")"
+                Record(described, result, blocks, seconds, plotted ? "plotted" : "failed");
+                say(plotted ? "done " + name + " -> " + movedTo + " (" + std::to_string(blocks) + " blocks, " +
+                                  std::to_string(result.bytes) + " bytes, " + Tenths(seconds) + ")"
                             : "failed " + name + ": " + result.reason + " -> " + movedTo);
                 return true;
             }
-            case WatchJobResult::Kind::kCancelled: return Stop(name, described, result, seconds);
+            case WatchJobResult::Kind::kCancelled: return Stop(name, described, result, blocks, seconds);
             case WatchJobResult::Kind::kLineFailed:
-                if (result.bytes > 0) Record(described, result, seconds, "stopped");
+                if (result.bytes > 0) Record(described, result, blocks, seconds, "stopped");
                 say("line failed: " + result.reason + "; " + name + " waits for the line (trying again every " +
                     Seconds(options.lineRetrySeconds) + ")");
-                if (!PauseForLine()) return Stop(name, described, WatchJobResult{}, 0);
+                if (!PauseForLine()) return Stop(name, described, WatchJobResult{}, 0, 0);
                 break;
             }
         }
     }
 
     // Gives the file back after a cancel signal; false, so the service stops.
-    bool Stop(const std::string& name, const HistoryFile& described, const WatchJobResult& result, double seconds)
+    bool Stop(const std::string& name, const HistoryFile& described, const WatchJobResult& result, int blocks,
+              double seconds)
     {
-        if (result.bytes > 0) Record(described, result, seconds, "cancelled");
+        if (result.bytes > 0) Record(described, result, blocks, seconds, "cancelled");
         std::string error;
         if (claims.GiveBack(name, error))
             say("stopped " + name + ": back in the queue");
@@ -224,7 +233,31 @@ private:
         return CancelSignalCount() == 0;
     }
 
-    void Record(const HistoryFile& described, const WatchJobResult& result, double seconds, const char* outcome)
+    // The blocks of the job whose bytes went out whole.
+    static int BlocksDone(const std::vector<PlotItem>& items, const WatchJobResult& result)
+    {
+        const bool whole = result.kind == WatchJobResult::Kind::kPlotted;
+        const size_t finished = whole ? items.size() : std::min(result.finished, items.size());
+        int blocks = 0;
+        for (size_t i = 0; i < finished; ++i) blocks += items[i].lastBlock - items[i].firstBlock + 1;
+        if (!whole && finished < items.size() && result.stoppedBlock > 0)
+            blocks += std::max(0, result.stoppedBlock - 1 - items[finished].firstBlock);
+        return blocks;
+    }
+
+    // After a plot that stopped, the journal names where the job says to start again, which
+    // counts what the line may still have held.
+    void Restart(PlotJournal journal, int startEntry, const std::vector<PlotItem>& items, const WatchJobResult& result)
+    {
+        if (result.finished >= items.size()) return;
+        journal.entry = startEntry + int(result.finished);
+        journal.block = result.stoppedBlock > 0 ? result.stoppedBlock : items[result.finished].firstBlock + 1;
+        std::string error;
+        if (!WriteJournal(claims.JournalPath(), journal, error)) say("journal not written: " + error);
+    }
+
+    void Record(const HistoryFile& described, const WatchJobResult& result, int blocks, double seconds,
+                const char* outcome)
     {
         HistoryRecord record;
         record.whenNs = NowNs() - int64_t(seconds * 1e9);
@@ -232,8 +265,8 @@ private:
         record.program = "watch";
         record.file = described;
         record.file.path = options.folder + "/" + described.path.substr(described.path.rfind('/') + 1);
-        record.settings = plotter.StreamSettings();
-        record.blocks = result.blocks;
+        record.settings = plotter.StreamSettings(jobItem);
+        record.blocks = blocks;
         record.bytes = result.bytes;
         record.seconds = seconds;
         record.outcome = outcome;
@@ -249,6 +282,7 @@ private:
     StationClaims claims;
     std::deque<std::string> queue;
     Clock::time_point nextReclaim;
+    PlotItem jobItem; // the whole drawing of the job under way, as its settings are told
 };
 
 } // namespace

@@ -26,7 +26,10 @@ struct WatchJobResult {
     };
     Kind kind = Kind::kPlotted;
     std::string reason; // in the words of vellum-plot plot
-    int blocks = 0;     // blocks whose bytes went out whole
+    // Of a job that did not end: the items whose bytes all reached the plotter, and the one-based
+    // block of the next item that may not have reached it wholly (0: that item from its start).
+    size_t finished = 0;
+    int stoppedBlock = 0;
     uint64_t bytes = 0;
 };
 
@@ -38,7 +41,7 @@ public:
     virtual std::vector<PlotItem> WholeDrawing(const std::string& path, int copies) = 0;
     virtual WatchJobResult Plot(const std::vector<PlotItem>& items, PlotProgress& progress) = 0;
     // The settings that shape the stream, for the history.
-    virtual JsonValue StreamSettings() const = 0;
+    virtual JsonValue StreamSettings(const PlotItem& item) const = 0;
 };
 
 struct WatchOptions {
@@ -48,7 +51,6 @@ struct WatchOptions {
     ArrivalOptions arrival;
     double deadAfterSeconds = 30; // a station without locks whose heartbeat stands that long is dead
     double lineRetrySeconds = 5;
-    double waitLimitSeconds = 0; // as plot's --wait-limit
     std::string historyPath;
 };
 

@@ -89,8 +89,7 @@ private:
 
     void Blank()
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
-            ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
     }
     bool Take(char c)
     {
@@ -174,7 +173,10 @@ private:
         code = 0;
         for (int k = 0; k < 4; ++k) {
             const char h = text[at++];
-            const int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            const int d = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                 : -1;
             if (d < 0) return false;
             code = code * 16 + unsigned(d);
         }
@@ -195,7 +197,9 @@ private:
             if (at >= text.size()) return false;
             const char e = text[at++];
             switch (e) {
-            case '"': case '\\': case '/': s += e; break;
+            case '"':
+            case '\\':
+            case '/': s += e; break;
             case 'b': s += '\b'; break;
             case 'f': s += '\f'; break;
             case 'n': s += '\n'; break;

@@ -10,7 +10,14 @@ namespace vellum {
 
 class JsonValue {
 public:
-    enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
+    enum class Kind {
+        kNull,
+        kBool,
+        kNumber,
+        kString,
+        kArray,
+        kObject
+    };
 
     JsonValue() = default;
     static JsonValue Bool(bool b);
@@ -42,8 +49,8 @@ private:
     bool flag = false;
     double number = 0;
     std::string text;
-    std::vector<JsonValue> items;                            // array items, or object values
-    std::vector<std::string> keys;                           // object keys, in the order set
+    std::vector<JsonValue> items;  // array items, or object values
+    std::vector<std::string> keys; // object keys, in the order set
 };
 
 // Parses one JSON text; false (value left null) when it is not one.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace {
 
 bool MakeFolders(const std::string& folder)
 {
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
         if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) return true;
@@ -73,6 +74,36 @@ std::string TimeText(int64_t whenNs, bool local, const char* format)
 }
 
 } // namespace
+
+// A setting kept as a float, with the digits it holds rather than those of its double.
+JsonValue FloatNumber(float f)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", double(f));
+    return JsonValue::Number(std::strtod(text, nullptr));
+}
+
+JsonValue StreamSettingsOf(const StationRecord& record, const PlotItem& item)
+{
+    const PlotterSettings& s = record.settings;
+    JsonValue j = JsonValue::Object();
+    j.Set("language", JsonValue::String(s.plotterLanguage == 2 ? "DMPL" : "HP-GL"));
+    j.Set("resolution", JsonValue::Number(s.resolution));
+    j.Set("horzCompensation", FloatNumber(s.horzCompensation));
+    j.Set("vertCompensation", FloatNumber(s.vertCompensation));
+    j.Set("blockWidth", FloatNumber(s.blockWidth));
+    j.Set("blockLength", FloatNumber(s.blockLength));
+    j.Set("showBlock", JsonValue::Bool(s.showBlock));
+    j.Set("encoding", JsonValue::String(EncodingChoice::Name(record.encoding.encoding)));
+    if (record.encoding.encoding == OutputEncoding::kPolylineEncoded)
+        j.Set("peBase", JsonValue::Number(record.encoding.peBase));
+    j.Set("order", JsonValue::String(TravelOrderName(record.order)));
+    j.Set("reading", JsonValue::String(ReadingName(record.reading)));
+    j.Set("blocks", JsonValue::String(std::to_string(item.firstBlock + 1) + "-" + std::to_string(item.lastBlock + 1)));
+    j.Set("rotate", JsonValue::Bool(item.rotate));
+    j.Set("mirror", JsonValue::Bool(item.mirror));
+    return j;
+}
 
 JsonValue HistoryRecord::ToJson() const
 {

@@ -3,7 +3,9 @@
 // ~/.local/share/vellum/history.jsonl), appended by the folder watcher, vellum-plot plot and the
 // window's Plot and Save. A line is written with one write() on a file opened for appending, so
 // lines of several programs do not mix.
+#include "output/plot_job.h"
 #include "station/json_text.h"
+#include "station/station_record.h"
 
 #include <cstdint>
 #include <ctime>
@@ -21,20 +23,24 @@ struct HistoryFile {
 };
 
 struct HistoryRecord {
-    int64_t whenNs = 0;      // the start of the job, nanoseconds since the epoch (UTC)
-    std::string station;     // --station, else the host name
-    std::string program;     // "watch", "plot", "window"
+    int64_t whenNs = 0;  // the start of the job, nanoseconds since the epoch (UTC)
+    std::string station; // --station, else the host name
+    std::string program; // "watch", "plot", "window"
     HistoryFile file;
     JsonValue settings = JsonValue::Object(); // what shapes the stream: language, factors, blocks, ...
-    int blocks = 0;           // blocks whose bytes went out whole, copies counted
-    uint64_t bytes = 0;       // bytes the channel took
+    int blocks = 0;                           // blocks whose bytes went out whole, copies counted
+    uint64_t bytes = 0;                       // bytes the channel took
     double seconds = 0;
-    std::string outcome;      // "plotted", "failed", "cancelled", "stopped"
-    std::string reason;       // why, when not plotted
+    std::string outcome; // "plotted", "failed", "cancelled", "stopped"
+    std::string reason;  // why, when not plotted
 
     JsonValue ToJson() const;
     static bool FromJson(const JsonValue& value, HistoryRecord& record);
 };
+
+// What shapes the stream of a plot of item with the record: language, resolution, factors,
+// block size and frames, encoding, order and reading, the block range, turn and mirror.
+JsonValue StreamSettingsOf(const StationRecord& record, const PlotItem& item);
 
 // The folder of the user's data for the program: $XDG_DATA_HOME/vellum, else ~/.local/share/vellum.
 std::string UserDataFolder();
