@@ -21,15 +21,11 @@ TEST(JsonText, StringsComeBackByteForByte)
 {
     // Bytes that are not UTF-8 are escaped, so the line stays UTF-8 for other readers of it.
     const std::vector<std::pair<std::string, bool>> texts = {
-        {"plain", false},
-        {"quote \" and backslash \\", false},
-        {"tab\tnew line\ncontrol \x01", false},
-        {"纸样 marker.plt", false},
-        {"emoji \xf0\x9f\x98\x80", false},
-        {"\xd6\xbd\xd1\xf9.plt", true}, // GBK
-        {"\xe7\xba", true},             // a UTF-8 sequence cut short
-        {"\xed\xa0\x80", true},         // an encoded surrogate, which UTF-8 does not allow
-        {"\xc0\xaf", true},             // an overlong '/'
+        {"plain", false},           {"quote \" and backslash \\", false}, {"tab\tnew line\ncontrol \x01", false},
+        {"纸样 marker.plt", false}, {"emoji \xf0\x9f\x98\x80", false},    {"\xd6\xbd\xd1\xf9.plt", true}, // GBK
+        {"\xe7\xba", true},     // a UTF-8 sequence cut short
+        {"\xed\xa0\x80", true}, // an encoded surrogate, which UTF-8 does not allow
+        {"\xc0\xaf", true},     // an overlong '/'
     };
     for (const auto& [text, escaped] : texts) {
         JsonValue object = JsonValue::Object();
@@ -50,7 +46,8 @@ TEST(JsonText, NotJsonIsRefused)
         EXPECT_FALSE(vellum::ParseJson(text, value)) << text;
     }
     JsonValue value;
-    ASSERT_TRUE(vellum::ParseJson(" {\"n\": -1.5e2, \"list\": [true, false, null, \"\\u00e9\\ud83d\\ude00\"]} ", value));
+    ASSERT_TRUE(
+        vellum::ParseJson(" {\"n\": -1.5e2, \"list\": [true, false, null, \"\\u00e9\\ud83d\\ude00\"]} ", value));
     EXPECT_EQ(value["n"].Num(), -150);
     ASSERT_EQ(value["list"].Items().size(), 4u);
     EXPECT_TRUE(value["list"].Items()[0].Flag());
@@ -150,10 +147,14 @@ TEST(HistoryDates, TheFormsOfSinceAreRead)
         int64_t utcSeconds; // for the UTC forms
     };
     const Case cases[] = {
-        {"2026-12-19Z", true, 1797638400},       {"2026-12-19T08:30Z", true, 1797669000},
-        {"2026-12-19 08:30:15Z", true, 1797669015}, {"2026-12-19T08:30:15.5Z", true, 1797669015},
-        {"2026-13-01", false, 0},                 {"2026-12-19T8:30", false, 0},
-        {"19.12.2026", false, 0},                 {"2026-12-19 08:30 tomorrow", false, 0},
+        {"2026-12-19Z", true, 1797638400},
+        {"2026-12-19T08:30Z", true, 1797669000},
+        {"2026-12-19 08:30:15Z", true, 1797669015},
+        {"2026-12-19T08:30:15.5Z", true, 1797669015},
+        {"2026-13-01", false, 0},
+        {"2026-12-19T8:30", false, 0},
+        {"19.12.2026", false, 0},
+        {"2026-12-19 08:30 tomorrow", false, 0},
     };
     for (const Case& c : cases) {
         int64_t ns = 0;

@@ -77,15 +77,18 @@ TEST(PlotJournal, WhatIsLeftStartsAtTheBlockUnderWay)
         {1, 0, {{"/plots/b.dxf", 2, 9, true, false}, {"/plots/c.plt", 1, 1, false, true}}},
         // The last block of the last entry.
         {2, 2, {{"/plots/c.plt", 1, 1, false, true}}},
-        {0, 1, {{"/plots/a.plt", 0, 4, false, false}, {"/plots/b.dxf", 2, 9, true, false},
-                {"/plots/c.plt", 1, 1, false, true}}},
+        {0,
+         1,
+         {{"/plots/a.plt", 0, 4, false, false},
+          {"/plots/b.dxf", 2, 9, true, false},
+          {"/plots/c.plt", 1, 1, false, true}}},
     };
     for (const Case& c : cases) {
         const std::vector<PlotItem> left = vellum::ItemsToResume(ThreeEntries(c.entry, c.block));
         ASSERT_EQ(left.size(), c.left.size()) << c.entry << "/" << c.block;
         for (size_t i = 0; i < left.size(); ++i)
-            EXPECT_TRUE(left[i] == c.left[i]) << c.entry << "/" << c.block << " item " << i << " first "
-                                              << left[i].firstBlock;
+            EXPECT_TRUE(left[i] == c.left[i])
+                << c.entry << "/" << c.block << " item " << i << " first " << left[i].firstBlock;
     }
 }
 
@@ -127,8 +130,7 @@ TEST(JournalingProgress, EachBlockIsOnDiskBeforeItGoesOnAndAResumedJobKeepsItsNu
     std::string told;
     {
         // Resumed at block 6 of the second entry: the job's own first file is the journal's second.
-        vellum::JournalingProgress progress(reader, ThreeEntries(1, 6), path,
-                                            [&](const std::string& e) { told = e; });
+        vellum::JournalingProgress progress(reader, ThreeEntries(1, 6), path, [&](const std::string& e) { told = e; });
         PlotJournal onDisk;
         ASSERT_TRUE(vellum::ReadJournal(path, onDisk)) << "written before the first block";
         progress.SetFileIndex(1);
