@@ -13,6 +13,7 @@ vellum_warnings(vellum_store)
 # The station: the record of what the store keeps for plotting, and the plot session built from
 # it, shared by the window, vellum-plot and the plot service; wxBase only.
 add_library(vellum_station STATIC
+  src/station/job_history.cpp
   src/station/json_text.cpp
   src/station/plot_history.cpp
   src/station/plot_journal.cpp

@@ -5,6 +5,7 @@
 #include "cli/plot_texts.h"
 #include "cli/terminal_progress.h"
 #include "output/cancel_signals.h"
+#include "station/job_history.h"
 #include "station/plot_session.h"
 
 #include <charconv>
@@ -262,8 +263,13 @@ int RunPlot(const CommandArgsList& args)
     PlotSessionHooks hooks;
     hooks.progress = &progress;
     hooks.waitLimitSeconds = options.waitLimitSeconds;
+    JobHistory history("plot", HostStationName(), items);
+    hooks.finished = history.Finished();
     const PlotSessionResult result = RunPlotSession(station, session.Context(), destination, items, hooks);
     progress.End();
+    if (!history.Append(DefaultHistoryPath(), station, result, SkipText,
+                        result.failure.Failed() ? Why(result.failure) : std::string(), error))
+        std::fprintf(stderr, "vellum-plot: the history was not written: %s\n", error.c_str());
     const bool limitReached = result.waitLimitReached;
 
     for (size_t i = 0; i < result.skipped.size(); ++i)

@@ -5,6 +5,7 @@
 #include "cli/plot_texts.h"
 #include "output/cancel_signals.h"
 #include "service/watch_service.h"
+#include "station/job_history.h"
 #include "station/plot_history.h"
 #include "station/plot_session.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace vellum::cli {
@@ -152,13 +152,6 @@ bool ParseWatchArgs(const std::vector<std::string>& args, WatchArgs& out, std::s
     return true;
 }
 
-std::string HostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "station";
-    return name;
-}
-
 // The service's plots, each a plot session of the run's station record.
 class SessionPlotter final : public WatchPlotter {
 public:
@@ -248,7 +241,7 @@ int RunWatch(const CommandArgsList& args)
         if (options.flow->flowControl >= 0) station.settings.flowControl = options.flow->flowControl;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    if (options.service.station.empty()) options.service.station = HostName();
+    if (options.service.station.empty()) options.service.station = HostStationName();
     options.service.historyPath = DefaultHistoryPath();
     const PlotDestination destination =
         options.device.empty() ? PlotDestination::SettingsPort() : PlotDestination::Device(options.device);

@@ -355,11 +355,16 @@ TEST_F(WatchCommand, DrawingsThatCannotBePlottedGoToFailedWithPlotsReasonAndTheQ
     EXPECT_EQ(ReadAll(folder / "failed" / "empty.plt"), "IN;SP1;");
     EXPECT_EQ(ReadAll(folder / "failed" / "empty.2.plt"), "IN;SP2;");
     EXPECT_EQ(Drawings(folder / "plotted"), (std::vector<std::string>{"good.plt"}));
+    // plot's line for the probe, then watch's three.
     const std::vector<vellum::HistoryRecord> history = History();
-    ASSERT_EQ(history.size(), 3u);
-    EXPECT_EQ(history[0].outcome, "failed");
-    EXPECT_EQ(history[0].reason, reason);
-    EXPECT_EQ(history[2].outcome, "plotted");
+    ASSERT_EQ(history.size(), 4u);
+    EXPECT_EQ(history[0].program, "plot");
+    for (int i : {0, 1}) {
+        EXPECT_EQ(history[i].outcome, "failed");
+        EXPECT_EQ(history[i].reason, reason);
+    }
+    EXPECT_EQ(history[1].program, "watch");
+    EXPECT_EQ(history[3].outcome, "plotted");
 }
 
 TEST_F(WatchCommand, ALineFailureKeepsTheFileAndWaitsForTheLine)
