@@ -40,6 +40,7 @@ vellum_warnings(vellum_service)
 # The windows and the application object; the program itself is only its main.cpp, so that the
 # tests link the same windows.
 add_library(vellum_ui STATIC
+  src/app/app_context.cpp
   src/app/language.cpp
   src/app/plotterapp.cpp
   src/ui/aboutdlg.cpp
@@ -89,6 +90,7 @@ add_executable(vellum-plot
   src/cli/cmd_watch.cpp
   src/cli/flow_option.cpp
   src/cli/main.cpp
+  src/cli/plot_options.cpp
   src/cli/plot_texts.cpp
   src/cli/settings_options.cpp
   src/cli/terminal_progress.cpp

@@ -4,9 +4,7 @@
 #include "store/user_store.h"
 #include "ui/file_name_text.h"
 #include "ui/help_tip.h"
-#include "ui/interface_font.h"
 #include "ui/mainframe.h"
-#include "ui/settings_message.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -15,10 +13,8 @@
 #include <wx/stdpaths.h>
 
 #include <csignal>
-#include <cstdio>
 
 using vellum::CHelpTipProvider;
-using vellum::InterfaceFont;
 
 namespace {
 
@@ -43,29 +39,23 @@ void AddImageHandler(wxBitmapType type)
 
 } // namespace
 
-CPlotterApp::CPlotterApp() : locale(std::make_unique<wxLocale>()), interfaceFont(InterfaceFont()) {}
+CPlotterApp::CPlotterApp() : locale(std::make_unique<wxLocale>()), context([this] { ChooseLanguage(); }) {}
 
 bool CPlotterApp::OnInit()
 {
     StartUp();
-    auto* frame = new CMainFrame(*this, nullptr, ID_MAIN_FRAME, _("CMainFrame"), wxDefaultPosition, wxSize(800, 600),
+    auto* frame = new CMainFrame(context, nullptr, ID_MAIN_FRAME, _("CMainFrame"), wxDefaultPosition, wxSize(800, 600),
                                  wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     frame->Show(true);
     SetTopWindow(frame);
     HandleStopSignals();
     // Stored settings that made no sense were set back at start; the operator hears of it once
     // the window is up (the defaults are stored at exit).
-    const wxString message = StoredSettingsMessage();
+    const wxString message = context.StoredSettingsMessage();
     if (!message.empty())
         frame->CallAfter(
             [frame, message] { wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, frame); });
     return true;
-}
-
-wxString CPlotterApp::StoredSettingsMessage() const
-{
-    if (storedSettingsReport.Empty()) return wxString();
-    return vellum::SettingsCorrectedMessage(storedSettingsReport.corrections, storedSettingsReport.overlongText != 0);
 }
 
 void CPlotterApp::HandleStopSignals()
@@ -77,29 +67,19 @@ void CPlotterApp::StartUp()
 {
     vellum::KeepFileNameBytes();
     // The font and the catalogs come from the working folder, else beside the program, else the
-    // installed data folder. A missing or foreign font only means that text in drawings has no
-    // strokes.
-    const std::string programFolder(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_str());
-    const std::string font = vellum::FindDataFile(vellum::FontFolders(programFolder), "Hztxt.shx");
-    if (!font.empty()) shxFont.Load(font);
+    // installed data folder.
+    const wxString programFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 
     vellum::NameUserStore();
     wxConfigBase* store = wxConfigBase::Get();
 
-    for (const std::string& folder : vellum::CatalogFolders(programFolder))
+    for (const std::string& folder : vellum::CatalogFolders(std::string(programFolder.utf8_str())))
         wxLocale::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
     LoadStoredLanguage();
 
     wxHelpProvider::Set(new CHelpTipProvider);
 
-    if (!store->Read("/Path", &plotFolder))
-        plotFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-
-    storedSettingsReport = vellum::SettingsTextReport{};
-    settings = vellum::ReadStoredSettings(*store, &storedSettingsReport);
-    for (const std::string& line : storedSettingsReport.Describe())
-        std::fprintf(stderr, "vellum: warning: stored settings: %s\n", line.c_str());
-    reading = vellum::ReadStoredReading(*store);
+    context.Load(*store, programFolder);
 
     AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);
     AddImageHandler<wxPNGHandler>(wxBITMAP_TYPE_PNG);
@@ -109,15 +89,11 @@ void CPlotterApp::StartUp()
 
 void CPlotterApp::ShutDown()
 {
-    if (wxConfigBase* store = wxConfigBase::Get(false)) {
-        // A store that cannot be written loses this run's changes; nothing is reported.
-        store->Write("/Path", plotFolder);
-        vellum::WriteStoredSettings(*store, settings);
-    }
+    if (wxConfigBase* store = wxConfigBase::Get(false)) context.Store(*store);
     locale.reset();
     delete wxConfigBase::Set(nullptr);
     delete wxHelpProvider::Set(nullptr);
-    shxFont.Unload();
+    context.Unload();
 }
 
 int CPlotterApp::OnExit()

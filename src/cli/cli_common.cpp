@@ -60,7 +60,9 @@ int UsageError(const char* usage, const std::string& message)
 bool Session::Open(const SettingsOptions& options, std::string& error)
 {
     garmentSize = options.size;
-    if (!(ResolveStation(options, station, error) && LoadFont(options, font, error))) return false;
+    if (!(ResolveStation(options, station, error) && ApplyReadingOption(options, station.reading, error) &&
+          LoadFont(options, font, error)))
+        return false;
     if (!garmentSize.empty() && station.reading == Reading::Classic)
         std::fprintf(stderr, "vellum-plot: --size keeps one size of a garment pattern only with --reading extended; "
                              "the classic reading draws every piece\n");

@@ -2,6 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/flow_option.h"
+#include "cli/plot_options.h"
 #include "cli/plot_texts.h"
 #include "cli/terminal_progress.h"
 #include "output/cancel_signals.h"
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -64,11 +64,7 @@ struct PlotArgs {
     SettingsOptions settings;
     std::string output;
     std::string device;
-    double waitLimitSeconds = 0;            // 0: wait as long as the plotter holds
-    std::optional<OutputEncoding> encoding; // none: the user's choice
-    int peBase = 0;                         // 0: the user's choice
-    std::string order;                      // empty: the user's choice
-    std::optional<FlowChoice> flow;         // none: the user's choice
+    PlotOptions plot;
     std::vector<ItemArgs> items;
     bool help = false;
 };
@@ -93,39 +89,6 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
         } else if (arg == "--rotate" || arg == "--mirror") {
             (arg == "--rotate" ? next.rotate : next.mirror) = true;
             pending = true;
-        } else if (arg == "--wait-limit") {
-            double seconds = 0;
-            const std::string value = hasValue ? args[++i] : std::string();
-            const auto r = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || !(seconds > 0)) {
-                error = "--wait-limit needs a number of seconds above 0";
-                return false;
-            }
-            out.waitLimitSeconds = seconds;
-        } else if (arg == "--encoding" || arg == "--pe-base") {
-            const std::string value = hasValue ? args[++i] : std::string();
-            OutputEncoding encoding;
-            if (arg == "--encoding" && EncodingChoice::Parse(value, encoding)) {
-                out.encoding = encoding;
-            } else if (arg == "--pe-base" && (value == "64" || value == "32")) {
-                out.peBase = value == "32" ? 32 : 64;
-            } else {
-                error = arg == "--encoding" ? "--encoding is classic, compact or pe" : "--pe-base is 64 or 32";
-                return false;
-            }
-        } else if (arg == "--order") {
-            if (!hasValue) {
-                error = "--order needs a value";
-                return false;
-            }
-            out.order = args[++i];
-        } else if (arg == "--flow") {
-            FlowChoice flow;
-            if (!ParseFlowOption(hasValue ? args[++i] : std::string(), flow)) {
-                error = "--flow is none, cts-rts, cts-dtr, dsr-rts, dsr-dtr, xon-xoff, buffer-query or enq-ack";
-                return false;
-            }
-            out.flow = flow;
         } else if (arg == "--blocks" || arg == "-o" || arg == "--device") {
             if (!hasValue) {
                 error = arg + " needs a value";
@@ -138,9 +101,11 @@ bool ParsePlotArgs(const std::vector<std::string>& args, PlotArgs& out, std::str
             } else {
                 (arg == "-o" ? out.output : out.device) = value;
             }
-        } else if (!TakeSettingsOption(args, i, out.settings, error)) {
-            if (error.empty()) error = "unknown option " + arg;
-            return false;
+        } else if (!TakePlotOption(args, i, out.plot, error)) {
+            if (!error.empty() || !TakeSettingsOption(args, i, out.settings, error)) {
+                if (error.empty()) error = "unknown option " + arg;
+                return false;
+            }
         }
     }
     if (pending) {
@@ -243,13 +208,7 @@ int RunPlot(const CommandArgsList& args)
     std::vector<PlotItem> items;
     if (!MakeItems(options, session, items, error)) return UsageError(kUsage.c_str(), error);
     StationRecord station = session.Station();
-    if (!ApplyOrderOption(options.order, station.order, error)) return UsageError(kUsage.c_str(), error);
-    if (options.encoding) station.encoding.encoding = *options.encoding;
-    if (options.peBase != 0) station.encoding.peBase = options.peBase;
-    if (options.flow) {
-        station.handshake = options.flow->handshake;
-        if (options.flow->flowControl >= 0) station.settings.flowControl = options.flow->flowControl;
-    }
+    if (!ApplyPlotOptions(options.plot, station, error)) return UsageError(kUsage.c_str(), error);
 
     // A plot file on standard output whose reader went away is a write error to report, not a
     // silent end of the program.
@@ -262,7 +221,7 @@ int RunPlot(const CommandArgsList& args)
     TerminalProgress progress;
     PlotSessionHooks hooks;
     hooks.progress = &progress;
-    hooks.waitLimitSeconds = options.waitLimitSeconds;
+    hooks.waitLimitSeconds = options.plot.waitLimitSeconds;
     JobHistory history("plot", HostStationName(), items);
     hooks.finished = history.Finished();
     const PlotSessionResult result = RunPlotSession(station, session.Context(), destination, items, hooks);
@@ -298,11 +257,11 @@ int RunPlot(const CommandArgsList& args)
     case PlotOutcome::kGaveUp:
         if (toFile) {
             std::fprintf(stderr, "vellum-plot: gave up: %s took nothing for %g s%s\n", options.output.c_str(),
-                         options.waitLimitSeconds, replacing ? "; nothing was replaced" : "");
+                         options.plot.waitLimitSeconds, replacing ? "; nothing was replaced" : "");
             return 3;
         }
-        std::fprintf(stderr, "vellum-plot: gave up: the plotter took nothing for %g s%s\n", options.waitLimitSeconds,
-                     WhereItStopped(result).c_str());
+        std::fprintf(stderr, "vellum-plot: gave up: the plotter took nothing for %g s%s\n",
+                     options.plot.waitLimitSeconds, WhereItStopped(result).c_str());
         status = 3;
         break;
     case PlotOutcome::kCancelled:

@@ -2,6 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/flow_option.h"
+#include "cli/plot_options.h"
 #include "cli/plot_texts.h"
 #include "output/cancel_signals.h"
 #include "service/watch_service.h"
@@ -12,7 +13,6 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,13 +52,9 @@ const std::string kUsage =
 
 struct WatchArgs {
     SettingsOptions settings;
+    PlotOptions plot;
     WatchOptions service;
     std::string device;
-    double waitLimitSeconds = 0;
-    std::optional<OutputEncoding> encoding;
-    int peBase = 0;
-    std::string order;
-    std::optional<FlowChoice> flow;
     bool help = false;
 };
 
@@ -80,8 +76,7 @@ bool ParseWatchArgs(const std::vector<std::string>& args, WatchArgs& out, std::s
             folders.push_back(arg);
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
-        } else if (arg == "--settle" || arg == "--poll" || arg == "--dead-after" || arg == "--retry" ||
-                   arg == "--wait-limit") {
+        } else if (arg == "--settle" || arg == "--poll" || arg == "--dead-after" || arg == "--retry") {
             ++i;
             if (!ParseSeconds(value, arg == "--settle", seconds)) {
                 error = arg + " needs a number of seconds" + (arg == "--settle" ? "" : " above 0");
@@ -94,7 +89,6 @@ bool ParseWatchArgs(const std::vector<std::string>& args, WatchArgs& out, std::s
             }
             if (arg == "--dead-after") out.service.deadAfterSeconds = seconds;
             if (arg == "--retry") out.service.lineRetrySeconds = seconds;
-            if (arg == "--wait-limit") out.waitLimitSeconds = seconds;
         } else if (arg == "--copies") {
             ++i;
             int copies = 0;
@@ -112,31 +106,15 @@ bool ParseWatchArgs(const std::vector<std::string>& args, WatchArgs& out, std::s
                 return false;
             }
             out.service.station = value;
-        } else if (arg == "--device" || arg == "--order") {
+        } else if (arg == "--device") {
             if (++i >= args.size()) {
-                error = arg + " needs a value";
+                error = "--device needs a value";
                 return false;
             }
-            (arg == "--device" ? out.device : out.order) = value;
-        } else if (arg == "--encoding" || arg == "--pe-base") {
-            ++i;
-            OutputEncoding encoding;
-            if (arg == "--encoding" && EncodingChoice::Parse(value, encoding)) {
-                out.encoding = encoding;
-            } else if (arg == "--pe-base" && (value == "64" || value == "32")) {
-                out.peBase = value == "32" ? 32 : 64;
-            } else {
-                error = arg == "--encoding" ? "--encoding is classic, compact or pe" : "--pe-base is 64 or 32";
-                return false;
-            }
-        } else if (arg == "--flow") {
-            ++i;
-            FlowChoice flow;
-            if (!ParseFlowOption(value, flow)) {
-                error = "--flow is none, cts-rts, cts-dtr, dsr-rts, dsr-dtr, xon-xoff, buffer-query or enq-ack";
-                return false;
-            }
-            out.flow = flow;
+            out.device = value;
+        } else if (TakePlotOption(args, i, out.plot, error)) {
+        } else if (!error.empty()) {
+            return false;
         } else if (!TakeSettingsOption(args, i, out.settings, error)) {
             if (error.empty()) error = "unknown option " + arg;
             return false;
@@ -233,19 +211,13 @@ int RunWatch(const CommandArgsList& args)
     Session session;
     if (!session.Open(options.settings, error)) return UsageError(kUsage.c_str(), error);
     StationRecord station = session.Station();
-    if (!ApplyOrderOption(options.order, station.order, error)) return UsageError(kUsage.c_str(), error);
-    if (options.encoding) station.encoding.encoding = *options.encoding;
-    if (options.peBase != 0) station.encoding.peBase = options.peBase;
-    if (options.flow) {
-        station.handshake = options.flow->handshake;
-        if (options.flow->flowControl >= 0) station.settings.flowControl = options.flow->flowControl;
-    }
+    if (!ApplyPlotOptions(options.plot, station, error)) return UsageError(kUsage.c_str(), error);
     std::signal(SIGPIPE, SIG_IGN);
     if (options.service.station.empty()) options.service.station = HostStationName();
     options.service.historyPath = DefaultHistoryPath();
     const PlotDestination destination =
         options.device.empty() ? PlotDestination::SettingsPort() : PlotDestination::Device(options.device);
-    SessionPlotter plotter(session, station, destination, options.waitLimitSeconds);
+    SessionPlotter plotter(session, station, destination, options.plot.waitLimitSeconds);
     return RunWatchService(options.service, plotter, [](const std::string& line) {
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);

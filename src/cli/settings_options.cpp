@@ -188,8 +188,12 @@ bool ResolveStation(const SettingsOptions& options, StationRecord& station, std:
         for (const std::string& line : report.Describe())
             std::fprintf(stderr, "vellum-plot: warning: stored settings: %s\n", line.c_str());
     }
-    if (!ApplyAssignments(options.assignments, station.settings, error)) return false;
-    if (options.reading.empty() || ParseReading(options.reading, station.reading)) return true;
+    return ApplyAssignments(options.assignments, station.settings, error);
+}
+
+bool ApplyReadingOption(const SettingsOptions& options, Reading& reading, std::string& error)
+{
+    if (options.reading.empty() || ParseReading(options.reading, reading)) return true;
     error = "--reading must be classic or extended, not " + options.reading;
     return false;
 }

@@ -29,10 +29,13 @@ extern const char* const kSettingsOptionsUsage;
 bool TakeSettingsOption(const std::vector<std::string>& args, size_t& i, SettingsOptions& options, std::string& error);
 
 // The station record the desktop program stores for the user (the defaults for what it lacks),
-// with the options applied: the settings of the file in place of the stored ones, then each --set
-// in turn, then --reading. A file or a --set that gives a value making no sense is an error; a
-// stored one is set back to its default, with a warning on standard error.
+// with the settings of the file in place of the stored ones and then each --set in turn. A file or
+// a --set that gives a value making no sense is an error; a stored one is set back to its default,
+// with a warning on standard error.
 bool ResolveStation(const SettingsOptions& options, StationRecord& station, std::string& error);
+
+// --reading in place of reading; none given leaves it.
+bool ApplyReadingOption(const SettingsOptions& options, Reading& reading, std::string& error);
 
 // The order given (--order drawn|short) in place of order; an empty one leaves it.
 bool ApplyOrderOption(const std::string& given, TravelOrder& order, std::string& error);

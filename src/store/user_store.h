@@ -1,6 +1,7 @@
 #pragma once
 // The operator's per-user configuration store (vendor "Tandroth", application "Vellum"), shared by
-// the desktop program and vellum-plot. Needs only wxBase.
+// the desktop program and vellum-plot: how each key is spelled and read. Needs only wxBase. What is
+// kept for plotting is read and written as a whole through the station record (src/station).
 #include "model/plotter_settings.h"
 #include "model/settings_check.h"
 #include "output/buffer_handshake.h"

@@ -327,8 +327,7 @@ void CMainFrame::OnPlotRowSelected(wxListEvent& event)
     const std::vector<PlotItem> items = plotList->Items();
     const size_t row = static_cast<size_t>(event.GetIndex());
     if (!readingHintShown && row < items.size())
-        statusBar->SetStatusText(vellum::RowEstimateText(uiContext.GetSettings(), items[row], plotView->GetDrawing()),
-                                 0);
+        statusBar->SetStatusText(vellum::RowEstimateText(uiContext.Station(), items[row], plotView->GetDrawing()), 0);
     event.Skip();
 }
 

@@ -1,10 +1,7 @@
 // The main window's "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter
 // with the progress dialog or into a plot file.
 #include "output/plot_job.h"
-#include "output/plot_pace.h"
-#include "output/plotter.h"
-#include "readers/drawing_loader.h"
-#include "store/user_store.h"
+#include "station/plot_session.h"
 #include "ui/file_prompt.h"
 #include "ui/mainframe.h"
 #include "ui/plot_job_messages.h"
@@ -12,7 +9,6 @@
 #include "ui/plotprogressdlg.h"
 #include "ui/ui_context.h"
 
-#include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -20,18 +16,9 @@
 
 #include <cstdio>
 
-using vellum::ReadDrawing;
-using vellum::UiContext;
+using vellum::PlotDestination;
 
 namespace {
-
-// Drawings are read as the previews read them.
-vellum::DrawingLoader ContextDrawingLoader(const UiContext& context)
-{
-    return [&context](const std::string& path, CPolylineArray& drawing) {
-        return ReadDrawing(path, context.GetReadContext(), drawing);
-    };
-}
 
 // Nothing is shown for an empty message. Every message of a plot tells of something that was not
 // done, so it comes with the error icon.
@@ -67,24 +54,17 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
     // Shown before the channel is opened; while it exists the rest of the program is disabled.
     CPlotProgressDlg progress(uiContext.GetInterfaceFont(), this);
 
-    vellum::PlotterChannels channels;
-    // A port mapped in the store (a USB adapter, a test's pseudo-terminal) is opened instead of
-    // the machine's own serial port.
-    channels.deviceForPort = [](int port) { return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port); };
     // A serial write waiting for the plotter keeps the window alive, "Quit" included.
-    channels.yieldEvents = [] { wxYieldIfNeeded(); };
-    CPlotter plotter(channels);
-    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
-    plotter.SetOrder(vellum::ReadTravelOrder(*wxConfigBase::Get()));
-    plotter.SetHandshake(vellum::ReadStoredHandshake(*wxConfigBase::Get()));
-
-    // The settings as they are now hold for the whole job, whatever happens while it yields.
-    const PlotterSettings settings = uiContext.GetSettings();
+    vellum::PlotSessionHooks hooks;
+    hooks.progress = &progress;
+    hooks.yieldEvents = [] { wxYieldIfNeeded(); };
+    hooks.finished = RemoveFromPlotList(this);
     std::vector<PlotItem> items;
     GetPlotItems(items);
-    vellum::PacedProgress paced(progress, vellum::SystemClock());
-    const vellum::PlotJobResult result = vellum::PlotToDevice(
-        settings, items, plotter, paced, ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
+    // Drawings are read as the previews read them. The record as it is now holds for the whole
+    // job, whatever happens while it yields.
+    const vellum::PlotSessionResult result = vellum::RunPlotSession(uiContext.Station(), uiContext.GetReadContext(),
+                                                                    PlotDestination::SettingsPort(), items, hooks);
     progress.Show(false);
     // The unfinished rows stay on the list; the operator is told why the plot did not finish,
     // and which entries it passed over and why.
@@ -124,11 +104,10 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     // its place only once all of it is written, so a failed plot leaves the old one intact.
     std::vector<PlotItem> items;
     GetPlotItems(items);
-    CPlotter plotter;
-    plotter.SetEncoding(vellum::ReadEncodingChoice(*wxConfigBase::Get()));
-    plotter.SetOrder(vellum::ReadTravelOrder(*wxConfigBase::Get()));
-    const vellum::PlotJobResult result =
-        vellum::PlotToFile(uiContext.GetSettings(), std::string(path.fn_str()), items, plotter,
-                           ContextDrawingLoader(uiContext), RemoveFromPlotList(this));
+    vellum::PlotSessionHooks hooks;
+    hooks.finished = RemoveFromPlotList(this);
+    const vellum::PlotSessionResult result =
+        vellum::RunPlotSession(uiContext.Station(), uiContext.GetReadContext(),
+                               PlotDestination::File(std::string(path.fn_str())), items, hooks);
     Inform(FilePlotMessage(result, items), this);
 }

@@ -4,7 +4,6 @@
 #include "output/host_lookup.h"
 #include "output/plain_device_channel.h"
 #include "output/plotter.h"
-#include "store/user_store.h"
 
 #include "ui/button_images.h"
 #include "ui/calcudlg.h"
@@ -19,7 +18,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/config.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -376,16 +374,16 @@ void CPlotSetDlg::FillControls()
     SelectPosition(stopBitsChoice, s.stopBits);
     // Only the six line modes are positions of the record; the handshakes come from the store.
     if (s.flowControl >= 0 && s.flowControl < kBufferQueryEntry) flowControlChoice->SetSelection(s.flowControl);
-    switch (vellum::ReadStoredHandshake(*wxConfigBase::Get())) {
+    const vellum::StationRecord& station = uiContext.Station();
+    switch (station.handshake) {
     case vellum::BufferHandshake::kBufferQuery: flowControlChoice->SetSelection(kBufferQueryEntry); break;
     case vellum::BufferHandshake::kEnqAck: flowControlChoice->SetSelection(kEnqAckEntry); break;
     case vellum::BufferHandshake::kNone: break;
     }
-    const vellum::EncodingChoice encoding = vellum::ReadEncodingChoice(*wxConfigBase::Get());
-    encodingChoice->SetSelection(static_cast<int>(encoding.encoding));
-    peBaseChoice->SetSelection(encoding.peBase == 32 ? 1 : 0);
-    orderChoice->SetSelection(static_cast<int>(vellum::ReadTravelOrder(*wxConfigBase::Get())));
-    readingCheck->SetValue(uiContext.GetReading() == Reading::Extended);
+    encodingChoice->SetSelection(static_cast<int>(station.encoding.encoding));
+    peBaseChoice->SetSelection(station.encoding.peBase == 32 ? 1 : 0);
+    orderChoice->SetSelection(static_cast<int>(station.order));
+    readingCheck->SetValue(station.reading == Reading::Extended);
     ShowDestination();
 
     // A stored value longer than the boxes were made for still shows whole.
@@ -422,26 +420,21 @@ std::vector<vellum::SettingsCorrection> CPlotSetDlg::StoreSettings()
     // The texts are taken as leniently as ever; what they give that makes no sense (a factor of 0,
     // a resolution of 0) goes back to its default before it is kept anywhere.
     const std::vector<vellum::SettingsCorrection> corrections = vellum::CorrectSettings(s);
-    wxConfigBase& store = *wxConfigBase::Get();
+    vellum::StationRecord& station = uiContext.Station();
     if (s.useSerialPort) {
         // A handshake leaves the record's flow control as it was.
         const int flow = flowControlChoice->GetSelection();
         if (flow < kBufferQueryEntry) s.flowControl = flow;
-        vellum::WriteStoredHandshake(store, HandshakeAsSet());
+        station.handshake = HandshakeAsSet();
     }
-    // Written at once, as the other settings are: vellum-plot counts with them, and a crash
-    // keeps a fresh calibration.
-    vellum::WriteStoredSettings(store, s);
-    for (const auto& [port, destination] : changedDestinations) vellum::SetSerialDestination(store, port, destination);
-    vellum::EncodingChoice encoding;
-    encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
-    encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
-    vellum::WriteEncodingChoice(store, encoding);
-    vellum::WriteTravelOrder(store, static_cast<vellum::TravelOrder>(orderChoice->GetSelection()));
-    const Reading reading = readingCheck->GetValue() ? Reading::Extended : Reading::Classic;
-    uiContext.SetReading(reading);
-    vellum::WriteStoredReading(store, reading);
-    store.Flush();
+    for (const auto& [port, destination] : changedDestinations) station.serialDestinations[port] = destination;
+    station.encoding.encoding = static_cast<vellum::OutputEncoding>(encodingChoice->GetSelection());
+    station.encoding.peBase = peBaseChoice->GetSelection() == 1 ? 32 : 64;
+    station.order = static_cast<vellum::TravelOrder>(orderChoice->GetSelection());
+    station.reading = readingCheck->GetValue() ? Reading::Extended : Reading::Classic;
+    // Stored at once, not only at exit: vellum-plot counts with it, and a crash keeps a fresh
+    // calibration.
+    uiContext.SaveStation();
     return corrections;
 }
 
@@ -449,7 +442,7 @@ std::string CPlotSetDlg::SerialDestination(int port) const
 {
     const auto changed = changedDestinations.find(port);
     if (changed != changedDestinations.end()) return changed->second;
-    return vellum::SerialDeviceForPort(*wxConfigBase::Get(), port);
+    return uiContext.Station().SerialDevice(port);
 }
 
 std::string CPlotSetDlg::ChosenDestination() const

@@ -62,7 +62,7 @@ public:
     };
     static constexpr long DEFAULT_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 
-    // The dialog edits the context's settings record and reading; without a parent, Create
+    // The dialog edits the context's station record; without a parent, Create
     // builds it later.
     explicit CPlotSetDlg(vellum::UiContext& context);
     CPlotSetDlg(vellum::UiContext& context, wxWindow* parent, wxWindowID id = ID_CPLOTSETDLG,
@@ -80,7 +80,7 @@ private:
     // Returns the settings that made no sense and were stored as their defaults.
     std::vector<vellum::SettingsCorrection> StoreSettings();
     bool SerialChosen() const;
-    // The destination of a serial port as the store has it, or as changed in this dialog.
+    // The destination of a serial port as the station record has it, or as changed in this dialog.
     std::string SerialDestination(int port) const;
     // The destination of the chosen port.
     std::string ChosenDestination() const;
@@ -124,7 +124,7 @@ private:
     wxChoice* peBaseChoice;
     wxChoice* orderChoice;    // the order of each block's lines
     wxCheckBox* readingCheck; // the extended reading of drawings
-    // Serial port destinations changed in this dialog, written to the store on OK.
+    // Serial port destinations changed in this dialog, put into the station record on OK.
     std::map<int, std::string> changedDestinations;
     // Whether the serial port of the chosen number leads to a serial line, whose line settings
     // then apply. Finding out opens the device, so it is done when the destination changes, not

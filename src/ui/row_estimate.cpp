@@ -1,15 +1,13 @@
 #include "ui/row_estimate.h"
 
 #include "output/plot_estimate.h"
-#include "store/user_store.h"
-
-#include <wx/config.h>
 #include <wx/intl.h>
 
 namespace vellum {
 
-wxString RowEstimateText(const PlotterSettings& settings, const PlotItem& row, const CPolylineArray& shown)
+wxString RowEstimateText(const StationRecord& station, const PlotItem& row, const CPolylineArray& shown)
 {
+    const PlotterSettings& settings = station.settings;
     if (shown.GetCount() == 0) return wxString();
     const double paper = UnitsToMetres(
         (static_cast<double>(row.lastBlock) - row.firstBlock + 1) * BlockLengthUnits(settings), settings.resolution);
@@ -23,9 +21,7 @@ wxString RowEstimateText(const PlotterSettings& settings, const PlotItem& row, c
     };
     PlotItem asShown = row;
     asShown.rotate = asShown.mirror = false;
-    wxConfigBase& store = *wxConfigBase::Get();
-    const PlotEstimate estimate =
-        EstimatePlot(settings, {asShown}, copy, ReadEncodingChoice(store), ReadTravelOrder(store));
+    const PlotEstimate estimate = EstimatePlot(settings, {asShown}, copy, station.encoding, station.order);
     return wxString::Format(_("Paper %.2f m, pen travel %.1f m down and %.1f m up"), paper,
                             UnitsToMetres(estimate.penDownUnits, settings.resolution),
                             UnitsToMetres(estimate.penUpUnits, settings.resolution));

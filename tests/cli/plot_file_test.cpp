@@ -66,6 +66,12 @@ TEST_F(PlotToFileCommand, UsageErrorsGiveStatusTwo)
         {"-o", out, Fixture("example.plt"), "--rotate"},              // option without its file
         {"-o", out, "--device", "/dev/null", Fixture("example.plt")}, // two targets
         {"-o", out, "--frobnicate", Fixture("example.plt")},
+        {"-o", out, "--wait-limit", "0", Fixture("example.plt")},   // a limit above 0
+        {"-o", out, "--encoding", "zip", Fixture("example.plt")},   // no such encoding
+        {"-o", out, "--pe-base", "16", Fixture("example.plt")},     // 64 or 32
+        {"-o", out, "--order", "sideways", Fixture("example.plt")}, // drawn or short
+        {"-o", out, "--flow", "rts", Fixture("example.plt")},       // no such mode
+        {"-o", out, Fixture("example.plt"), "--order"},             // its value missing
     };
     for (const auto& args : cases) {
         const Run run = VellumPlot(args);

@@ -123,6 +123,22 @@ TEST_F(PlotHandshake, LateGarbledAndHeldAnswersAreAskedAgainAndThePlotArrivesWho
     }
 }
 
+// What the desktop program stores for the user goes with a plot that names neither: the handshake,
+// and the port of the settings mapped to the plotter's line.
+TEST_F(PlotHandshake, StoredHandshakeAndPortMappingGoWithAPlotWithoutOptions)
+{
+    const std::string drawing = WriteZigzag(200);
+    ASSERT_TRUE(StartPlotter({"--baud", "9600", "--plot-rate", "20000"}));
+    std::ofstream(dir / ".Vellum") << "Handshake=enq-ack\n[SerialPorts]\n3=" << plotter->device << "\n";
+    const Run run = VellumPlot({"--set", "portNumber=3", "--set", "showBlock=0", drawing});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("plotting to " + plotter->device), std::string::npos) << run.err;
+    const std::string received = StopPlotter();
+    EXPECT_NE(received.find('\x05'), std::string::npos); // ENQ: the plotter was asked for room
+    EXPECT_EQ(WithoutHandshakes(received), DeviceStream(drawing));
+    EXPECT_EQ(plotter->Figure("overrun"), 0);
+}
+
 TEST_F(PlotHandshake, PlotterThatStopsAnsweringIsAHoldTheWaitLimitEnds)
 {
     ASSERT_TRUE(StartPlotter({"--baud", "115200", "--hold-at", "300", "--hold-for", "forever"}));

@@ -436,8 +436,8 @@ TEST_F(WatchCommand, AStationKilledInMidPlotResumesAtTheBlockItWasPlottingWhenIt
     ASSERT_EQ(plotter->Stop(), 0);
 
     const int from = std::atoi(resumed.c_str() + std::string("resumed long.plt at block ").size());
-    EXPECT_GE(from, 2);
-    EXPECT_LE(from, 4) << "resumed after the block under way when it was killed";
+    // It had said block 4 before it was killed, and may have gone on since.
+    EXPECT_GE(from, 4);
     ExpectResumedAt(Strokes(plotter->Received()), 8, kLong, from);
     const std::vector<vellum::HistoryRecord> history = History();
     ASSERT_EQ(history.size(), 1u);

@@ -314,18 +314,18 @@ class CatalogTitles : public LanguageTest, public ::testing::WithParamInterface<
 TEST_P(CatalogTitles, WindowsShowTheTitleOfTheirCaptionKey)
 {
     RestartWith(GetParam().language);
-    auto* frame = new CMainFrame(wxGetApp(), nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"), wxDefaultPosition,
-                                 wxSize(800, 600), wxDEFAULT_FRAME_STYLE);
+    auto* frame = new CMainFrame(wxGetApp().Context(), nullptr, CMainFrame::ID_CMAINFRAME, _("CMainFrame"),
+                                 wxDefaultPosition, wxSize(800, 600), wxDEFAULT_FRAME_STYLE);
     EXPECT_EQ(frame->GetTitle(), U8(GetParam().main));
     {
         CBlockSetDlg blockRange(frame);
         EXPECT_EQ(blockRange.GetTitle(), U8(GetParam().blockRange));
-        CCalcuDlg calculator(wxGetApp().GetInterfaceFont(), frame);
+        CCalcuDlg calculator(wxGetApp().Context().GetInterfaceFont(), frame);
         EXPECT_EQ(calculator.GetTitle(), U8(GetParam().calculator));
-        CAboutDlg about(wxGetApp().GetInterfaceFont(), frame, wxID_ANY, _("CAboutDlg"), wxDefaultPosition,
+        CAboutDlg about(wxGetApp().Context().GetInterfaceFont(), frame, wxID_ANY, _("CAboutDlg"), wxDefaultPosition,
                         wxSize(400, 300), wxCAPTION);
         EXPECT_EQ(about.GetTitle(), U8(GetParam().about));
-        CPlotProgressDlg progress(wxGetApp().GetInterfaceFont(), frame);
+        CPlotProgressDlg progress(wxGetApp().Context().GetInterfaceFont(), frame);
         EXPECT_EQ(progress.GetTitle(), U8(GetParam().progress));
     }
     frame->Destroy();

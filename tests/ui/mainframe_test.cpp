@@ -9,7 +9,6 @@
 #include "ui/interface_font.h"
 #include "ui/plotsetdlg.h"
 
-#include <wx/config.h>
 #include <wx/cshelp.h>
 #include <wx/filedlg.h>
 #include <wx/splitter.h>
@@ -77,10 +76,7 @@ TEST_F(MainFrameTest, ToolbarHasFiveToolsBetweenSeparatorsEachReachingItsCommand
     // A plot goes to serial port 1, here a device that is not there, with one entry to plot.
     const ScratchDir scratch;
     const wxString device = (scratch.Path() / "ttyGone").string();
-    struct PortMapping {
-        explicit PortMapping(const wxString& to) { wxConfigBase::Get()->Write("/SerialPorts/1", to); }
-        ~PortMapping() { wxConfigBase::Get()->DeleteGroup("/SerialPorts"); }
-    } mapping(device);
+    context.station.serialDestinations[1] = device.utf8_string();
     context.settings.useSerialPort = true;
     context.settings.portNumber = 1;
     // A drawing to plot: a list of nothing to plot would not open the port at all.

@@ -2,7 +2,6 @@
 // the file prompt, and to a serial plotter, the virtual plotter on a pseudo-terminal, with the
 // progress dialog shown and answered as the operator would.
 #include "app/plotterapp.h"
-#include "store/user_store.h"
 #include "support/answer_message.h"
 #include "support/cancelled_plot.h"
 #include "support/expect_modal.h"
@@ -18,7 +17,6 @@
 #include "ui/plotprogressdlg.h"
 #include "ui/plotterview.h"
 
-#include <wx/config.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -101,12 +99,6 @@ protected:
         settings.baudRate = 115200;
         settings.flowControl = 5;
     }
-    void TearDown() override
-    {
-        wxConfigBase::Get()->DeleteGroup("/SerialPorts");
-        vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kNone);
-        MainFrameTest::TearDown();
-    }
 
     void Add(const std::vector<wxString>& names)
     {
@@ -128,7 +120,7 @@ protected:
         frame->GetEventHandler()->ProcessEvent(click);
     }
     // Serial port 1 of the settings is the virtual plotter's pseudo-terminal.
-    static void MapPort(const std::string& device) { wxConfigBase::Get()->Write("/SerialPorts/1", wxString(device)); }
+    void MapPort(const std::string& device) { context.station.serialDestinations[1] = device; }
 
     static CPlotProgressDlg* Progress()
     {
@@ -361,7 +353,7 @@ TEST_F(PlotJobTest, PlotSendsTheDeviceStreamToTheMappedPortAndRemovesFinishedRow
     }
 }
 
-// The buffer handshake kept in the store goes with the window's plots: a 64-byte plotter
+// The buffer handshake of the station record goes with the window's plots: a 64-byte plotter
 // without XON/XOFF gets the worked example whole, between the questions, and is never overrun.
 TEST_F(PlotJobTest, PlotUsesTheStoredBufferHandshake)
 {
@@ -369,7 +361,7 @@ TEST_F(PlotJobTest, PlotUsesTheStoredBufferHandshake)
     VirtualPlotter plotter(folder.root, {"--baud", "115200", "--buffer", "64", "--plot-rate", "3000", "--no-xon"});
     ASSERT_TRUE(plotter.Started());
     MapPort(plotter.device);
-    vellum::WriteStoredHandshake(*wxConfigBase::Get(), vellum::BufferHandshake::kBufferQuery);
+    context.station.handshake = vellum::BufferHandshake::kBufferQuery;
     EXPECT_NO_DIALOG(Tool(CMainFrame::ID_TOOL_PLOT));
     const std::string received = Received(plotter);
     EXPECT_EQ(received.substr(0, 3), "\x1b.B");

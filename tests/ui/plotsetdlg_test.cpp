@@ -418,6 +418,7 @@ protected:
 TEST_F(CPlotSetDlgDestination, ShowsAndChangesWhereThePortGoes)
 {
     wxConfigBase::Get()->Write("/SerialPorts/2", "/dev/ttyUSB0");
+    context.station = vellum::LoadStationRecord(*wxConfigBase::Get()); // as the program loads it at start
     PlotterSettings record = ExampleRecord();
     record.portNumber = 1;
     Open(record);
@@ -479,7 +480,7 @@ TEST_F(CPlotSetDlgDestination, OutputEncodingIsKeptBesideTheSettingsAndOnlyForHp
 TEST_F(CPlotSetDlgDestination, DestinationIsShownExactly)
 {
     const char* device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A&B-if00-port0";
-    wxConfigBase::Get()->Write("/SerialPorts/1", device);
+    context.station.serialDestinations[1] = device;
     PlotterSettings record = ExampleRecord();
     record.portNumber = 1;
     Open(record);
@@ -570,7 +571,7 @@ TEST_F(CPlotSetDlgDestination, TestShowsWhatThePlotterOnTheDestinationAnswered)
     ScratchDir scratch;
     VirtualPlotter plotter(scratch.Path(), {"--baud", "9600", "--buffer", "2048", "--no-xon", "--model", "7586B"});
     ASSERT_TRUE(plotter.Started());
-    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    context.station.serialDestinations[1] = plotter.device;
     PlotterSettings record = ExampleRecord();
     record.portNumber = 1;
     Open(record);
@@ -629,7 +630,7 @@ TEST_F(CPlotSetDlgDestination, CalculatorPlotsTheCalibrationFrameAndTakesItsSide
     ScratchDir scratch;
     VirtualPlotter plotter(scratch.Path(), {"--baud", "115200"});
     ASSERT_TRUE(plotter.Started());
-    wxConfigBase::Get()->Write("/SerialPorts/1", wxString::FromUTF8(plotter.device));
+    context.station.serialDestinations[1] = plotter.device;
     PlotterSettings record;
     record.portNumber = 1;
     record.flowControl = 5;

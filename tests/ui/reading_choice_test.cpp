@@ -111,9 +111,9 @@ protected:
     }
     void SetUp() override
     {
-        savedFolder = wxGetApp().GetPlotFolder();
-        savedReading = wxGetApp().GetReading();
-        wxGetApp().SetReading(Reading::Classic);
+        savedFolder = wxGetApp().Context().GetPlotFolder();
+        savedReading = wxGetApp().Context().GetReading();
+        wxGetApp().Context().Station().reading = Reading::Classic;
         MainFrameTest::SetUp();
         frame->ListPlotFolder();
         FlushEvents();
@@ -121,10 +121,10 @@ protected:
     void TearDown() override
     {
         MainFrameTest::TearDown();
-        wxGetApp().SetReading(savedReading);
-        wxGetApp().SetPlotFolder(savedFolder);
+        wxGetApp().Context().Station().reading = savedReading;
+        wxGetApp().Context().SetPlotFolder(savedFolder);
     }
-    vellum::UiContext& Context() override { return wxGetApp(); }
+    vellum::UiContext& Context() override { return wxGetApp().Context(); }
     wxString PlotFolder() const override { return folder.path.string(); }
 
     wxListCtrl* Browser() const { return dynamic_cast<wxListCtrl*>(frame->FindWindow(CMainFrame::ID_PLOT_FILE_LIST)); }
@@ -150,7 +150,7 @@ TEST_F(ReadingHint, StatusBarNamesWhatTheClassicReadingPassedOver)
     Select("plain.plt");
     EXPECT_EQ(Hint(), "");
 
-    wxGetApp().SetReading(Reading::Extended);
+    wxGetApp().Context().Station().reading = Reading::Extended;
     Select("outline.dxf");
     EXPECT_EQ(Hint(), "");
     EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 1);
@@ -165,7 +165,7 @@ TEST_F(ReadingHint, StatusBarSaysWhenAGarmentPatternIsInInchesOrHasDrillHoles)
     EXPECT_NE(Hint(), "");
     EXPECT_EQ(Hint().Find("25.4"), wxNOT_FOUND) << Hint();
 
-    wxGetApp().SetReading(Reading::Extended);
+    wxGetApp().Context().Station().reading = Reading::Extended;
     Select("garment_graded_inch.dxf");
     EXPECT_EQ(Hint(), "");
 }

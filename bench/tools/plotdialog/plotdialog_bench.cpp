@@ -10,7 +10,6 @@
 #include "readers/drawing_loader.h"
 #include "ui/mainframe.h"
 
-#include <wx/config.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/process.h>
@@ -102,14 +101,15 @@ int main(int argc, char** argv)
     if (!wxEntryStart(wxArgc, argv)) return 1;
     CPlotterApp& app = wxGetApp();
     app.StartUp();
-    app.SetPlotFolder(folder.string());
-    PlotterSettings& settings = app.GetSettings();
+    vellum::AppContext& context = app.Context();
+    context.SetPlotFolder(folder.string());
+    PlotterSettings& settings = context.GetSettings();
     settings.useSerialPort = true;
     settings.portNumber = 1;
     settings.baudRate = static_cast<int>(baud);
     settings.flowControl = 5;
 
-    auto* frame = new CMainFrame(app, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
+    auto* frame = new CMainFrame(context, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
                                  wxSize(1200, 900), wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     app.SetTopWindow(frame);
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     const fs::path stats = fs::path(home) / "stats";
     {
         VirtualPlotter plotter(baud, record, stats);
-        wxConfigBase::Get()->Write("/SerialPorts/1", plotter.device);
+        context.Station().serialDestinations[1] = std::string(plotter.device.utf8_str());
         wxCommandEvent click(wxEVT_TOOL, CMainFrame::ID_TOOL_PLOT);
         const auto start = std::chrono::steady_clock::now();
         frame->GetEventHandler()->ProcessEvent(click);
@@ -139,8 +139,8 @@ int main(int argc, char** argv)
         channels.deviceForPort = [&plotter](int) { return std::string(plotter.device.utf8_str()); };
         CPlotter device(channels);
         vellum::NoProgress progress;
-        const auto load = [&app](const std::string& path, CPolylineArray& d) {
-            return ReadDrawing(path, app.GetReadContext(), d);
+        const auto load = [&context](const std::string& path, CPolylineArray& d) {
+            return ReadDrawing(path, context.GetReadContext(), d);
         };
         const auto start = std::chrono::steady_clock::now();
         const auto result = vellum::PlotToDevice(settings, items, device, progress, load, nullptr);

@@ -71,15 +71,16 @@ int main(int argc, char** argv)
     if (!wxEntryStart(wxArgc, argv)) return 1;
     CPlotterApp& app = wxGetApp();
     app.StartUp();
-    app.SetPlotFolder(folder.string());
+    vellum::AppContext& context = app.Context();
+    context.SetPlotFolder(folder.string());
 
     CPolylineArray drawing;
     const std::string path = (folder / "marker.plt").string();
-    const Figures read = Repeat(7, [&] { ReadDrawing(path, app.GetReadContext(), drawing); });
+    const Figures read = Repeat(7, [&] { ReadDrawing(path, context.GetReadContext(), drawing); });
     long points = 0;
     for (const CPolyline& polyline : drawing.Polylines()) points += polyline.GetCount();
 
-    auto* frame = new CMainFrame(app, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
+    auto* frame = new CMainFrame(context, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
                                  wxSize(1200, 900), wxDEFAULT_FRAME_STYLE);
     frame->Show();
     app.SetTopWindow(frame);

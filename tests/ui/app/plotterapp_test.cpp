@@ -56,8 +56,8 @@ const char* const DEFAULT_SETTINGS_TEXT =
 TEST_F(CPlotterAppStore, FirstStartUsesDefaultsAndProgramFolderAndExitStoresThem)
 {
     RestartWith([](wxFileConfig&) {});
-    EXPECT_EQ(wxGetApp().GetPlotFolder(), VELLUM_BIN_DIR);
-    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()), DEFAULT_SETTINGS_TEXT);
+    EXPECT_EQ(wxGetApp().Context().GetPlotFolder(), VELLUM_BIN_DIR);
+    EXPECT_EQ(FormatSettings(wxGetApp().Context().GetSettings()), DEFAULT_SETTINGS_TEXT);
 
     wxGetApp().ShutDown();
     auto store = OpenStoreFile();
@@ -73,7 +73,7 @@ TEST_F(CPlotterAppStore, StoredTextOfTwoLinesKeepsTheOtherTwelveDefaults)
     PlotterSettings expected;
     expected.useSerialPort = false;
     expected.portNumber = 3;
-    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()), FormatSettings(expected));
+    EXPECT_EQ(FormatSettings(wxGetApp().Context().GetSettings()), FormatSettings(expected));
 }
 
 TEST_F(CPlotterAppStore, ChangesOfTheRunAreStoredAtExit)
@@ -82,11 +82,11 @@ TEST_F(CPlotterAppStore, ChangesOfTheRunAreStoredAtExit)
         store.Write("/Path", "/srv/plots");
         store.Write("/Plotter", "5\n2\n2\n0.998\n1.002\n1.6\n19200\n7\n0\n2\n5\n1016\n0.5\n0\n");
     });
-    EXPECT_EQ(wxGetApp().GetPlotFolder(), "/srv/plots");
-    EXPECT_TRUE(wxGetApp().GetSettings().useSerialPort); // stored as 5
+    EXPECT_EQ(wxGetApp().Context().GetPlotFolder(), "/srv/plots");
+    EXPECT_TRUE(wxGetApp().Context().GetSettings().useSerialPort); // stored as 5
 
-    wxGetApp().SetPlotFolder("/srv/other plots");
-    wxGetApp().GetSettings().showBlock = true;
+    wxGetApp().Context().SetPlotFolder("/srv/other plots");
+    wxGetApp().Context().GetSettings().showBlock = true;
     wxGetApp().ShutDown();
 
     auto store = OpenStoreFile();
@@ -106,10 +106,10 @@ TEST_F(CPlotterAppStore, StoredSettingsThatMakeNoSenseGoBackToTheirDefaults)
     RestartWith(
         [](wxFileConfig& store) { store.Write("/Plotter", "0\n2\n9\n0\n1.002\n1.6\n19200\n7\n0\n2\n5\n0\n0.5\n0\n"); });
     const std::string said = captured.Stop();
-    EXPECT_EQ(FormatSettings(wxGetApp().GetSettings()),
+    EXPECT_EQ(FormatSettings(wxGetApp().Context().GetSettings()),
               "0\n2\n1\n1.000000\n1.002000\n1.600000\n19200\n7\n0\n2\n5\n1000\n0.500000\n0\n");
     EXPECT_NE(said.find("warning: stored settings: resolution 0 makes no sense"), std::string::npos) << said;
-    const wxString message = wxGetApp().StoredSettingsMessage();
+    const wxString message = wxGetApp().Context().StoredSettingsMessage();
     for (const char* setting : {"Plotter language", "Horizontal compensating factor", "Resolution"})
         EXPECT_NE(message.find(wxGetTranslation(setting)), wxString::npos) << setting;
 
@@ -117,7 +117,28 @@ TEST_F(CPlotterAppStore, StoredSettingsThatMakeNoSenseGoBackToTheirDefaults)
     EXPECT_EQ(OpenStoreFile()->Read("/Plotter", "missing"),
               "0\n2\n1\n1.000000\n1.002000\n1.600000\n19200\n7\n0\n2\n5\n1000\n0.500000\n0\n");
     wxGetApp().StartUp();
-    EXPECT_TRUE(wxGetApp().StoredSettingsMessage().empty());
+    EXPECT_TRUE(wxGetApp().Context().StoredSettingsMessage().empty());
+}
+
+// The windows' station record is what the store holds at start, and a save (the settings dialog's
+// OK) puts it into the store file at once, where vellum-plot reads it, not only at exit.
+TEST_F(CPlotterAppStore, StationRecordComesFromTheStoreAndIsSavedIntoItsFileAtOnce)
+{
+    RestartWith([](wxFileConfig& store) {
+        store.Write("/Handshake", "buffer-query");
+        store.Write("/SerialPorts/2", "/dev/ttyUSB0");
+    });
+    vellum::StationRecord& station = wxGetApp().Context().Station();
+    EXPECT_EQ(station.handshake, vellum::BufferHandshake::kBufferQuery);
+    EXPECT_EQ(station.SerialDevice(2), "/dev/ttyUSB0");
+
+    station.encoding.encoding = vellum::OutputEncoding::kCompact;
+    station.serialDestinations[1] = "192.168.1.40:9100";
+    wxGetApp().Context().SaveStation();
+    auto store = OpenStoreFile();
+    EXPECT_EQ(store->Read("/Encoding", "missing"), "compact");
+    EXPECT_EQ(store->Read("/SerialPorts/1", "missing"), "192.168.1.40:9100");
+    EXPECT_EQ(store->Read("/SerialPorts/2", "missing"), "/dev/ttyUSB0");
 }
 
 TEST_F(CPlotterAppStore, StartUpWithoutLanguageKeyUsesSimplifiedChinese)
