@@ -17,6 +17,7 @@ add_library(vellum_station STATIC
   src/station/json_text.cpp
   src/station/plot_history.cpp
   src/station/plot_journal.cpp
+  src/station/plot_reasons.cpp
   src/station/plot_session.cpp
   src/station/station_record.cpp
 )
@@ -91,7 +92,6 @@ add_executable(vellum-plot
   src/cli/flow_option.cpp
   src/cli/main.cpp
   src/cli/plot_options.cpp
-  src/cli/plot_texts.cpp
   src/cli/settings_options.cpp
   src/cli/terminal_progress.cpp
 )

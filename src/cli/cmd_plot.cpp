@@ -3,10 +3,10 @@
 #include "cli/commands.h"
 #include "cli/flow_option.h"
 #include "cli/plot_options.h"
-#include "cli/plot_texts.h"
 #include "cli/terminal_progress.h"
 #include "output/cancel_signals.h"
 #include "station/job_history.h"
+#include "station/plot_reasons.h"
 #include "station/plot_session.h"
 
 #include <charconv>
@@ -226,8 +226,7 @@ int RunPlot(const CommandArgsList& args)
     hooks.finished = history.Finished();
     const PlotSessionResult result = RunPlotSession(station, session.Context(), destination, items, hooks);
     progress.End();
-    if (!history.Append(DefaultHistoryPath(), station, result, SkipText,
-                        result.failure.Failed() ? Why(result.failure) : std::string(), error))
+    if (!history.Append(DefaultHistoryPath(), station, result, error))
         std::fprintf(stderr, "vellum-plot: the history was not written: %s\n", error.c_str());
     const bool limitReached = result.waitLimitReached;
 

@@ -3,11 +3,11 @@
 #include "cli/commands.h"
 #include "cli/flow_option.h"
 #include "cli/plot_options.h"
-#include "cli/plot_texts.h"
 #include "output/cancel_signals.h"
 #include "service/watch_service.h"
 #include "station/job_history.h"
 #include "station/plot_history.h"
+#include "station/plot_reasons.h"
 #include "station/plot_session.h"
 
 #include <charconv>

@@ -1,5 +1,7 @@
 #include "station/job_history.h"
 
+#include "station/plot_reasons.h"
+
 #include <unistd.h>
 
 namespace vellum {
@@ -25,9 +27,9 @@ ItemFinished JobHistory::Finished()
 }
 
 bool JobHistory::Append(const std::string& historyPath, const StationRecord& record, const PlotSessionResult& result,
-                        const std::function<std::string(const SkipReason&)>& skipText, const std::string& failure,
                         std::string& error) const
 {
+    const std::string failure = result.failure.Failed() ? Why(result.failure) : std::string();
     const double seconds = double(NowNs() - startNs) / 1e9;
     bool stoppedSeen = false;
     bool written = true;
@@ -49,7 +51,7 @@ bool JobHistory::Append(const std::string& historyPath, const StationRecord& rec
             line.blocks = whole;
         } else if (skip < result.skipped.size()) {
             line.outcome = "failed";
-            line.reason = skipText(result.skipReasons[skip]);
+            line.reason = SkipText(result.skipReasons[skip]);
         } else {
             // The first entry not finished is where the job stopped; the ones after it never began.
             line.outcome =

@@ -5,7 +5,6 @@
 #include "station/plot_history.h"
 #include "station/plot_session.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,8 @@ public:
     // The ItemFinished to give the session, so the lines know which entries reached the plotter.
     ItemFinished Finished();
 
-    // Appends the job's lines. skipText: why the job passed over an entry; failure: why a job that
-    // did not end stopped. False with the reason when the history cannot be written.
+    // Appends the job's lines. False with the reason when the history cannot be written.
     bool Append(const std::string& historyPath, const StationRecord& record, const PlotSessionResult& result,
-                const std::function<std::string(const SkipReason&)>& skipText, const std::string& failure,
                 std::string& error) const;
 
 private:

@@ -1,11 +1,11 @@
-#include "cli/plot_texts.h"
+#include "station/plot_reasons.h"
 
 #include "model/plot_size.h"
 #include "readers/read_limits.h"
 
 #include <cstring>
 
-namespace vellum::cli {
+namespace vellum {
 
 std::string SkipText(const SkipReason& reason)
 {
@@ -33,4 +33,4 @@ std::string Why(const ChannelFailure& failure)
     return text;
 }
 
-} // namespace vellum::cli
+} // namespace vellum
