@@ -59,6 +59,7 @@ add_library(vellum_ui STATIC
   src/ui/mainframe.cpp
   src/ui/mainframe_browser.cpp
   src/ui/mainframe_plot_job.cpp
+  src/ui/mainframe_resume.cpp
   src/ui/plot_folder_drawing.cpp
   src/ui/plot_job_messages.cpp
   src/ui/plot_list_view.cpp

@@ -156,6 +156,8 @@ std::string UserDataFolder()
 
 std::string DefaultHistoryPath() { return UserDataFolder() + "/history.jsonl"; }
 
+bool MakeFoldersFor(const std::string& path) { return MakeFolders(FolderOf(path)); }
+
 HistoryFile DescribeFile(const std::string& path)
 {
     HistoryFile f;
@@ -171,7 +173,7 @@ HistoryFile DescribeFile(const std::string& path)
 bool AppendHistory(const std::string& historyPath, const HistoryRecord& record, std::string& error)
 {
     const std::string line = record.ToJson().Dump() + "\n";
-    if (!MakeFolders(FolderOf(historyPath))) {
+    if (!MakeFoldersFor(historyPath)) {
         error = FolderOf(historyPath) + ": " + std::strerror(errno);
         return false;
     }

@@ -45,6 +45,8 @@ JsonValue StreamSettingsOf(const StationRecord& record, const PlotItem& item);
 // The folder of the user's data for the program: $XDG_DATA_HOME/vellum, else ~/.local/share/vellum.
 std::string UserDataFolder();
 std::string DefaultHistoryPath();
+// Makes the folders above the file at path where they are missing; false (errno set) when it cannot.
+bool MakeFoldersFor(const std::string& path);
 
 // The size, time and SHA-256 of the file at path (size -1 when it cannot be looked at).
 HistoryFile DescribeFile(const std::string& path);

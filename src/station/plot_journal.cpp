@@ -86,7 +86,8 @@ bool WriteJournal(const std::string& path, const PlotJournal& journal, std::stri
     const size_t slash = path.rfind('/');
     const std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
                                   path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        MakeFoldersFor(path) ? ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     if (fd < 0) {
         error = temporary + ": " + std::strerror(errno);
         return false;

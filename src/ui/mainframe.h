@@ -94,6 +94,8 @@ public:
     // the question, and the window closes once the plot has ended; otherwise it closes at once.
     // Closing is the normal exit, which stores the settings.
     void StopOnSignal();
+    // Offers the list of a plot that did not end back to the plot list, if its journal is there.
+    void OfferToResumeStoppedPlot();
     // The name of the file a row of the plot file list stands for, as the toolkit keeps it; the
     // row itself shows it decoded.
     wxString ListedName(long row) const;
