@@ -1,6 +1,7 @@
 // At start, a plot of the window that did not end (a crash, a kill, a power cut) left its
 // journal: the list it plotted and the block under way. The operator is offered that list back,
-// from the block under way of the entry it stopped in, with the entries after it.
+// from the block under way of the entry it stopped in, with the entries after it; those before it
+// had gone to the plotter whole and are named, not put back.
 #include "station/plot_journal.h"
 #include "ui/mainframe.h"
 #include "ui/plot_list_view.h"
@@ -16,9 +17,15 @@ void CMainFrame::OfferToResumeStoppedPlot()
     const auto nameOf = [](const std::string& path) {
         return wxString(path.substr(path.rfind('/') + 1).c_str(), *wxConvFileName);
     };
-    const wxString question =
+    wxString question =
         wxString::Format(_("The plot of %s stopped at block %d and did not end (a crash, a kill or a power cut)."),
-                         nameOf(left[0].path), left[0].firstBlock + 1) +
+                         nameOf(left[0].path), left[0].firstBlock + 1);
+    // The entries before it went out whole; put back, they would be plotted twice.
+    wxString sent;
+    for (int e = 0; e < journal.entry; ++e) sent += (e ? ", " : "") + nameOf(journal.entries[size_t(e)].item.path);
+    if (!sent.empty())
+        question += "\n" + wxString::Format(_("The entries before it had gone to the plotter whole: %s"), sent);
+    question +=
         "\n\n" +
         _("Put it back on the plot list to plot again from that block, with the entries that were to follow it?");
     const bool yes = wxMessageBox(question, _("Information"), wxYES_NO | wxICON_QUESTION | wxCENTRE, this) == wxYES;

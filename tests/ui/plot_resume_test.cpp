@@ -8,9 +8,12 @@
 #include "support/no_dialog.h"
 #include "support/plot_folder.h"
 #include "support/read_all.h"
+#include "support/virtual_plotter.h"
+#include "support/zigzag.h"
 #include "ui/file_prompt.h"
 #include "ui/plot_list_view.h"
 
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 
 #include <filesystem>
@@ -52,6 +55,13 @@ protected:
         ASSERT_TRUE(vellum::WriteJournal(vellum::DefaultJournalPath(), journal, error)) << error;
     }
 
+    void Tool(int id)
+    {
+        wxCommandEvent click(wxEVT_TOOL, id);
+        click.SetEventObject(frame->GetToolBar());
+        EXPECT_NO_DIALOG(frame->GetEventHandler()->ProcessEvent(click));
+    }
+
     TempPlotFolder folder;
 };
 
@@ -83,6 +93,26 @@ TEST_F(PlotResumeTest, APlotThatDidNotEndIsOfferedBackFromTheBlockItWasPlotting)
     EXPECT_FALSE(fs::exists(vellum::DefaultJournalPath())) << "it is offered once";
 }
 
+TEST_F(PlotResumeTest, EntriesThatHadGoneOutWholeAreNamedAndNotPutBack)
+{
+    LeaveJournal();
+    vellum::PlotJournal journal;
+    ASSERT_TRUE(vellum::ReadJournal(vellum::DefaultJournalPath(), journal));
+    journal.entry = 1; // stopped in b, its only block
+    journal.block = 2;
+    std::string error;
+    ASSERT_TRUE(vellum::WriteJournal(vellum::DefaultJournalPath(), journal, error));
+    wxString text, caption;
+    wxTEST_DIALOG(frame->OfferToResumeStoppedPlot(), AnswerMessage(text, caption, nullptr, wxID_YES));
+    EXPECT_NE(text.find(wxString::Format(_("The entries before it had gone to the plotter whole: %s"), "a.plt")),
+              wxNOT_FOUND)
+        << text;
+    const std::vector<PlotItem> rows = frame->GetPlotList()->Items();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].path, InFolder("b.plt"));
+    EXPECT_EQ(rows[1].path, InFolder("c.plt"));
+}
+
 TEST_F(PlotResumeTest, NoLeavesThePlotListAsItIsAndNoJournalAsksNothing)
 {
     LeaveJournal();
@@ -104,9 +134,7 @@ TEST_F(PlotResumeTest, SaveAddsALineForEachEntryToTheHistory)
     const fs::path target = folder.root / "out.plt";
     const vellum::FilePrompt previous =
         vellum::ReplaceFilePrompt([&](const vellum::FilePromptRequest&) { return wxString(target.string()); });
-    wxCommandEvent click(wxEVT_TOOL, CMainFrame::ID_TOOL_SAVE);
-    click.SetEventObject(frame->GetToolBar());
-    EXPECT_NO_DIALOG(frame->GetEventHandler()->ProcessEvent(click));
+    Tool(CMainFrame::ID_TOOL_SAVE);
     vellum::ReplaceFilePrompt(previous);
 
     std::vector<vellum::HistoryRecord> lines;
@@ -120,6 +148,48 @@ TEST_F(PlotResumeTest, SaveAddsALineForEachEntryToTheHistory)
         EXPECT_EQ(line.bytes, fs::file_size(target));
     }
     EXPECT_EQ(lines[1].file.path, InFolder("b.plt"));
+}
+
+TEST_F(PlotResumeTest, WhileAPlotRunsItsJournalNamesTheEntryAndBlockUnderWayAndGoesWhenItEnds)
+{
+    PlotterSettings& settings = context.settings;
+    settings.useSerialPort = true;
+    settings.portNumber = 1;
+    settings.baudRate = 115200;
+    settings.flowControl = 5;
+    settings.showBlock = false;
+    folder.Write("zigzag.plt", ZigzagPlt(5000));
+    frame->AddToPlotList(wxArrayString(1, "a.plt"));
+    frame->AddToPlotList(wxArrayString(1, "zigzag.plt"));
+    // The plotter holds the line in the middle of the zigzag.
+    VirtualPlotter plotter(folder.root, {"--baud", "115200", "--hold-at", "3000", "--hold-for", "2"});
+    ASSERT_TRUE(plotter.Started());
+    context.station.serialDestinations[1] = plotter.device;
+
+    std::vector<std::pair<int, int>> seen; // entry and block of the journal, while the plot runs
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        vellum::PlotJournal journal;
+        if (vellum::ReadJournal(vellum::DefaultJournalPath(), journal) && journal.program == "window" &&
+            journal.entries.size() == 2)
+            seen.emplace_back(journal.entry, journal.block);
+    });
+    look.Start(100);
+    Tool(CMainFrame::ID_TOOL_PLOT);
+    look.Stop();
+    EXPECT_EQ(plotter.Stop(), 0);
+
+    ASSERT_FALSE(seen.empty()) << "no journal while the plot ran";
+    EXPECT_EQ(seen.back().first, 1) << "the hold is in the zigzag";
+    EXPECT_GE(seen.back().second, 1);
+    EXPECT_FALSE(fs::exists(vellum::DefaultJournalPath())) << "a plot that ended leaves no journal";
+    EXPECT_EQ(frame->GetPlotList()->GetItemCount(), 0);
+    std::vector<vellum::HistoryRecord> lines;
+    std::string error;
+    ASSERT_TRUE(vellum::ReadHistory(vellum::DefaultHistoryPath(), INT64_MIN, lines, error)) << error;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].file.path, InFolder("zigzag.plt"));
+    EXPECT_EQ(lines[1].outcome, "plotted");
 }
 
 } // namespace
