@@ -39,7 +39,8 @@ bool operator==(const PlotItem& a, const PlotItem& b)
 TEST(PlotJournal, WrittenAndReadBackWhole)
 {
     ScratchDir scratch;
-    const std::string path = (scratch.Path() / "journal.json").string();
+    // Its folder is made when missing.
+    const std::string path = (scratch.Path() / "vellum" / "journal.json").string();
     std::string error;
     ASSERT_TRUE(vellum::WriteJournal(path, ThreeEntries(1, 6), error)) << error;
     PlotJournal back;
@@ -56,7 +57,7 @@ TEST(PlotJournal, WrittenAndReadBackWhole)
     EXPECT_EQ(back.entry, 1);
     EXPECT_EQ(back.block, 6);
     // No temporary file stays beside it.
-    EXPECT_FALSE(std::filesystem::exists(scratch.Path() / ".journal.json.new"));
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "vellum" / ".journal.json.new"));
 
     vellum::RemoveJournal(path);
     EXPECT_FALSE(vellum::ReadJournal(path, back));
@@ -147,7 +148,9 @@ TEST(JournalingProgress, EachBlockIsOnDiskBeforeItGoesOnAndAResumedJobKeepsItsNu
 TEST(JournalingProgress, AJournalThatCannotBeWrittenIsToldOnceAndThePlotGoesOn)
 {
     ScratchDir scratch;
-    const std::string path = (scratch.Path() / "missing" / "journal.json").string();
+    // A file where the journal's folder would go.
+    std::ofstream(scratch.Path() / "data") << "in the way";
+    const std::string path = (scratch.Path() / "data" / "journal.json").string();
     vellum::NoProgress inner;
     int told = 0;
     vellum::JournalingProgress progress(inner, ThreeEntries(0, 0), path, [&](const std::string&) { ++told; });
