@@ -96,6 +96,20 @@ bool MoveOnce(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// A rename that replaces nothing and that only one of several processes renaming the same file
+// wins: where the file system has no no-replace rename, the target is looked at first.
+bool RenameOnce(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 } // namespace
 
 std::string MoveWithoutReplacing(const std::string& from, const std::string& folder, const std::string& name)
@@ -181,7 +195,7 @@ void StationClaims::Beat()
 
 bool StationClaims::Claim(const std::string& name)
 {
-    if (::rename((folder + "/" + name).c_str(), ClaimedPath(name).c_str()) != 0) return false;
+    if (!RenameOnce(folder + "/" + name, ClaimedPath(name))) return false;
     const std::string resume = folder + "/.resume/" + name + ".json";
     if (::rename(resume.c_str(), JournalPath().c_str()) != 0) RemoveJournal(JournalPath());
     return true;
@@ -263,11 +277,14 @@ void StationClaims::GiveBackAll(const std::string& other, std::vector<Reclaimed>
     const std::string journal = otherFolder + "/journal.json";
     const std::string underWay = JournalFileName(journal);
     for (const std::string& name : Names(otherFolder, IsDrawing)) {
+        // First taken aside by a rename, which of several stations giving it back only one wins.
+        const std::string aside = folder + "/.resume/.taking-" + station + "-" + name;
+        if (!RenameOnce(otherFolder + "/" + name, aside)) continue;
+        // The resume record before the file: once it is in the queue another station may claim it.
         const std::string resume = folder + "/.resume/" + name + ".json";
-        // The resume record first: once the file is in the queue another station may claim it.
         if (name == underWay) ::rename(journal.c_str(), resume.c_str());
-        const std::string got = MoveWithoutReplacing(otherFolder + "/" + name, folder, name);
-        if (got.empty()) continue; // another station gave it back first
+        const std::string got = MoveWithoutReplacing(aside, folder, name);
+        if (got.empty()) continue; // left aside, where nothing deletes it
         if (got != name) ::rename(resume.c_str(), (folder + "/.resume/" + got + ".json").c_str());
         reclaimed.push_back(Reclaimed{other, got});
     }

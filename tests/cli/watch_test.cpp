@@ -111,6 +111,9 @@ void ExpectResumedAt(const std::map<int, int>& strokes, int drawing, int blocks,
     }
 }
 
+class Watcher;
+std::string Lines(const Watcher& watcher);
+
 // A vellum-plot watch of the test, with the lines it printed so far.
 class Watcher {
 public:
@@ -162,6 +165,14 @@ public:
 private:
     std::unique_ptr<ChildProcess> child;
 };
+
+// What a watcher said, for a failure's message.
+std::string Lines(const Watcher& watcher)
+{
+    std::string text;
+    for (const std::string& line : watcher.lines) text += "\n  " + line;
+    return text;
+}
 
 class WatchCommand : public ::testing::Test {
 protected:
@@ -408,7 +419,7 @@ TEST_F(WatchCommand, AStopSignalEndsThePlotAndPutsTheFileBackToResumeLater)
     EXPECT_TRUE(fs::exists(folder / ".resume" / "long.plt.json"));
 
     auto again = StartWatcher("s2", plotter->device);
-    ASSERT_TRUE(again->WaitFor("done long.plt", 60000)) << ReadAll(dir / "watch-s2.err");
+    ASSERT_TRUE(again->WaitFor("done long.plt", 60000)) << ReadAll(dir / "watch-s2.err") << Lines(*again);
     const std::string resumed = again->Line("resumed long.plt at block ");
     ASSERT_NE(resumed, "");
     EXPECT_EQ(again->Stop(), 0);
