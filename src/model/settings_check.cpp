@@ -1,5 +1,7 @@
 #include "model/settings_check.h"
 
+#include "model/plotter_dialect.h"
+
 #include <cstdio>
 
 namespace vellum {
@@ -20,8 +22,8 @@ struct FieldRule {
 constexpr FieldRule kRules[] = {
     {SettingsField::kUseSerialPort, "useSerialPort", nullptr, nullptr, 0, 0, "0 or 1"},
     {SettingsField::kPortNumber, "portNumber", &PlotterSettings::portNumber, nullptr, 1, 255, "1 to 255"},
-    {SettingsField::kPlotterLanguage, "plotterLanguage", &PlotterSettings::plotterLanguage, nullptr, 1, 2,
-     "1 for HP-GL or 2 for DMPL"},
+    // The languages are those of the dialect table.
+    {SettingsField::kPlotterLanguage, "plotterLanguage", &PlotterSettings::plotterLanguage, nullptr, 0, 0, nullptr},
     {SettingsField::kHorzCompensation, "horzCompensation", nullptr, &PlotterSettings::horzCompensation, 0, 1000,
      "above 0, at most 1000"},
     {SettingsField::kVertCompensation, "vertCompensation", nullptr, &PlotterSettings::vertCompensation, 0, 1000,
@@ -43,6 +45,7 @@ const FieldRule& RuleOf(SettingsField field) { return kRules[static_cast<int>(fi
 
 bool MakesSense(const PlotterSettings& record, const FieldRule& rule)
 {
+    if (rule.field == SettingsField::kPlotterLanguage) return DialectOf(record.plotterLanguage) != nullptr;
     if (rule.whole) return record.*rule.whole >= rule.least && record.*rule.whole <= rule.most;
     // Written so that NaN, which compares false with everything, makes no sense either.
     if (rule.decimal) return record.*rule.decimal > rule.least && record.*rule.decimal <= rule.most;
@@ -81,7 +84,8 @@ std::vector<SettingsCorrection> CorrectSettings(PlotterSettings& record)
 std::string DescribeCorrection(const SettingsCorrection& correction)
 {
     const FieldRule& rule = RuleOf(correction.field);
-    return std::string(rule.name) + " " + correction.given + " makes no sense (" + rule.range + ")";
+    const std::string range = rule.range ? rule.range : DescribeLanguages();
+    return std::string(rule.name) + " " + correction.given + " makes no sense (" + range + ")";
 }
 
 std::vector<std::string> SettingsTextReport::Describe() const

@@ -4,7 +4,8 @@
 // a factor of 0 that folds every point onto the origin, is set back to its default and said,
 // instead of reaching a plot.
 //
-//   portNumber 1 to 255          plotterLanguage 1 or 2      compensation above 0, at most 1000
+//   portNumber 1 to 255          plotterLanguage one of model/plotter_dialect.h
+//   compensation above 0, at most 1000
 //   block sizes above 0 m, at most 1000 m                    baudRate 50 to 4000000
 //   dataBits 4 to 8              parity 0 to 4               stopBits 0 to 2
 //   flowControl 0 to 5           resolution 1 to 10000 dots per inch

@@ -12,7 +12,4 @@ void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Sends every trace text to sink (whether or not VELLUM_DEBUG is set); an empty sink restores the default.
 void SetDebugTraceSink(std::function<void(const std::string&)> sink);
 
-// What the two port channels raise for a failed system call; it carries no information.
-struct PortFailure {};
-
 } // namespace vellum

@@ -6,6 +6,8 @@ namespace vellum {
 
 std::string DefaultSerialDevice(int portNumber) { return "/dev/ttyS" + std::to_string(portNumber - 1); }
 
+std::string ParallelDevice(int portNumber) { return "/dev/parport" + std::to_string(portNumber - 1); }
+
 bool Destination::Parse(const std::string& text, Destination& out, std::string& error)
 {
     out = Destination{};

@@ -29,5 +29,7 @@ constexpr int kDefaultPlotterTcpPort = 9100;
 
 // The device a serial port number stands for when nothing maps it elsewhere: /dev/ttyS<N-1>.
 std::string DefaultSerialDevice(int portNumber);
+// The ppdev device of a parallel port number: /dev/parport<N-1>.
+std::string ParallelDevice(int portNumber);
 
 } // namespace vellum

@@ -14,6 +14,8 @@ int liveObjects = 0;
 constexpr uint8_t kAckBit = 0x40;
 constexpr uint8_t kStrobe = 0x08;
 
+const char* const kNoPortText = "this machine has no parallel port that answers";
+
 } // namespace
 
 CLptPort::CLptPort(PortBus& portBus, Clock& clk) : bus(portBus), clock(clk)
@@ -26,7 +28,7 @@ CLptPort::CLptPort(PortBus& portBus, Clock& clk) : bus(portBus), clock(clk)
     if (devices == 0) {
         DebugTrace("No parallel ports are available to Win32, aborting !!\n");
         --liveObjects; // a later object detects again
-        throw PortFailure{};
+        throw PortFailure{bus.LastError(), kNoPortText};
     }
 
     detectedPorts.clear();
@@ -52,13 +54,14 @@ void CLptPort::Open(int lpt)
     if (portIndex < 0 || portIndex >= static_cast<int>(detectedPorts.size())) {
         DebugTrace("Could not find the parallel port, LPT%d\n", lpt);
         Close();
-        throw PortFailure{};
+        throw PortFailure{bus.LastError(),
+                          detectedPorts.empty() ? kNoPortText : "no such parallel port on this machine"};
     }
     baseAddress = detectedPorts[static_cast<size_t>(portIndex)];
     if (!bus.Reserve(lpt)) {
         DebugTrace("Failed to open parallel port, LPT%d\n", lpt);
         Close();
-        throw PortFailure{};
+        throw PortFailure{bus.LastError(), "the parallel port could not be reserved"};
     }
     lptNumber = lpt;
     reserved = true;

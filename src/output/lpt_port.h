@@ -4,6 +4,7 @@
 // a time-out. Failures go to the debug trace and raise PortFailure; a time-out is a false result.
 #include "output/clock.h"
 #include "output/port_bus.h"
+#include "output/port_failure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,11 +27,10 @@ public:
 
     // Sends the bytes in order; false at the first byte that times out (sent, when given, counts the
     // bytes that went out before it) or for null data. A byte waits at most waitMs (and never
-    // longer than the handshake time-out) before the call gives up on it.
+    // longer than the handshake time-out) before the call gives up on it. A byte whose handshake
+    // timed out after a half was taken is resumed where it stopped when it is written again, so
+    // the receiver never reads a half twice.
     bool WriteData(const uint8_t* data, size_t length, size_t* sent = nullptr, uint32_t waitMs = kTimeoutMs);
-    // A byte whose handshake timed out after a half was taken is resumed where it stopped when it
-    // is written again, so the receiver never reads a half twice.
-    bool WriteByte(uint8_t value) { return WriteByteWithin(value, timeoutMs); }
     bool DetectPort(uint16_t base);
 
     // Base addresses found by the last detection; entry i serves LPT i + 1.

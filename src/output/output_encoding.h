@@ -12,16 +12,13 @@
 // mode; deltas are taken between the rounded absolute positions, so the pen reaches exactly the
 // points of the classic stream, and no error adds up. A plotter reads 32-bit numbers: a move
 // whose delta does not fit in them goes as an absolute command too.
+#include "model/plotter_dialect.h" // OutputEncoding, beside the languages that take each
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vellum {
-
-enum class OutputEncoding {
-    kClassic,
-    kCompact,
-    kPolylineEncoded
-};
 
 struct EncodingChoice {
     OutputEncoding encoding = OutputEncoding::kClassic;
@@ -48,6 +45,9 @@ public:
     bool Empty() const { return points == 0; }
     // The finished command, and an empty list. enterRelative puts the compact list's "PR;" first.
     std::string Take(bool enterRelative);
+
+    // Puts the plotter back in absolute mode after compact lists.
+    static constexpr std::string_view kLeaveRelative = "PA;";
 
     // Bounds every command, so a retry or a cancel never waits on one long list.
     static constexpr int kMaxPoints = 32;

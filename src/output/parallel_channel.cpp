@@ -1,7 +1,5 @@
 #include "output/parallel_channel.h"
 
-#include "output/debug_trace.h"
-
 namespace vellum {
 
 ParallelChannel::ParallelChannel(std::shared_ptr<PortBus> b, std::unique_ptr<CLptPort> port, std::string device)
@@ -14,11 +12,8 @@ ChannelAnswer ParallelChannel::Write(std::string_view bytes, uint32_t ms)
 {
     if (HasFailed()) return ChannelAnswer::Failed();
     size_t sent = 0;
-    try {
-        lpt->WriteData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &sent, ms);
-    } catch (const PortFailure&) {
-        return Fail(bus->LastError(), "port failed");
-    }
+    lpt->WriteData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &sent, ms);
+    // Writes raise nothing: a port that went away shows in the bus's access error.
     if (bus->AccessError() != 0) return Fail(bus->AccessError());
     return sent > 0 ? ChannelAnswer::Taken(sent) : ChannelAnswer::NotReady();
 }

@@ -1,53 +1,26 @@
 #pragma once
-// CPlotter: the plotter command writer. It speaks one of two plotter languages and hands every
-// command to one channel: a plot file, the serial port or the parallel port.
-//
-//   language   init        end       pen up   pen down   point command
-//   1 HP-GL    IN;PU0,0;   PU;PG;    PU       PD         <pen><x>,<y>;
-//   2 DMPL     ;:          @;        U        D          <pen><x>,<y>;
+// CPlotter: the plotter command writer. It says what to send, in the language of the settings
+// (see model/plotter_dialect.h), and hands every command to one channel: a plot file, the serial
+// port or the parallel port (see channel_factory.h).
 //
 // x and y are the integer coordinates times the horizontal and vertical compensation factors,
 // rounded half away from zero. Commands follow each other with nothing in between.
+#include "model/plotter_dialect.h"
 #include "model/plotter_settings.h"
 #include "output/buffer_handshake.h"
 #include "output/channel.h"
+#include "output/channel_factory.h"
 #include "output/clock.h"
-#include "output/destination.h"
+#include "output/command_stream.h"
 #include "output/output_encoding.h"
-#include "output/port_bus.h"
-#include "output/serial_line.h"
-#include "output/serial_port.h"
 #include "output/travel_order.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace vellum {
-
-// Where the device channels come from; the defaults are this machine's.
-struct PlotterChannels {
-    // Destination of serial port N (see destination.h); by default /dev/ttyS<N-1>.
-    CSerialPort::DeviceForPort deviceForPort;
-    std::function<std::unique_ptr<SerialLine>()> makeSerialLine;
-    // The register bus the parallel channel drives; by default ppdev.
-    std::function<std::shared_ptr<PortBus>()> makePortBus;
-    // Replaces the serial and parallel channels altogether (tests); may leave failure set and
-    // answer null for a channel that does not open.
-    std::function<std::unique_ptr<Channel>(const PlotterSettings&, ChannelFailure& failure)> makeDeviceChannel;
-    Clock* clock = nullptr;
-    // Called while a write waits, so a GUI can process its pending events.
-    std::function<void()> yieldEvents;
-};
-
-// The ppdev device of a parallel port number.
-std::string ParallelDevice(int portNumber);
-
-} // namespace vellum
 
 class CPlotter {
 public:
@@ -57,7 +30,7 @@ public:
     CPlotter& operator=(const CPlotter&) = delete;
 
     // A non-empty path opens the file channel, else the port the settings name. False for a
-    // language other than 1 or 2 or a channel that cannot be opened (Failure() says why).
+    // language no dialect speaks or a channel that cannot be opened (Failure() says why).
     bool Open(PlotterSettings settings, const std::string& path = std::string());
     // False when the channel could not finish cleanly; for a plot file, when any of it failed to
     // be written. Whatever a serial line still queues is dropped: Drain first to deliver it.
@@ -74,16 +47,16 @@ public:
     // command the channel took only in part is not sent again whole: its retry (the same text)
     // continues from the first byte not yet delivered, and a different text first finishes the
     // broken one. False at once on a failed channel.
-    bool Send(std::string text) { return SendText(text); }
-    bool SendInit() { return Send(initCommand); }
-    bool SendEnd() { return Send(endCommand); }
-    bool MoveTo(int32_t x, int32_t y) { return SendPoint(penUpCommand, x, y); }
-    bool DrawTo(int32_t x, int32_t y) { return SendPoint(penDownCommand, x, y); }
+    bool Send(std::string text) { return stream.Send(text); }
+    bool SendInit() { return dialect && stream.Send(dialect->init); }
+    bool SendEnd() { return dialect && stream.Send(dialect->end); }
+    bool MoveTo(int32_t x, int32_t y) { return SendPoint(false, x, y); }
+    bool DrawTo(int32_t x, int32_t y) { return SendPoint(true, x, y); }
     std::string MoveCommand(int32_t x, int32_t y) const;
-    const std::string& EndCommand() const { return endCommand; }
+    std::string EndCommand() const { return dialect ? std::string(dialect->end) : std::string(); }
 
-    // How point commands are written from the next block on; applies to HP-GL only, and Open
-    // keeps it.
+    // How point commands are written from the next block on, where the language takes the
+    // encoding (see PlotterDialect::Takes); Open keeps it.
     void SetEncoding(vellum::EncodingChoice choice);
     // The plotter's buffer handshake on a serial line from the next Open on; with one, the line's
     // own flow control is off. Other destinations do without.
@@ -110,9 +83,9 @@ public:
     // Waits at most ms for the queued bytes to reach the plotter: taken once they all have.
     vellum::ChannelAnswer::Kind Drain(uint32_t ms);
     // How long the channel has taken nothing (since the last byte it took, or since Open).
-    uint64_t HeldMs();
+    uint64_t HeldMs() { return stream.HeldMs(); }
     // Bytes the channel took since Open, less those a Discard dropped.
-    uint64_t BytesHanded() const { return handedBytes; }
+    uint64_t BytesHanded() const { return stream.BytesHanded(); }
     // Of those, the ones that may not have reached the plotter (see Channel::InFlight).
     std::optional<size_t> InFlight() { return channel ? channel->InFlight() : std::nullopt; }
 
@@ -124,16 +97,12 @@ public:
 
     const PlotterSettings& Settings() const { return settings; }
 
-    static constexpr uint32_t kNotReadyPauseMs = 100;
-    static constexpr int kWritePasses = 10;
-    static constexpr uint32_t kWritePassMs = 100;
-
 private:
     // The point after compensation, rounded half away from zero.
     void Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
-    // Writes the command of a point into buffer; returns its length.
-    size_t FormatPoint(char (&buffer)[40], const std::string& pen, int32_t x, int32_t y) const;
-    bool SendPoint(const std::string& pen, int32_t x, int32_t y);
+    // Writes the command of a point, after compensation, into buffer; returns its length.
+    size_t FormatPoint(char (&buffer)[vellum::PlotterDialect::kPointSize], bool penDown, int32_t x, int32_t y) const;
+    bool SendPoint(bool penDown, int32_t x, int32_t y);
     bool SendEncodedPoint(bool penDown, int32_t x, int32_t y);
     // Sends the encoded command that did not go out yet; true when there is none left.
     bool SendUnsent();
@@ -141,33 +110,20 @@ private:
     bool SendList();
     bool Encoded() const
     {
-        return encodingChoice.encoding != vellum::OutputEncoding::kClassic && settings.plotterLanguage == 1;
+        return encodingChoice.encoding != vellum::OutputEncoding::kClassic && dialect &&
+               dialect->Takes(encodingChoice.encoding);
     }
-    bool SendText(std::string_view text);
-    // Bytes of out the channel took, in up to kWritePasses passes; less than all when it held
-    // or failed.
-    size_t Deliver(std::string_view out);
-    std::unique_ptr<vellum::Channel> OpenDevice(const PlotterSettings& s);
-    // The channel when its Open succeeds; else null, with its failure kept.
-    template <class ChannelType>
-    std::unique_ptr<vellum::Channel> OpenChannel(std::unique_ptr<ChannelType> channel);
-    // Keeps the commands whose bytes may still wait in the queue, for Discard.
-    void Remember(std::string_view text, size_t handed, bool continuesLast);
 
     vellum::PlotterChannels channels;
     vellum::Clock& clock;
 
-    bool toFile = false;
-    std::string filePath;
     std::function<bool(uint64_t)> fileHoldWatcher;
     std::unique_ptr<vellum::Channel> channel;
     vellum::ChannelFailure failure; // of Open; the channel keeps its own afterwards
+    vellum::CommandStream stream;
 
     PlotterSettings settings;
-    std::string initCommand;
-    std::string endCommand;
-    std::string penUpCommand;
-    std::string penDownCommand;
+    const vellum::PlotterDialect* dialect = nullptr; // of the last Open that knew the language
 
     // The encoding, the list being built, a finished list the channel has not taken yet, and
     // where the pen was last sent (after compensation).
@@ -180,18 +136,4 @@ private:
     bool positioned = false; // the last point was sent, so the next can be relative to it
     bool relative = false;   // the plotter was put in relative mode
     int32_t lastX = 0, lastY = 0;
-
-    // A command the channel took only in part, and the bytes of it still owed.
-    std::string pendingText;
-    std::string pendingRest;
-    uint64_t lastTakenMs = 0;
-    uint64_t handedBytes = 0;
-
-    // The last commands handed to a queueing channel and how much of each it took.
-    struct Handed {
-        std::string text;
-        size_t handed;
-    };
-    std::deque<Handed> recent;
-    size_t recentBytes = 0;
 };

@@ -1,9 +1,7 @@
 #include "output/plotter_identity.h"
 
-#include "output/debug_trace.h"
-#include "output/destination.h"
-#include "output/plain_device_channel.h"
 #include "output/serial_channel.h"
+#include "output/serial_port.h"
 
 namespace vellum {
 namespace {
@@ -67,29 +65,16 @@ bool IdentifyPlotter(const PlotterSettings& s, const PlotterChannels& channels, 
 {
     failure = ChannelFailure{};
     Clock& clock = channels.clock ? *channels.clock : SystemClock();
-    const std::string where =
-        channels.deviceForPort ? channels.deviceForPort(s.portNumber) : DefaultSerialDevice(s.portNumber);
-    failure.device = where;
-    Destination destination;
-    if (!Destination::Parse(where, destination, failure.detail)) return false;
-    if (destination.kind == Destination::kNetwork || IsPlainDevice(where)) {
+    SerialPortDestination to;
+    if (!ResolveSerialPort(s.portNumber, channels, to, failure)) return false;
+    if (to.kind != SerialPortDestination::kSerialLine) {
         failure.detail = "only a serial line carries the plotter's answers";
         return false;
     }
-    auto port = std::make_unique<CSerialPort>(channels.deviceForPort ? channels.deviceForPort : DefaultSerialDevice,
-                                              channels.makeSerialLine ? channels.makeSerialLine() : MakeTermiosLine());
-    try {
-        port->Open(s.portNumber, s.baudRate, s.parity, static_cast<uint8_t>(s.dataBits), s.stopBits, 0, true);
-    } catch (const PortFailure&) {
-        failure.error = port->LastError();
-        if (failure.error == 0) failure.detail = "the line settings were refused";
-        return false;
-    }
-    if (!port->IsOpen()) {
-        failure.detail = "there is no such serial port";
-        return false;
-    }
-    SerialChannel line(std::move(port), where, 0, s.baudRate, clock);
+    std::unique_ptr<SerialChannel> opened =
+        OpenSerialLine(s.portNumber, to.where, LineSettings::Of(s, FlowControl::kNone), channels, failure);
+    if (!opened) return false;
+    SerialChannel& line = *opened;
     identity = AskIdentity(
         line, [&line](char* into, size_t most, uint32_t ms) { return line.Read(into, most, ms); }, clock,
         kIdentifyAnswerMs);

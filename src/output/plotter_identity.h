@@ -11,8 +11,8 @@
 #include "model/plotter_settings.h"
 #include "output/buffer_handshake.h"
 #include "output/channel.h"
+#include "output/channel_factory.h"
 #include "output/clock.h"
-#include "output/plotter.h"
 
 #include <string>
 

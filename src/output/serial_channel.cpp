@@ -6,10 +6,11 @@
 
 namespace vellum {
 
-SerialChannel::SerialChannel(std::unique_ptr<CSerialPort> p, std::string device, int flowControl, int baudRate,
+SerialChannel::SerialChannel(std::unique_ptr<CSerialPort> p, std::string device, FlowControl flowControl, int baudRate,
                              Clock& clk)
-    : Channel(std::move(device)), port(std::move(p)), clock(clk), dsrFlow(flowControl == 3 || flowControl == 4),
-      xonXoff(flowControl == 5), queueLimit(QueueLimitFor(baudRate))
+    : Channel(std::move(device)), port(std::move(p)), clock(clk),
+      dsrFlow(flowControl == FlowControl::kDsrRts || flowControl == FlowControl::kDsrDtr),
+      xonXoff(flowControl == FlowControl::kXonXoff), queueLimit(QueueLimitFor(baudRate))
 {}
 
 SerialChannel::~SerialChannel() { Close(); }
@@ -20,10 +21,9 @@ size_t SerialChannel::QueueLimitFor(int baudRate)
     return static_cast<size_t>(std::clamp(quarterSecond, 256L, 4096L));
 }
 
-ChannelAnswer SerialChannel::FailFromPort(const char* what)
+ChannelAnswer SerialChannel::FailFromPort(const PortFailure& raised)
 {
-    const int error = port->LastError();
-    return Fail(error, error == 0 ? what : std::string());
+    return Fail(raised.error, raised.error == 0 ? raised.detail : std::string());
 }
 
 bool SerialChannel::IsReady()
@@ -31,8 +31,8 @@ bool SerialChannel::IsReady()
     if (HasFailed()) return false;
     try {
         return port->IsReady();
-    } catch (const PortFailure&) {
-        FailFromPort("status query failed");
+    } catch (const PortFailure& raised) {
+        FailFromPort(raised);
         return false;
     }
 }
@@ -47,8 +47,8 @@ void SerialChannel::WaitReady(uint32_t ms)
                 port->WaitWritable(step);
             else
                 clock.SleepMs(step);
-        } catch (const PortFailure&) {
-            FailFromPort("line hung up");
+        } catch (const PortFailure& raised) {
+            FailFromPort(raised);
             return;
         }
         if (IsReady() || HasFailed()) return;
@@ -96,8 +96,8 @@ ChannelAnswer SerialChannel::Write(std::string_view bytes, uint32_t ms)
             else
                 clock.SleepMs(std::min(kLookAgainMs, left));
         }
-    } catch (const PortFailure&) {
-        return FailFromPort("write failed");
+    } catch (const PortFailure& raised) {
+        return FailFromPort(raised);
     }
     return taken > 0 ? ChannelAnswer::Taken(taken) : ChannelAnswer::NotReady();
 }
@@ -112,8 +112,8 @@ size_t SerialChannel::Discard()
         const long dropped = port->DiscardOutput(!xonXoff);
         if (dropped >= 0) uncounted = 0;
         return dropped > 0 ? static_cast<size_t>(dropped) : 0;
-    } catch (const PortFailure&) {
-        FailFromPort("discarding the queue failed");
+    } catch (const PortFailure& raised) {
+        FailFromPort(raised);
         return 0;
     }
 }
@@ -129,8 +129,8 @@ ChannelAnswer SerialChannel::Drain(uint32_t ms)
             if (waited >= ms) return ChannelAnswer::NotReady();
             clock.SleepMs(std::min(kLookAgainMs, ms - waited));
         }
-    } catch (const PortFailure&) {
-        return FailFromPort("draining the queue failed");
+    } catch (const PortFailure& raised) {
+        return FailFromPort(raised);
     }
 }
 
@@ -140,8 +140,8 @@ size_t SerialChannel::Queued()
     try {
         uncounted = static_cast<size_t>(std::max(0L, port->OutputQueued()));
         return uncounted;
-    } catch (const PortFailure&) {
-        FailFromPort("queue query failed");
+    } catch (const PortFailure& raised) {
+        FailFromPort(raised);
         return 0;
     }
 }
@@ -151,8 +151,8 @@ long SerialChannel::Read(char* into, size_t most, uint32_t ms)
     if (HasFailed() || !port) return -1;
     try {
         return static_cast<long>(port->ReadNow(into, most, ms));
-    } catch (const PortFailure&) {
-        FailFromPort("reading the plotter's answer failed");
+    } catch (const PortFailure& raised) {
+        FailFromPort(raised);
         return -1;
     }
 }

@@ -12,8 +12,9 @@ namespace vellum {
 
 class SerialChannel final : public Channel {
 public:
-    // port is open; device names it for the operator; flowControl and baudRate are the settings'.
-    SerialChannel(std::unique_ptr<CSerialPort> port, std::string device, int flowControl, int baudRate, Clock& clock);
+    // port is open with flowControl and baudRate; device names it for the operator.
+    SerialChannel(std::unique_ptr<CSerialPort> port, std::string device, FlowControl flowControl, int baudRate,
+                  Clock& clock);
     ~SerialChannel() override;
 
     bool IsReady() override;
@@ -38,7 +39,7 @@ public:
 private:
     // How many of wanted bytes the queue may take now.
     size_t Room(size_t wanted);
-    ChannelAnswer FailFromPort(const char* what);
+    ChannelAnswer FailFromPort(const PortFailure& raised);
 
     std::unique_ptr<CSerialPort> port;
     Clock& clock;

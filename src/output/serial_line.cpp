@@ -50,7 +50,7 @@ class TermiosLine final : public SerialLine {
 public:
     ~TermiosLine() override { Close(); }
 
-    bool Open(const std::string& device, bool nonBlocking) override
+    bool Open(const std::string& device) override
     {
         Close();
         fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -65,7 +65,6 @@ public:
             return FailAndClose();
         }
         countsQueue = !IsPseudoTerminal(fd);
-        if (!nonBlocking && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return FailAndClose();
 
         // A binary line: no echo, no line editing, no output processing, no signals.
         termios t{};

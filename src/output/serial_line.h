@@ -74,8 +74,8 @@ enum SerialError : uint32_t {
 class SerialLine {
 public:
     virtual ~SerialLine() = default;
-    // Results: false on failure, with the reason in LastError().
-    virtual bool Open(const std::string& device, bool nonBlocking) = 0;
+    // Results: false on failure, with the reason in LastError(). Writes never block.
+    virtual bool Open(const std::string& device) = 0;
     virtual bool Close() = 0;
     virtual bool GetState(SerialState& state) = 0;
     virtual bool SetState(const SerialState& state) = 0;

@@ -2,21 +2,12 @@
 
 #include "output/debug_trace.h"
 
-#include <algorithm>
-
 namespace vellum {
 
-namespace {
-
-// A failed system call is traced under the name of the call it stands for, then raised.
-void Require(bool ok, const char* call)
+LineSettings LineSettings::Of(const PlotterSettings& s, FlowControl flowControl)
 {
-    if (ok) return;
-    DebugTrace("Failed in call to %s\n", call);
-    throw PortFailure{};
+    return {s.baudRate, ParityOf(s), static_cast<uint8_t>(s.dataBits), StopBitsOf(s), flowControl};
 }
-
-} // namespace
 
 CSerialPort::CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> systemLine)
     : deviceForPort(std::move(device)), line(std::move(systemLine))
@@ -24,37 +15,51 @@ CSerialPort::CSerialPort(DeviceForPort device, std::unique_ptr<SerialLine> syste
 
 CSerialPort::~CSerialPort() { Close(); }
 
-void ApplyLineSettings(SerialState& s, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl)
+void CSerialPort::Require(bool ok, const char* call, const char* detail) const
 {
-    s.baudRate = baudRate;
-    // Positions follow the settings dialog: even, odd, none, mark, space.
-    static const int kParity[] = {SerialState::kEvenParity, SerialState::kOddParity, SerialState::kNoParity,
-                                  SerialState::kMarkParity, SerialState::kSpaceParity};
-    if (parity >= 0 && parity < 5) s.parity = kParity[parity];
-    s.byteSize = dataBits;
-    if (stopBits >= 0 && stopBits <= 2) s.stopBits = stopBits;
+    if (ok) return;
+    DebugTrace("Failed in call to %s\n", call);
+    throw PortFailure{line->LastError(), detail};
+}
+
+void ApplyLineSettings(SerialState& s, const LineSettings& settings)
+{
+    s.baudRate = settings.baudRate;
+    switch (settings.parity) {
+    case Parity::kEven: s.parity = SerialState::kEvenParity; break;
+    case Parity::kOdd: s.parity = SerialState::kOddParity; break;
+    case Parity::kNone: s.parity = SerialState::kNoParity; break;
+    case Parity::kMark: s.parity = SerialState::kMarkParity; break;
+    case Parity::kSpace: s.parity = SerialState::kSpaceParity; break;
+    default: break;
+    }
+    s.byteSize = settings.dataBits;
+    switch (settings.stopBits) {
+    case StopBits::kOne: s.stopBits = SerialState::kOneStopBit; break;
+    case StopBits::kOneAndHalf: s.stopBits = SerialState::kOnePointFiveStopBits; break;
+    case StopBits::kTwo: s.stopBits = SerialState::kTwoStopBits; break;
+    default: break;
+    }
     s.dsrSensitivity = false;
-    switch (flowControl) {
-    case 0: // none
-        s.outxCtsFlow = s.outxDsrFlow = s.outX = s.inX = false;
-        break;
-    case 1: // CTS / RTS
+    switch (settings.flowControl) {
+    case FlowControl::kNone: s.outxCtsFlow = s.outxDsrFlow = s.outX = s.inX = false; break;
+    case FlowControl::kCtsRts:
         s.outxCtsFlow = true, s.outxDsrFlow = false, s.outX = s.inX = false;
         s.rtsControl = SerialState::kRtsHandshake;
         break;
-    case 2: // CTS / DTR
+    case FlowControl::kCtsDtr:
         s.outxCtsFlow = true, s.outxDsrFlow = false, s.outX = s.inX = false;
         s.dtrControl = SerialState::kDtrHandshake;
         break;
-    case 3: // DSR / RTS
+    case FlowControl::kDsrRts:
         s.outxCtsFlow = false, s.outxDsrFlow = true, s.outX = s.inX = false;
         s.rtsControl = SerialState::kRtsHandshake;
         break;
-    case 4: // DSR / DTR
+    case FlowControl::kDsrDtr:
         s.outxCtsFlow = false, s.outxDsrFlow = true, s.outX = s.inX = false;
         s.dtrControl = SerialState::kDtrHandshake;
         break;
-    case 5: // XON / XOFF
+    case FlowControl::kXonXoff:
         s.outxCtsFlow = s.outxDsrFlow = false, s.outX = s.inX = true;
         s.xonChar = 0x11, s.xoffChar = 0x13, s.xonLim = 100, s.xoffLim = 100;
         break;
@@ -62,22 +67,20 @@ void ApplyLineSettings(SerialState& s, int baudRate, int parity, uint8_t dataBit
     }
 }
 
-void CSerialPort::Open(int portNumber, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl,
-                       bool asynchronous)
+void CSerialPort::Open(int portNumber, const LineSettings& settings)
 {
     if (portNumber < 1 || portNumber > 255) return;
     Close();
-    if (!line->Open(deviceForPort(portNumber), asynchronous)) {
+    if (!line->Open(deviceForPort(portNumber))) {
         DebugTrace("Failed to open up the comms port\n");
-        throw PortFailure{};
+        throw PortFailure{line->LastError(), "the device could not be opened"};
     }
     open = true;
-    overlapped = asynchronous;
 
     // Only the fields the settings speak of change; the rest stay as the driver had them.
     SerialState state;
     GetState(state);
-    ApplyLineSettings(state, baudRate, parity, dataBits, stopBits, flowControl);
+    ApplyLineSettings(state, settings);
     SetState(state);
 }
 
@@ -89,7 +92,6 @@ void CSerialPort::Close()
     if (line->OutputQueued() > 0) line->DiscardOutput(false);
     if (!line->Close()) DebugTrace("Failed to close up the comms port, GetLastError:%d\n", line->LastError());
     open = false;
-    overlapped = false;
 }
 
 size_t CSerialPort::WriteNow(const void* buffer, size_t length)
@@ -97,80 +99,39 @@ size_t CSerialPort::WriteNow(const void* buffer, size_t length)
     size_t taken = 0;
     while (taken < length) {
         const long n = line->Write(static_cast<const uint8_t*>(buffer) + taken, length - taken);
-        Require(n >= 0, "WriteFile");
+        Require(n >= 0, "WriteFile", "write failed");
         if (n == 0) break;
         taken += static_cast<size_t>(n);
     }
     return taken;
 }
 
-void CSerialPort::Push(SerialWrite& record)
-{
-    record.transferred += WriteNow(record.bytes.data() + record.transferred, record.bytes.size() - record.transferred);
-}
-
 bool CSerialPort::WaitWritable(uint32_t ms)
 {
     const int r = line->WaitWritable(ms);
-    Require(r >= 0, "WaitCommEvent");
+    Require(r >= 0, "WaitCommEvent", "line hung up");
     return r > 0;
 }
 
 size_t CSerialPort::ReadNow(void* buffer, size_t length, uint32_t ms)
 {
     const long n = line->Read(static_cast<uint8_t*>(buffer), length, ms);
-    Require(n >= 0, "ReadFile");
+    Require(n >= 0, "ReadFile", "reading the plotter's answer failed");
     return static_cast<size_t>(n);
 }
 
 long CSerialPort::OutputQueued()
 {
     const long queued = line->OutputQueued();
-    Require(queued >= 0, "ClearCommError");
+    Require(queued >= 0, "ClearCommError", "queue query failed");
     return queued;
 }
 
 long CSerialPort::DiscardOutput(bool stopFirst)
 {
     const long dropped = line->DiscardOutput(stopFirst);
-    Require(dropped >= 0, "PurgeComm");
+    Require(dropped >= 0, "PurgeComm", "discarding the queue failed");
     return dropped;
-}
-
-bool CSerialPort::Write(const void* buffer, size_t length, SerialWrite& record, size_t* written)
-{
-    if (!open || !overlapped) return false;
-    record.bytes.assign(static_cast<const char*>(buffer), length);
-    record.transferred = 0;
-    Push(record);
-    if (!record.Done()) return false;
-    if (written) *written = record.transferred;
-    return true;
-}
-
-bool CSerialPort::WaitForWrite(const SerialWrite& record, uint32_t ms)
-{
-    if (!open || record.Done()) return true;
-    return WaitWritable(ms);
-}
-
-void CSerialPort::GetWriteResult(SerialWrite& record, size_t& transferred, bool wait)
-{
-    transferred = 0;
-    if (!open || !overlapped) return;
-    Push(record);
-    while (wait && !record.Done()) {
-        WaitWritable(100);
-        Push(record);
-    }
-    transferred = record.transferred;
-}
-
-void CSerialPort::ClearErrors(uint32_t& errors)
-{
-    errors = 0;
-    if (!open) return;
-    Require(line->ClearErrors(errors, nullptr), "ClearCommError");
 }
 
 void CSerialPort::GetStatus(SerialStatus& status)
@@ -178,7 +139,7 @@ void CSerialPort::GetStatus(SerialStatus& status)
     status = SerialStatus{};
     if (!open) return;
     uint32_t errors = 0;
-    Require(line->ClearErrors(errors, &status), "ClearCommError");
+    Require(line->ClearErrors(errors, &status), "ClearCommError", "status query failed");
 }
 
 bool CSerialPort::IsReady()
@@ -192,13 +153,13 @@ bool CSerialPort::IsReady()
 void CSerialPort::GetState(SerialState& state)
 {
     if (!open) return;
-    Require(line->GetState(state), "GetCommState");
+    Require(line->GetState(state), "GetCommState", "the line settings were refused");
 }
 
 void CSerialPort::SetState(const SerialState& state)
 {
     if (!open) return;
-    Require(line->SetState(state), "SetCommState");
+    Require(line->SetState(state), "SetCommState", "the line settings were refused");
 }
 
 } // namespace vellum

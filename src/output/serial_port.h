@@ -1,7 +1,9 @@
 #pragma once
 // The serial output channel: opens serial port N with the plotter's line settings and flow control,
-// starts writes that need not finish at once, reports their progress and whether the line may
-// transmit now. Failed system calls go to the debug trace and raise PortFailure.
+// hands over what the system takes without waiting, and tells whether the line may transmit now.
+// Failed system calls go to the debug trace and raise PortFailure.
+#include "model/plotter_settings.h"
+#include "output/port_failure.h"
 #include "output/serial_line.h"
 
 #include <functional>
@@ -10,12 +12,16 @@
 
 namespace vellum {
 
-// One write that may be only partly done: it keeps its own copy of the bytes and how many the
-// system has taken, so the rest can be pushed later and nothing refers to the caller's buffer.
-struct SerialWrite {
-    std::string bytes;
-    size_t transferred = 0;
-    bool Done() const { return transferred == bytes.size(); }
+// The line settings of the settings record.
+struct LineSettings {
+    int baudRate = 9600;
+    Parity parity = Parity::kNone;
+    uint8_t dataBits = 8;
+    StopBits stopBits = StopBits::kOne;
+    FlowControl flowControl = FlowControl::kNone;
+
+    // The record's line, with flowControl in place of the record's own.
+    static LineSettings Of(const PlotterSettings& settings, FlowControl flowControl);
 };
 
 class CSerialPort {
@@ -28,25 +34,12 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Port numbers outside 1 to 255 open nothing and raise nothing. parity, stopBits and
-    // flowControl are the list positions of the settings.
-    void Open(int portNumber, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl,
-              bool overlapped);
+    // Port numbers outside 1 to 255 open nothing and raise nothing.
+    void Open(int portNumber, const LineSettings& settings);
     // Closes at once: whatever still waits in the output queue is dropped, so a close never waits
     // on a plotter that holds the line (drain first to deliver it). Never raises.
     void Close();
     bool IsOpen() const { return open; }
-
-    // Starts writing length bytes into record. True when the system took them all at once
-    // (written, when given, gets the count); false when the rest is pending or the port is not
-    // open for asynchronous writes.
-    bool Write(const void* buffer, size_t length, SerialWrite& record, size_t* written);
-    // Pushes what the record still holds and gives the bytes it has delivered so far; waits for
-    // all of them only when wait is true.
-    void GetWriteResult(SerialWrite& record, size_t& transferred, bool wait);
-    // Waits up to ms for the line to take more of the record; true when it may. Raises when the
-    // device hung up.
-    bool WaitForWrite(const SerialWrite& record, uint32_t ms);
 
     // Hands over what the system takes of length bytes now: the count, 0 when it takes none.
     size_t WriteNow(const void* buffer, size_t length);
@@ -61,10 +54,7 @@ public:
     // Takes up to length bytes the plotter sent, waiting up to ms for the first: the count, 0 when
     // nothing came. Raises when the device hung up or broke.
     size_t ReadNow(void* buffer, size_t length, uint32_t ms);
-    // The system's error number of the last failed call.
-    int LastError() const { return line->LastError(); }
 
-    void ClearErrors(uint32_t& errors);
     void GetStatus(SerialStatus& status);
     // Open and none of the transmit-hold conditions set.
     bool IsReady();
@@ -72,15 +62,16 @@ public:
     void SetState(const SerialState& state);
 
 private:
-    void Push(SerialWrite& record);
+    // Raises the failure of a system call that did not succeed, after tracing it under the name
+    // of the call it stands for; detail says what failed for when the system gives no reason.
+    void Require(bool ok, const char* call, const char* detail) const;
 
     DeviceForPort deviceForPort;
     std::unique_ptr<SerialLine> line;
     bool open = false;
-    bool overlapped = false;
 };
 
-// Applies the list positions of the settings to a line state; indexes out of range leave their fields.
-void ApplyLineSettings(SerialState& state, int baudRate, int parity, uint8_t dataBits, int stopBits, int flowControl);
+// Applies the settings to a line state; a choice outside its list leaves its fields.
+void ApplyLineSettings(SerialState& state, const LineSettings& settings);
 
 } // namespace vellum

@@ -1,6 +1,7 @@
 #include "station/plot_session.h"
 
 #include "output/plot_pace.h"
+#include "output/plotter.h"
 #include "readers/drawing_loader.h"
 
 namespace vellum {

@@ -8,9 +8,9 @@
 //   hooks.progress = &myProgress;
 //   const PlotSessionResult result =
 //       RunPlotSession(record, StationReadContext(record, &font), PlotDestination::File(path), items, hooks);
+#include "output/channel_factory.h"
 #include "output/clock.h"
 #include "output/plot_job.h"
-#include "output/plotter.h"
 #include "readers/read_context.h"
 #include "station/station_record.h"
 

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 using vellum::FitTextBox;
 using vellum::LoadProgramIcon;
@@ -61,29 +62,43 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// Entry positions of the two radio boxes.
+// Entry positions of the port radio box.
 constexpr int kSerialEntry = 0;
 constexpr int kParallelEntry = 1;
-constexpr int kHpglEntry = 0;
-constexpr int kDmplEntry = 1;
+// The languages, in the order of the dialect table.
+constexpr const char* kLanguageEntries[] = {wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")};
+static_assert(std::size(kLanguageEntries) == std::size(vellum::kPlotterDialects),
+              "every plotter language has its entry in the list");
 
 // Entries shown when the dialog is built, before the record fills it.
 constexpr int kDefaultBaudEntry = 6;     // "9600"
 constexpr int kDefaultDataBitsEntry = 4; // "8"
-constexpr int kDefaultParityEntry = 2;   // "NoParity"
-constexpr int kDefaultStopBitsEntry = 0; // "OneStopBit"
-constexpr int kDefaultFlowEntry = 1;     // "CtsRtsFlowControl"
-// After the six line modes: the plotter's buffer handshakes, kept in the store, not the record.
-constexpr int kBufferQueryEntry = 6;
-constexpr int kEnqAckEntry = 7;
+constexpr int kDefaultParityEntry = static_cast<int>(vellum::Parity::kNone);
+constexpr int kDefaultStopBitsEntry = static_cast<int>(vellum::StopBits::kOne);
+constexpr int kDefaultFlowEntry = static_cast<int>(vellum::FlowControl::kCtsRts);
+// After the line modes: the plotter's buffer handshakes, kept in the store, not the record.
+constexpr int kBufferQueryEntry = vellum::kFlowControlModes;
+constexpr int kEnqAckEntry = kBufferQueryEntry + 1;
 
 // List entries go through the interface language like every other text.
-wxArrayString Translated(std::initializer_list<const char*> keys)
+template <class Keys>
+wxArrayString Translated(const Keys& keys)
 {
     wxArrayString texts;
     for (const char* key : keys) texts.Add(wxGetTranslation(wxString::FromUTF8(key)));
     return texts;
 }
+wxArrayString Translated(std::initializer_list<const char*> keys) { return Translated<>(keys); }
+
+// The language entry of a stored language; one no dialect speaks shows as DMPL.
+int LanguageEntry(int storedLanguage)
+{
+    const vellum::PlotterDialect* dialect = vellum::DialectOf(storedLanguage);
+    if (!dialect) dialect = &vellum::DialectOf(vellum::PlotterLanguage::kDmpl);
+    return static_cast<int>(dialect - std::begin(vellum::kPlotterDialects));
+}
+
+int StoredLanguage(int entry) { return static_cast<int>(vellum::kPlotterDialects[entry].language); }
 
 // The entry whose text is the number, ignoring case, or the fallback entry.
 void SelectNumber(wxChoice* choice, int value, int fallback)
@@ -227,8 +242,8 @@ void CPlotSetDlg::CreateControls()
     destinationRow->Add(new wxButton(this, ID_TEST_PLOTTER, _("&Test")), 0, flags, 5);
 
     languageBox = new wxRadioBox(this, ID_LANGUAGE, _("Plotter language"), wxDefaultPosition, wxDefaultSize,
-                                 Translated({wxTRANSLATE("&HP/GL2"), wxTRANSLATE("&DMPL")}), 1, wxRA_SPECIFY_ROWS);
-    languageBox->SetSelection(kHpglEntry);
+                                 Translated(kLanguageEntries), 1, wxRA_SPECIFY_ROWS);
+    languageBox->SetSelection(LanguageEntry(PlotterSettings().plotterLanguage));
     left->Add(languageBox, 0, wxGROW | wxALL, 5);
 
     // HP-GL points may go in fewer bytes, for plotters on slow lines.
@@ -360,7 +375,7 @@ void CPlotSetDlg::FillControls()
     const PlotterSettings& s = uiContext.GetSettings();
     portKindBox->SetSelection(s.useSerialPort ? kSerialEntry : kParallelEntry);
     portNumberSpin->SetValue(s.portNumber);
-    languageBox->SetSelection(s.plotterLanguage == 1 ? kHpglEntry : kDmplEntry);
+    languageBox->SetSelection(LanguageEntry(s.plotterLanguage));
     // Numbers are shown with a '.' whatever the language, as the parser reads them.
     horzText->SetValue(wxString::FromCDouble(s.horzCompensation, 6));
     vertText->SetValue(wxString::FromCDouble(s.vertCompensation, 6));
@@ -372,7 +387,7 @@ void CPlotSetDlg::FillControls()
     SelectNumber(dataBitsChoice, s.dataBits, kDefaultDataBitsEntry);
     SelectPosition(parityChoice, s.parity);
     SelectPosition(stopBitsChoice, s.stopBits);
-    // Only the six line modes are positions of the record; the handshakes come from the store.
+    // Only the line modes are positions of the record; the handshakes come from the store.
     if (s.flowControl >= 0 && s.flowControl < kBufferQueryEntry) flowControlChoice->SetSelection(s.flowControl);
     const vellum::StationRecord& station = uiContext.Station();
     switch (station.handshake) {
@@ -403,7 +418,7 @@ std::vector<vellum::SettingsCorrection> CPlotSetDlg::StoreSettings()
     PlotterSettings& s = uiContext.GetSettings();
     s.useSerialPort = SerialChosen();
     s.portNumber = portNumberSpin->GetValue();
-    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.plotterLanguage = StoredLanguage(languageBox->GetSelection());
     s.horzCompensation = ParseLenientFloat(horzText->GetValue());
     s.vertCompensation = ParseLenientFloat(vertText->GetValue());
     s.blockWidth = ParseLenientFloat(widthText->GetValue()) * 0.001f;
@@ -515,7 +530,7 @@ PlotterSettings CPlotSetDlg::PlotterAsSet() const
     PlotterSettings s = uiContext.GetSettings();
     s.useSerialPort = SerialChosen();
     s.portNumber = portNumberSpin->GetValue();
-    s.plotterLanguage = languageBox->GetSelection() == kHpglEntry ? 1 : 2;
+    s.plotterLanguage = StoredLanguage(languageBox->GetSelection());
     s.resolution = ParseLenientInt(resolutionText->GetValue());
     s.baudRate = ParseLenientInt(baudRateChoice->GetStringSelection());
     s.dataBits = ParseLenientInt(dataBitsChoice->GetStringSelection());
@@ -556,11 +571,13 @@ void CPlotSetDlg::OnUpdateDestinationButton(wxUpdateUIEvent& event) { event.Enab
 
 void CPlotSetDlg::OnUpdateEncoding(wxUpdateUIEvent& event)
 {
-    // The encodings are HP-GL's; the base matters only for the HP-GL/2 one.
-    const bool hpgl = languageBox->GetSelection() == kHpglEntry;
-    event.Enable(hpgl &&
-                 (event.GetId() == ID_ENCODING ||
-                  encodingChoice->GetSelection() == static_cast<int>(vellum::OutputEncoding::kPolylineEncoded)));
+    // The encodings are for the languages that take them; the base matters only for the HP-GL/2 one.
+    const vellum::PlotterDialect& dialect = vellum::kPlotterDialects[languageBox->GetSelection()];
+    const auto pe = vellum::OutputEncoding::kPolylineEncoded;
+    if (event.GetId() == ID_ENCODING)
+        event.Enable(dialect.encodings != vellum::EncodingBit(vellum::OutputEncoding::kClassic));
+    else
+        event.Enable(dialect.Takes(pe) && encodingChoice->GetSelection() == static_cast<int>(pe));
 }
 
 void CPlotSetDlg::RunCalculator(wxTextCtrl* factorText)

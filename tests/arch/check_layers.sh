@@ -86,5 +86,24 @@ if needed_by $core_layers | grep -qE '^(wx|gl[A-Z]|glu[A-Z])'; then
   failed=1
 fi
 
+# The command writer's header, which every caller of a plot includes, pulls in no device layer:
+# the serial line and the port bus belong to the channel factory.
+if deps=$("${CXX:-c++}" -x c++ -std=c++17 -MM -I"$src" "$src/output/plotter.h" 2>&1); then
+  for device in serial_line serial_port port_bus lpt_port; do
+    if grep -q "output/$device\.h" <<<"$deps"; then
+      echo "layer check: output/plotter.h pulls in output/$device.h, which only the channel factory needs" >&2
+      failed=1
+    fi
+  done
+else
+  echo "layer check: output/plotter.h does not compile alone: $deps" >&2
+  failed=1
+fi
+# A plotter language is told by its row of the dialect table, never by its stored number.
+if grep -rnE 'plotterLanguage *(==|!=) *[0-9]' "$src"; then
+  echo "layer check: a plotter language is compared by number; ask model/plotter_dialect.h instead" >&2
+  failed=1
+fi
+
 [ "$failed" = 0 ] && echo "layer check: every layer uses only the layers below it"
 exit "$failed"

@@ -240,7 +240,15 @@ TEST(PlainDeviceChannel, FifoGetsTheSerialStreamAndAReaderThatGoesAwayIsAFailure
         ::close(fd);
     });
     vellum::PlainDeviceChannel channel(fifo, vellum::SystemClock());
-    while (!channel.Open()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool opened = false;
+    for (int i = 0; i < 1000 && !(opened = channel.Open()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!opened) {
+        // The reader still waits in its open for a writer: be one, so it can end.
+        ::close(::open(fifo.c_str(), O_WRONLY));
+        leaver.join();
+        FAIL() << "the FIFO never opened: " << channel.Failure().Reason();
+    }
     ChannelAnswer answer;
     for (int i = 0; i < 100 && answer.kind != ChannelAnswer::kFailed; ++i) {
         answer = channel.Write("PD1,2;", 10);

@@ -75,7 +75,8 @@ TEST(CLptPort, NoDevicesRaisesAndTheNextObjectDetectsAgain)
     TraceCapture trace;
     SimPortBus empty;
     FakeClock clock;
-    EXPECT_THROW(CLptPort port(empty, clock), PortFailure);
+    const PortFailure none = Raised([&] { CLptPort port(empty, clock); });
+    EXPECT_EQ(none.detail, "this machine has no parallel port that answers");
     EXPECT_EQ(trace.texts, std::vector<std::string>{"No parallel ports are available to Win32, aborting !!\n"});
 
     SimPortBus bus;
@@ -93,7 +94,7 @@ TEST(CLptPort, ListedDeviceThatAnswersNowhereLeavesAnEmptyTable)
     CLptPort port(bus, clock);
     EXPECT_TRUE(CLptPort::DetectedPorts().empty());
     EXPECT_EQ(trace.texts, std::vector<std::string>{"Could not detect any parallel ports on this machine\n"});
-    EXPECT_THROW(port.Open(1), PortFailure);
+    EXPECT_EQ(Raised([&] { port.Open(1); }).detail, "this machine has no parallel port that answers");
 }
 
 TEST(CLptPort, JobsInARowDetectAgainWithTheSameResult)
@@ -122,16 +123,17 @@ TEST(CLptPort, OpenOfAnUnknownOrBusyPortRaises)
     CLptPort port(bus, clock);
     for (int n : {0, 2}) {
         TraceCapture trace;
-        EXPECT_THROW(port.Open(n), PortFailure);
+        EXPECT_EQ(Raised([&] { port.Open(n); }).detail, "no such parallel port on this machine");
         EXPECT_EQ(trace.texts,
                   std::vector<std::string>{"Could not find the parallel port, LPT" + std::to_string(n) + "\n"});
     }
     TraceCapture trace;
     bus.FailReserve(true);
-    EXPECT_THROW(port.Open(1), PortFailure);
+    EXPECT_EQ(Raised([&] { port.Open(1); }).error, EBUSY);
     EXPECT_EQ(trace.texts, std::vector<std::string>{"Failed to open parallel port, LPT1\n"});
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_FALSE(port.WriteByte('A'));
+    const uint8_t a = 'A';
+    EXPECT_FALSE(port.WriteData(&a, 1));
 }
 
 TEST(CLptPort, ByteGoesOutAsTwoStrobedHalvesAgainstTheAcknowledgeLine)
@@ -143,7 +145,8 @@ TEST(CLptPort, ByteGoesOutAsTwoStrobedHalvesAgainstTheAcknowledgeLine)
     CLptPort port(bus, clock);
     port.Open(1);
     bus.ClearLog();
-    EXPECT_TRUE(port.WriteByte(0x41));
+    const uint8_t a = 0x41;
+    EXPECT_TRUE(port.WriteData(&a, 1));
     // Status read with acknowledge at 1, 0, 1, 0 before each data write.
     const std::vector<Access> expected = {R(0x379, 0xC0), W(0x378, 0x01), R(0x379, 0x80), W(0x378, 0x09),
                                           R(0x379, 0xC0), W(0x378, 0x04), R(0x379, 0x80), W(0x378, 0x0C)};

@@ -4,7 +4,10 @@
 #include "output/clock.h"
 #include "output/debug_trace.h"
 #include "output/plotter.h"
+#include "output/port_failure.h"
 #include "output/serial_line.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,7 +41,6 @@ struct FakeLineState {
     FakeClock* clock = nullptr;
     std::vector<std::string> opened; // devices, in order
     bool open = false;
-    bool nonBlocking = false;
     vellum::SerialState state;                        // what the "driver" holds
     std::string written;                              // every byte the line took
     size_t room = std::numeric_limits<size_t>::max(); // bytes it takes before it holds
@@ -71,12 +73,11 @@ struct FakeLineState {
 class FakeSerialLine final : public vellum::SerialLine {
 public:
     explicit FakeSerialLine(std::shared_ptr<FakeLineState> s) : st(std::move(s)) {}
-    bool Open(const std::string& device, bool nonBlocking) override
+    bool Open(const std::string& device) override
     {
         if (st->failOpen) return Fail(st->failOpen);
         st->opened.push_back(device);
         st->open = true;
-        st->nonBlocking = nonBlocking;
         return true;
     }
     bool Close() override
@@ -170,6 +171,19 @@ struct FakeSerialPlotter {
         return ch;
     }
 };
+
+// What a port call raised; fails the test when it raised nothing.
+template <class Call>
+vellum::PortFailure Raised(Call call)
+{
+    try {
+        call();
+    } catch (const vellum::PortFailure& raised) {
+        return raised;
+    }
+    ADD_FAILURE() << "no PortFailure raised";
+    return vellum::PortFailure{};
+}
 
 // Collects the debug trace while it lives.
 class TraceCapture {

@@ -12,10 +12,16 @@
 #include <unistd.h>
 
 using vellum::CSerialPort;
+using vellum::FlowControl;
+using vellum::LineSettings;
+using vellum::Parity;
 using vellum::PortFailure;
 using vellum::SerialState;
+using vellum::StopBits;
 
 namespace {
+
+LineSettings Line(FlowControl flowControl) { return {9600, Parity::kNone, 8, StopBits::kOne, flowControl}; }
 
 struct Fixture {
     FakeClock clock;
@@ -36,7 +42,7 @@ bool Eventually(Pred pred)
 }
 
 struct FlowCase {
-    int flowControl;
+    FlowControl flowControl;
     bool cts, dsr;
     int dtr, rts;
     bool xon;
@@ -48,7 +54,7 @@ TEST(CSerialPort, PortNumbersOutOfRangeOpenNothing)
 {
     for (int n : {0, 256, -1}) {
         Fixture f;
-        EXPECT_NO_THROW(f.port.Open(n, 9600, 2, 8, 0, 1, true));
+        EXPECT_NO_THROW(f.port.Open(n, Line(FlowControl::kCtsRts)));
         EXPECT_TRUE(f.line->opened.empty());
         EXPECT_FALSE(f.port.IsReady());
     }
@@ -58,12 +64,12 @@ TEST(CSerialPort, FlowControlModesSetOnlyTheirFields)
 {
     // The driver starts with DTR and RTS disabled, so "unchanged" is visible.
     const FlowCase cases[] = {
-        {0, false, false, SerialState::kDtrDisable, SerialState::kRtsDisable, false},
-        {1, true, false, SerialState::kDtrDisable, SerialState::kRtsHandshake, false},
-        {2, true, false, SerialState::kDtrHandshake, SerialState::kRtsDisable, false},
-        {3, false, true, SerialState::kDtrDisable, SerialState::kRtsHandshake, false},
-        {4, false, true, SerialState::kDtrHandshake, SerialState::kRtsDisable, false},
-        {5, false, false, SerialState::kDtrDisable, SerialState::kRtsDisable, true},
+        {FlowControl::kNone, false, false, SerialState::kDtrDisable, SerialState::kRtsDisable, false},
+        {FlowControl::kCtsRts, true, false, SerialState::kDtrDisable, SerialState::kRtsHandshake, false},
+        {FlowControl::kCtsDtr, true, false, SerialState::kDtrHandshake, SerialState::kRtsDisable, false},
+        {FlowControl::kDsrRts, false, true, SerialState::kDtrDisable, SerialState::kRtsHandshake, false},
+        {FlowControl::kDsrDtr, false, true, SerialState::kDtrHandshake, SerialState::kRtsDisable, false},
+        {FlowControl::kXonXoff, false, false, SerialState::kDtrDisable, SerialState::kRtsDisable, true},
     };
     for (const FlowCase& c : cases) {
         Fixture f;
@@ -71,9 +77,9 @@ TEST(CSerialPort, FlowControlModesSetOnlyTheirFields)
         f.line->state.rtsControl = SerialState::kRtsDisable;
         f.line->state.outxCtsFlow = f.line->state.outxDsrFlow = f.line->state.outX = f.line->state.inX = true;
         f.line->state.dsrSensitivity = true;
-        f.port.Open(3, 19200, 2, 8, 0, c.flowControl, true);
+        f.port.Open(3, {19200, Parity::kNone, 8, StopBits::kOne, c.flowControl});
         const SerialState& s = f.line->state;
-        SCOPED_TRACE(c.flowControl);
+        SCOPED_TRACE(static_cast<int>(c.flowControl));
         EXPECT_EQ(f.line->opened, std::vector<std::string>{"/dev/fake3"});
         EXPECT_EQ(s.baudRate, 19200);
         EXPECT_EQ(s.outxCtsFlow, c.cts);
@@ -92,6 +98,7 @@ TEST(CSerialPort, FlowControlModesSetOnlyTheirFields)
     }
 }
 
+// The settings store the positions of the dialog's lists.
 TEST(CSerialPort, ListPositionsMapToLineSettingsAndUnknownOnesKeepTheDriverValue)
 {
     // parity position -> line parity; 9 is unknown
@@ -101,19 +108,19 @@ TEST(CSerialPort, ListPositionsMapToLineSettingsAndUnknownOnesKeepTheDriverValue
     for (const auto& [position, parity] : parities) {
         SerialState s;
         s.parity = SerialState::kOddParity;
-        vellum::ApplyLineSettings(s, 9600, position, 7, 0, 0);
+        vellum::ApplyLineSettings(s, {9600, static_cast<Parity>(position), 7, StopBits::kOne, FlowControl::kNone});
         EXPECT_EQ(s.parity, parity) << position;
         EXPECT_EQ(s.byteSize, 7);
     }
     for (const auto& [position, stop] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {3, 2}}) {
         SerialState s;
         s.stopBits = SerialState::kTwoStopBits;
-        vellum::ApplyLineSettings(s, 9600, 2, 8, position, 0);
+        vellum::ApplyLineSettings(s, {9600, Parity::kNone, 8, static_cast<StopBits>(position), FlowControl::kNone});
         EXPECT_EQ(s.stopBits, stop) << position;
     }
     SerialState s;
     s.outxCtsFlow = s.outX = true;
-    vellum::ApplyLineSettings(s, 9600, 2, 8, 0, 6);
+    vellum::ApplyLineSettings(s, Line(static_cast<FlowControl>(6)));
     EXPECT_TRUE(s.outxCtsFlow);
     EXPECT_TRUE(s.outX);
 }
@@ -121,8 +128,8 @@ TEST(CSerialPort, ListPositionsMapToLineSettingsAndUnknownOnesKeepTheDriverValue
 TEST(CSerialPort, OpenOnOpenPortClosesTheOldOneFirst)
 {
     Fixture f;
-    f.port.Open(1, 9600, 2, 8, 0, 0, true);
-    f.port.Open(2, 9600, 2, 8, 0, 0, true);
+    f.port.Open(1, Line(FlowControl::kNone));
+    f.port.Open(2, Line(FlowControl::kNone));
     EXPECT_EQ(f.line->opened, (std::vector<std::string>{"/dev/fake1", "/dev/fake2"}));
     EXPECT_TRUE(f.line->open);
 }
@@ -130,51 +137,38 @@ TEST(CSerialPort, OpenOnOpenPortClosesTheOldOneFirst)
 TEST(CSerialPort, HeldLinesMakeThePortNotReady)
 {
     Fixture f;
-    f.port.Open(1, 9600, 2, 8, 0, 1, true);
+    f.port.Open(1, Line(FlowControl::kCtsRts));
     EXPECT_TRUE(f.port.IsReady());
     f.line->cts = false;
     EXPECT_FALSE(f.port.IsReady());
 
     Fixture d;
-    d.port.Open(1, 9600, 2, 8, 0, 4, true);
+    d.port.Open(1, Line(FlowControl::kDsrDtr));
     d.line->dsr = false;
     EXPECT_FALSE(d.port.IsReady());
 
     Fixture x;
-    x.port.Open(1, 9600, 2, 8, 0, 5, true);
+    x.port.Open(1, Line(FlowControl::kXonXoff));
     x.line->cts = false; // not looked at without CTS flow
     EXPECT_TRUE(x.port.IsReady());
     x.line->xoffHeld = true;
     EXPECT_FALSE(x.port.IsReady());
 }
 
-TEST(CSerialPort, WriteOnPortOpenedWithoutAsynchronousFlagWritesNothing)
+TEST(CSerialPort, WriteNowHandsOverOnlyWhatTheLineTakes)
 {
     Fixture f;
-    f.port.Open(1, 9600, 2, 8, 0, 0, false);
-    vellum::SerialWrite record;
-    EXPECT_FALSE(f.port.Write("PU0,0;", 6, record, nullptr));
-    EXPECT_EQ(f.line->written, "");
-}
-
-TEST(CSerialPort, PendingWriteIsPushedOnEachProgressQuery)
-{
-    Fixture f;
-    f.port.Open(1, 9600, 2, 8, 0, 0, true);
+    f.port.Open(1, Line(FlowControl::kNone));
+    const std::string command = "PD1,2;";
     f.line->room = 3;
-    vellum::SerialWrite record;
-    size_t written = 99;
-    EXPECT_FALSE(f.port.Write("PD1,2;", 6, record, &written));
-    EXPECT_EQ(written, 99u); // only a completed write reports a count
-    size_t transferred = 0;
-    f.port.GetWriteResult(record, transferred, false);
-    EXPECT_EQ(transferred, 3u);
+    size_t taken = f.port.WriteNow(command.data(), command.size());
+    EXPECT_EQ(taken, 3u);
     f.line->room = 2;
-    f.port.GetWriteResult(record, transferred, false);
-    EXPECT_EQ(transferred, 5u);
-    f.line->onWait = [](FakeLineState& l) { l.room = 10; };
-    f.port.GetWriteResult(record, transferred, true);
-    EXPECT_EQ(transferred, 6u);
+    taken += f.port.WriteNow(command.data() + taken, command.size() - taken);
+    EXPECT_EQ(taken, 5u);
+    f.line->room = 10;
+    taken += f.port.WriteNow(command.data() + taken, command.size() - taken);
+    EXPECT_EQ(taken, 6u);
     EXPECT_EQ(f.line->written, "PD1,2;");
 }
 
@@ -194,7 +188,7 @@ TEST(CSerialPort, SystemFailuresAreTracedAndRaised)
         TraceCapture trace;
         Fixture f;
         f.line.get()->*c.fault = EIO;
-        EXPECT_THROW(f.port.Open(1, 9600, 2, 8, 0, 1, true), PortFailure);
+        EXPECT_EQ(Raised([&] { f.port.Open(1, Line(FlowControl::kCtsRts)); }).error, EIO);
         EXPECT_EQ(trace.texts, std::vector<std::string>{c.trace});
         EXPECT_EQ(f.port.IsOpen(), c.stillOpen);
         EXPECT_EQ(f.line->open, c.stillOpen);
@@ -202,12 +196,11 @@ TEST(CSerialPort, SystemFailuresAreTracedAndRaised)
 
     TraceCapture trace;
     Fixture f;
-    f.port.Open(1, 9600, 2, 8, 0, 0, true);
+    f.port.Open(1, Line(FlowControl::kNone));
     f.line->failWrite = EIO;
-    vellum::SerialWrite record;
-    EXPECT_THROW(f.port.Write("x", 1, record, nullptr), PortFailure);
-    f.line->failStatus = EIO;
-    EXPECT_THROW(f.port.IsReady(), PortFailure);
+    EXPECT_EQ(Raised([&] { f.port.WriteNow("x", 1); }).error, EIO);
+    f.line->failStatus = ENXIO;
+    EXPECT_EQ(Raised([&] { f.port.IsReady(); }).error, ENXIO);
     EXPECT_EQ(trace.texts,
               (std::vector<std::string>{"Failed in call to WriteFile\n", "Failed in call to ClearCommError\n"}));
 }
@@ -217,7 +210,7 @@ TEST(CSerialPort, SystemFailuresAreTracedAndRaised)
 TEST(CSerialPort, CloseDropsAQueueThatIsStillHeld)
 {
     Fixture f;
-    f.port.Open(1, 9600, 2, 8, 0, 0, true);
+    f.port.Open(1, Line(FlowControl::kNone));
     f.line->written = std::string(1000, 'x');
     f.line->queued = 1000;
     f.line->drainPerQuery = 0;
@@ -253,7 +246,7 @@ protected:
 TEST_F(TermiosLine, XonXoffModeMakesARawLineWithFlowCharacters)
 {
     CSerialPort port([this](int) { return device; });
-    port.Open(1, 9600, 2, 8, 0, 5, true);
+    port.Open(1, Line(FlowControl::kXonXoff));
     const termios t = SlaveTermios();
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
     EXPECT_EQ(t.c_cc[VSTART], 0x11);
@@ -272,7 +265,7 @@ TEST_F(TermiosLine, XonXoffModeMakesARawLineWithFlowCharacters)
 TEST_F(TermiosLine, MarkParityTwoStopBitsAndANonStandardRate)
 {
     CSerialPort port([this](int) { return device; });
-    port.Open(1, 250000, 3, 7, 2, 1, true);
+    port.Open(1, {250000, Parity::kMark, 7, StopBits::kTwo, FlowControl::kCtsRts});
     // A pseudo-terminal forces eight bits and no parity enable; the rest of the word shows.
     const termios t = SlaveTermios();
     EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), tcflag_t(PARODD | CMSPAR));
@@ -286,25 +279,28 @@ TEST_F(TermiosLine, MarkParityTwoStopBitsAndANonStandardRate)
 TEST_F(TermiosLine, SecondOpenOfTheSameDeviceIsRefused)
 {
     CSerialPort first([this](int) { return device; });
-    first.Open(1, 9600, 2, 8, 0, 0, true);
+    first.Open(1, Line(FlowControl::kNone));
     CSerialPort second([this](int) { return device; });
-    EXPECT_THROW(second.Open(1, 9600, 2, 8, 0, 0, true), PortFailure);
+    EXPECT_EQ(Raised([&] { second.Open(1, Line(FlowControl::kNone)); }).error, EBUSY);
 }
 
 TEST_F(TermiosLine, XoffFromTheReceiverHoldsTheSenderUntilXon)
 {
     CSerialPort port([this](int) { return device; });
-    port.Open(1, 9600, 2, 8, 0, 5, true);
+    port.Open(1, Line(FlowControl::kXonXoff));
     EXPECT_TRUE(port.IsReady());
     const char xoff = 0x13, xon = 0x11;
     ASSERT_EQ(::write(master, &xoff, 1), 1);
     EXPECT_TRUE(Eventually([&] { return !port.IsReady(); }));
-    vellum::SerialWrite record;
-    EXPECT_FALSE(port.Write("PU0,0;", 6, record, nullptr));
+    const std::string command = "PU0,0;";
+    size_t taken = port.WriteNow(command.data(), command.size());
+    EXPECT_LT(taken, command.size());
     ASSERT_EQ(::write(master, &xon, 1), 1);
-    size_t transferred = 0;
-    port.GetWriteResult(record, transferred, true);
-    EXPECT_EQ(transferred, 6u);
+    for (int i = 0; i < 50 && taken < command.size(); ++i) {
+        port.WaitWritable(100);
+        taken += port.WriteNow(command.data() + taken, command.size() - taken);
+    }
+    EXPECT_EQ(taken, command.size());
     char got[16] = {};
     pollfd p{master, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 2000), 1);

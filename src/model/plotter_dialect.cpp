@@ -1,0 +1,41 @@
+#include "model/plotter_dialect.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+namespace vellum {
+
+size_t PlotterDialect::FormatPoint(char (&buffer)[kPointSize], bool down, int32_t x, int32_t y) const
+{
+    // Without a format parser per point: the plot job writes millions of them.
+    const std::string_view pen = down ? penDown : penUp;
+    char* p = std::copy(pen.begin(), pen.end(), buffer);
+    p = std::to_chars(p, std::end(buffer), x).ptr;
+    *p++ = separator;
+    p = std::to_chars(p, std::end(buffer), y).ptr;
+    *p++ = terminator;
+    return static_cast<size_t>(p - buffer);
+}
+
+const PlotterDialect* DialectOf(int storedLanguage)
+{
+    for (const PlotterDialect& dialect : kPlotterDialects)
+        if (static_cast<int>(dialect.language) == storedLanguage) return &dialect;
+    return nullptr;
+}
+
+const PlotterDialect& DialectOf(PlotterLanguage language) { return *DialectOf(static_cast<int>(language)); }
+
+std::string DescribeLanguages()
+{
+    std::string text;
+    const size_t count = std::size(kPlotterDialects);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += std::to_string(static_cast<int>(kPlotterDialects[i].language)) + " for " + kPlotterDialects[i].name;
+    }
+    return text;
+}
+
+} // namespace vellum
