@@ -57,9 +57,10 @@ add_library(vellum_ui STATIC
   src/ui/lenient_number.cpp
   src/ui/listing_texts.cpp
   src/ui/mainframe.cpp
-  src/ui/mainframe_browser.cpp
   src/ui/mainframe_plot_job.cpp
   src/ui/mainframe_resume.cpp
+  src/ui/picture_buttons.cpp
+  src/ui/plot_file_browser.cpp
   src/ui/plot_folder_drawing.cpp
   src/ui/plot_job_messages.cpp
   src/ui/plot_list_view.cpp

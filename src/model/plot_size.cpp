@@ -61,10 +61,14 @@ SizeRefusal CheckPlotSize(const DrawingSize& size, const PlotterSettings& settin
 
 SizeRefusal CheckPlotSize(const CPolylineArray& drawing, const PlotterSettings& settings)
 {
-    const int32_t width = BlockWidthUnits(settings);
-    const int32_t length = BlockLengthUnits(settings);
-    if (const SizeRefusal refusal = CheckPlotSize(MeasureDrawing(drawing, width, length), settings)) return refusal;
-    const int64_t pieces = CountPieces(drawing, width, length, kMaxPlotPieces);
+    return CheckPlotSize(drawing, MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings)),
+                         settings);
+}
+
+SizeRefusal CheckPlotSize(const CPolylineArray& drawing, const DrawingSize& size, const PlotterSettings& settings)
+{
+    if (const SizeRefusal refusal = CheckPlotSize(size, settings)) return refusal;
+    const int64_t pieces = CountPieces(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings), kMaxPlotPieces);
     if (pieces > kMaxPlotPieces) return {SizeRefusal::kPieces, kMaxPlotPieces, kMaxPlotPieces};
     return {};
 }
@@ -82,7 +86,17 @@ int64_t CountPieces(const CPolylineArray& drawing, int32_t blockWidthUnits, int3
         if (points.size() < 2) continue;
         int64_t column = blockOf(points[0].x, blockLengthUnits);
         int64_t row = blockOf(points[0].y, blockWidthUnits);
-        for (size_t i = 1; i < points.size(); ++i) {
+        for (size_t i = 1; i < points.size();) {
+            // Most segments end in the block they start in, one piece each: the run of them is
+            // counted without a division.
+            const int64_t left = column * blockLengthUnits, bottom = row * blockWidthUnits;
+            const size_t runStart = i;
+            while (i < points.size() && static_cast<uint64_t>(points[i].x - left) < uint64_t(blockLengthUnits) &&
+                   static_cast<uint64_t>(points[i].y - bottom) < uint64_t(blockWidthUnits))
+                ++i;
+            if (static_cast<int64_t>(i - runStart) > stopAbove - pieces) return stopAbove + 1;
+            pieces += static_cast<int64_t>(i - runStart);
+            if (i == points.size()) break;
             const int64_t nextColumn = blockOf(points[i].x, blockLengthUnits);
             const int64_t nextRow = blockOf(points[i].y, blockWidthUnits);
             // Each span is below 2^33: the product may not fit, the sum stops in time.
@@ -93,6 +107,7 @@ int64_t CountPieces(const CPolylineArray& drawing, int32_t blockWidthUnits, int3
             pieces += spanned;
             column = nextColumn;
             row = nextRow;
+            ++i;
         }
     }
     return pieces;

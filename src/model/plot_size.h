@@ -58,9 +58,11 @@ struct SizeRefusal {
 };
 
 // The drawing's size at the settings' block size, resolution and factors: all limits but the
-// pieces from its measure, all of them from the drawing itself.
+// pieces from its measure, all of them from the drawing itself (and its measure at the
+// settings' block sizes, where the caller has it already).
 SizeRefusal CheckPlotSize(const DrawingSize& size, const PlotterSettings& settings);
 SizeRefusal CheckPlotSize(const CPolylineArray& drawing, const PlotterSettings& settings);
+SizeRefusal CheckPlotSize(const CPolylineArray& drawing, const DrawingSize& size, const PlotterSettings& settings);
 
 // At most how many pieces the blocks cut the drawing's lines into: for each segment, the blocks
 // along times the strips across that it spans; stopAbove + 1 once the count passes stopAbove.

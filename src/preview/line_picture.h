@@ -18,6 +18,13 @@ struct BlockGrid {
     int32_t blockWidthUnits = 0;
     int stripCount = 0;
     int blocksPerStrip = 0;
+
+    bool operator==(const BlockGrid& o) const
+    {
+        return blockLengthUnits == o.blockLengthUnits && blockWidthUnits == o.blockWidthUnits &&
+               stripCount == o.stripCount && blocksPerStrip == o.blocksPerStrip;
+    }
+    bool operator!=(const BlockGrid& o) const { return !(*this == o); }
 };
 
 class LinePicture {

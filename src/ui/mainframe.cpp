@@ -7,33 +7,38 @@
 #include "ui/button_images.h"
 #include "ui/file_name_text.h"
 #include "ui/help_tip.h"
+#include "ui/picture_buttons.h"
+#include "ui/plot_file_browser.h"
 #include "ui/plot_folder_drawing.h"
 #include "ui/plotsetdlg.h"
 #include "ui/plotterview.h"
-#include "ui/readable_width.h"
 #include "ui/row_estimate.h"
 #include "ui/ui_context.h"
 
-#include <wx/bmpbuttn.h>
 #include <wx/cshelp.h>
+#include <wx/dirdlg.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
-#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <sys/stat.h>
+
+using vellum::AddPictureButton;
 using vellum::CHelpTipProvider;
 using vellum::CPlotListView;
 using vellum::DrawingFileKind;
 using vellum::DrawingKind;
-using vellum::InsertReadableColumn;
 using vellum::LoadProgramIcon;
 using vellum::PlotFolderPath;
+using vellum::PlotFolderText;
+using vellum::PreviewKind;
 using vellum::Reading;
+using vellum::StartButtonPanel;
 using vellum::UiContext;
 
 wxIMPLEMENT_CLASS(CMainFrame, wxFrame);
@@ -49,7 +54,6 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_BUTTON(ID_ADD_SELECTED, CMainFrame::OnAddSelected)
     EVT_UPDATE_UI(ID_ADD_SELECTED, CMainFrame::OnUpdateNeedsFileSelection)
     EVT_BUTTON(ID_ADD_ALL, CMainFrame::OnAddAll)
-    EVT_TEXT_ENTER(ID_FIND_BOX, CMainFrame::OnFind)
     EVT_BUTTON(ID_PLOT_FOLDER, CMainFrame::OnChooseFolder)
     EVT_BUTTON(ID_REFRESH, CMainFrame::OnRefresh)
     EVT_LIST_ITEM_SELECTED(ID_PLOT_FILE_LIST, CMainFrame::OnFileSelected)
@@ -81,9 +85,7 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::Init()
 {
-    findBox = nullptr;
-    plotFileList = nullptr;
-    browserView = nullptr;
+    browser = nullptr;
     plotList = nullptr;
     plotView = nullptr;
     statusBar = nullptr;
@@ -121,45 +123,12 @@ bool CMainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     // of its borders, and lay it out a few pixels wide in between: its toolbar, given 2 pixels,
     // makes GTK warn. A client size set outright shows the frame at once, toolbar at full width.
     SetClientSize(GetClientSize());
-    browserView->SetBrowserMode(true);
 
-    InsertReadableColumn(plotFileList, 0, _("File name"), 170);
-    InsertReadableColumn(plotFileList, 1, _("File size"), 80);
-    InsertReadableColumn(plotFileList, 2, _("Last modify time"), 110);
-    fileNameLeast = plotFileList->GetColumnWidth(0);
-    // Once the list has taken its new size, its columns take theirs.
-    plotFileList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        CallAfter([this] { FitFileColumns(); });
-    });
+    browser->InsertColumns();
     plotList->InsertColumns();
 
     ListPlotFolder();
     return true;
-}
-
-void CMainFrame::AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image, const wxString& help)
-{
-    // Flat and as small as the picture: GTK's framed buttons are twice its size and would leave
-    // the find box no room.
-    auto* button = new wxBitmapButton(parent, id, LoadButtonImage(image), wxDefaultPosition, wxDefaultSize,
-                                      wxBU_AUTODRAW | wxBU_EXACTFIT | wxBORDER_NONE, wxDefaultValidator, "button");
-    button->SetHelpText(help);
-    button->SetToolTip(help);
-    row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    button->Bind(wxEVT_ENTER_WINDOW, &CMainFrame::OnButtonEnter, this);
-}
-
-wxBoxSizer* CMainFrame::CreateButtonPanel(wxWindow* parent, int id, wxPanel*& panel, wxBoxSizer*& row)
-{
-    panel = new wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxNO_BORDER | wxTAB_TRAVERSAL,
-                        "panel");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    panel->SetSizer(sizer);
-    // A border given without side flags adds no space; the rows keep that.
-    row = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(row, 0, wxEXPAND, 5);
-    return sizer;
 }
 
 void CMainFrame::CreateControls()
@@ -187,37 +156,16 @@ void CMainFrame::CreateControls()
                                               wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH | wxSP_3DBORDER, "splitter");
     mainSplitter->SetMinimumPaneSize(0);
 
-    wxPanel* leftPanel = nullptr;
-    wxBoxSizer* leftRow = nullptr;
-    wxBoxSizer* leftSizer = CreateButtonPanel(mainSplitter, ID_LEFT_PANEL, leftPanel, leftRow);
-    AddPictureButton(leftPanel, leftRow, ID_ADD_SELECTED, "XPM/forward.xpm", _("Add selected file to plot list"));
-    AddPictureButton(leftPanel, leftRow, ID_ADD_ALL, "XPM/AddAll.xpm", _("Add all files to plot list"));
-    leftRow->AddStretchSpacer();
-    AddPictureButton(leftPanel, leftRow, ID_PLOT_FOLDER, "XPM/folder.xpm", _("Setup plotter files path"));
-    AddPictureButton(leftPanel, leftRow, ID_REFRESH, "XPM/Refresh.xpm", _("Refresh the plotter files"));
-    // The find box has a row of its own: beside four buttons in a 200 pixel pane it would be a
-    // few pixels wide.
-    findBox = new wxTextCtrl(leftPanel, ID_FIND_BOX, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
-    leftSizer->Add(findBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-
-    auto* leftSplitter = new wxSplitterWindow(leftPanel, ID_LEFT_SPLITTER, wxDefaultPosition, wxSize(100, 100),
-                                              wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH);
-    leftSplitter->SetMinimumPaneSize(80);
-    plotFileList = new wxListCtrl(leftSplitter, ID_PLOT_FILE_LIST, wxDefaultPosition, wxSize(160, -1),
-                                  wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxNO_BORDER,
-                                  wxDefaultValidator, "listCtrl");
-    browserView = new CPlotterView(uiContext, leftSplitter);
-    leftSplitter->SplitHorizontally(plotFileList, browserView, 400);
-    leftSizer->Add(leftSplitter, 1, wxEXPAND, 5);
+    browser = new vellum::CPlotFileBrowser(uiContext, mainSplitter);
 
     auto* rightSplitter = new wxSplitterWindow(mainSplitter, ID_RIGHT_SPLITTER, wxDefaultPosition, wxSize(100, 100),
                                                wxCLIP_CHILDREN | wxNO_BORDER | wxSP_3DSASH);
     rightSplitter->SetMinimumPaneSize(80);
 
-    wxPanel* rightPanel = nullptr;
+    auto* rightPanel = new wxPanel(rightSplitter, ID_RIGHT_PANEL, wxDefaultPosition, wxDefaultSize,
+                                   wxCLIP_CHILDREN | wxNO_BORDER | wxTAB_TRAVERSAL, "panel");
     wxBoxSizer* rightRow = nullptr;
-    wxBoxSizer* rightSizer = CreateButtonPanel(rightSplitter, ID_RIGHT_PANEL, rightPanel, rightRow);
+    wxBoxSizer* rightSizer = StartButtonPanel(rightPanel, rightRow);
     AddPictureButton(rightPanel, rightRow, ID_REMOVE_SELECTED, "XPM/back.xpm",
                      _("Remove selected file from plot list"));
     AddPictureButton(rightPanel, rightRow, ID_REMOVE_ALL, "XPM/RemoveAll.xpm", _("Remove all files from plot list"));
@@ -236,19 +184,89 @@ void CMainFrame::CreateControls()
         [this](const std::string& name) { return std::string(PlotFolderPath(wxString::FromUTF8(name)).fn_str()); });
     rightSizer->Add(plotList, 1, wxEXPAND, 5);
 
-    plotView = new CPlotterView(uiContext, rightSplitter);
+    plotView = new CPlotterView(uiContext, rightSplitter, PreviewKind::kPlot);
     plotView->SetCaptionReport([this](const wxString& name) { ShowFileInCaption(name); });
     plotView->SetPointerReport([this](float x, float y, float zoom) { ShowCursorPosition(x, y, zoom); });
     plotList->SetPreview(plotView);
     rightSplitter->SplitHorizontally(rightPanel, plotView, 200);
-    mainSplitter->SplitVertically(leftPanel, rightSplitter, 200);
+    mainSplitter->SplitVertically(browser, rightSplitter, 200);
 
     statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
     const int widths[] = {-1, 100, 100, 100};
     statusBar->SetFieldsCount(4, widths);
     SetStatusBar(statusBar);
+}
 
-    ConnectFileListMouse();
+wxTextCtrl* CMainFrame::GetFindBox() const { return browser->GetFindBox(); }
+
+wxListCtrl* CMainFrame::GetPlotFileList() const { return browser->GetFileList(); }
+
+CPlotterView* CMainFrame::GetBrowserView() const { return browser->GetPreview(); }
+
+namespace {
+
+bool SameFolder(const wxString& a, const wxString& b)
+{
+    if (a == b) return true;
+    struct stat first {
+    }, second{};
+    return stat(a.fn_str(), &first) == 0 && stat(b.fn_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+void CMainFrame::ListPlotFolder()
+{
+    browser->ListPlotFolder();
+    ShowPlotFolder();
+    plotView->Render();
+}
+
+void CMainFrame::ShowPlotFolder()
+{
+    if (GetPlotFileList()->GetSelectedItemCount() > 0 || plotList->GetSelectedItemCount() > 0) return;
+    statusBar->SetStatusText(PlotFolderText(uiContext.GetPlotFolder()), 0);
+    folderShown = true;
+    readingHintShown = false;
+}
+
+void CMainFrame::OnChooseFolder(wxCommandEvent&)
+{
+    const wxString path = wxDirSelector(_("Select plot files path"), uiContext.GetPlotFolder(), wxDD_DEFAULT_STYLE,
+                                        wxDefaultPosition, this);
+    if (!path.empty()) ChangePlotFolder(path);
+}
+
+void CMainFrame::ChangePlotFolder(const wxString& path)
+{
+    const wxString previous = uiContext.GetPlotFolder();
+    uiContext.SetPlotFolder(path);
+    ListPlotFolder();
+    // Folders are told apart as the file system does, letter case included; another spelling
+    // of the same folder (a trailing slash, a link to it) keeps the plot list.
+    if (!SameFolder(path, previous)) plotList->RemoveAllRows();
+}
+
+void CMainFrame::OnRefresh(wxCommandEvent&) { ListPlotFolder(); }
+
+void CMainFrame::OnFileSelected(wxListEvent& event)
+{
+    const wxString name = browser->ListedName(event.GetIndex());
+    ShowReadingHint(name);
+    // A drawing the reader gave up is shown empty; the status bar says why.
+    if (browser->GetRefusal()) {
+        statusBar->SetStatusText(name + ": " + vellum::RefusalWords(browser->GetRefusal()), 0);
+        readingHintShown = true;
+        folderShown = false;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnDeselected(wxListEvent& event)
+{
+    ShowPlotFolder();
+    event.Skip();
 }
 
 void CMainFrame::AddToPlotList(const wxArrayString& names) { plotList->Add(names); }
@@ -259,41 +277,16 @@ void CMainFrame::RemovePlotListRow(long row) { plotList->RemoveRow(row); }
 
 void CMainFrame::RemovePlotItemByPath(const wxString& path) { plotList->RemoveRowByPath(path); }
 
-void CMainFrame::AddSelectedFile()
-{
-    const long row = plotFileList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row >= 0) AddToPlotList(wxArrayString(1, ListedName(row)));
-}
-
-void CMainFrame::AddAllFiles()
-{
-    wxArrayString names;
-    for (const wxString& name : listedNames) names.Add(name);
-    AddToPlotList(names);
-}
-
-void CMainFrame::ConnectFileListMouse()
-{
-    wxWindow* files = plotFileList->GetMainWindowOfCompositeControl();
-    files->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
-        AddSelectedFile();
-        event.Skip();
-    });
-    files->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& event) {
-        AddAllFiles();
-        event.Skip();
-    });
-}
-
 void CMainFrame::OnAddSelected(wxCommandEvent& event)
 {
-    AddSelectedFile();
+    const wxString name = browser->SelectedName();
+    if (!name.empty()) AddToPlotList(wxArrayString(1, name));
     event.Skip();
 }
 
 void CMainFrame::OnAddAll(wxCommandEvent& event)
 {
-    AddAllFiles();
+    AddToPlotList(browser->ListedNames());
     event.Skip();
 }
 
@@ -418,14 +411,14 @@ void CMainFrame::OnSetup(wxCommandEvent&)
     Update();
     plotList->Recompute();
     if (uiContext.GetReading() == readingBefore) {
-        plotView->SetDrawing(plotView->GetFileName(), plotView->GetDrawing());
+        plotView->ApplySettings();
         return;
     }
     // Another reading: both previews read their files again.
-    browserView->SetFile(browserView->GetFileName(), false, false);
+    browser->ReadShownFileAgain();
     const long row = plotList->SelectedRow();
     if (row >= 0) plotList->ShowInPreview(row);
-    ShowReadingHint(row >= 0 ? plotList->RowName(row) : browserView->GetFileName());
+    ShowReadingHint(row >= 0 ? plotList->RowName(row) : GetBrowserView()->GetFileName());
 }
 
 void CMainFrame::OnLanguage(wxCommandEvent&) { uiContext.ChooseLanguage(); }
@@ -452,12 +445,6 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
     event.Skip();
 }
 
-void CMainFrame::OnButtonEnter(wxMouseEvent& event)
-{
-    if (wxWindow* button = FindWindow(event.GetId())) statusBar->SetStatusText(button->GetHelpText(), 0);
-    event.Skip();
-}
-
 void CMainFrame::OnUpdateNeedsPlotRows(wxUpdateUIEvent& event) { event.Enable(plotList->GetItemCount() > 0); }
 
 void CMainFrame::OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event)
@@ -467,5 +454,5 @@ void CMainFrame::OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event)
 
 void CMainFrame::OnUpdateNeedsFileSelection(wxUpdateUIEvent& event)
 {
-    event.Enable(plotFileList->GetSelectedItemCount() > 0);
+    event.Enable(GetPlotFileList()->GetSelectedItemCount() > 0);
 }

@@ -11,16 +11,13 @@
 #include <vector>
 
 namespace vellum {
+class CPlotFileBrowser;
 class UiContext;
-}
+} // namespace vellum
 
 class CPlotterView;
-class CPolylineArray;
 class wxListCtrl;
-class wxBoxSizer;
 class wxListEvent;
-class wxPanel;
-class wxSizer;
 class wxStatusBar;
 class wxTextCtrl;
 
@@ -74,7 +71,7 @@ public:
     // setting that reads it; cleared again for a file without any.
     void ShowReadingHint(const wxString& name);
 
-    // Plot file browser.
+    // Plot file browser: the folder listed again, its text in the status bar, the plot preview redrawn.
     void ListPlotFolder();
     // Makes path the plot folder and lists it; another folder (letter case counts) empties the
     // plot list.
@@ -96,13 +93,11 @@ public:
     void StopOnSignal();
     // Offers the list of a plot that did not end back to the plot list, if its journal is there.
     void OfferToResumeStoppedPlot();
-    // The name of the file a row of the plot file list stands for, as the toolkit keeps it; the
-    // row itself shows it decoded.
-    wxString ListedName(long row) const;
 
-    wxTextCtrl* GetFindBox() const { return findBox; }
-    wxListCtrl* GetPlotFileList() const { return plotFileList; }
-    CPlotterView* GetBrowserView() const { return browserView; }
+    vellum::CPlotFileBrowser* GetBrowser() const { return browser; }
+    wxTextCtrl* GetFindBox() const;
+    wxListCtrl* GetPlotFileList() const;
+    CPlotterView* GetBrowserView() const;
     vellum::CPlotListView* GetPlotList() const { return plotList; }
     CPlotterView* GetPlotView() const { return plotView; }
 
@@ -113,10 +108,6 @@ private:
     void ShowFileInCaption(const wxString& name);
     // The plot folder's file name with its full path.
     wxString PlotFolderPath(const wxString& name) const;
-    // A panel with a vertical sizer (returned) that starts with a row for picture buttons.
-    wxBoxSizer* CreateButtonPanel(wxWindow* parent, int id, wxPanel*& panel, wxBoxSizer*& row);
-    // A picture button of the list commands, with its help text as tool tip and F1 help.
-    void AddPictureButton(wxWindow* parent, wxSizer* row, int id, const char* image, const wxString& help);
 
     void OnSetup(wxCommandEvent& event);
     void OnLanguage(wxCommandEvent& event);
@@ -125,24 +116,12 @@ private:
     void PlotToFile(wxCommandEvent& event);
     void OnChooseFolder(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
-    void OnFind(wxCommandEvent& event);
+    // After the browser has shown the file: what its reading passed over or gave up, in field 0.
     void OnFileSelected(wxListEvent& event);
     // A row of either list left unselected.
     void OnDeselected(wxListEvent& event);
-    // The plot folder as the plot file list's tool tip and, while no drawing is selected, in
-    // status field 0.
+    // The plot folder in status field 0, while no drawing is selected.
     void ShowPlotFolder();
-    // The plot file list's columns each as wide as their texts and their designed widths; the
-    // name column grows no further than the pane leaves beside the other two.
-    void FitFileColumns();
-    // The left pane, 200 pixels as designed, is widened (never narrowed) to show the designed
-    // name column and the size and date columns whole.
-    void WidenFilePane();
-
-    void AddSelectedFile();
-    void AddAllFiles();
-    // Double-clicks arrive at the file list's inner window.
-    void ConnectFileListMouse();
 
     void OnAddSelected(wxCommandEvent& event);
     void OnAddAll(wxCommandEvent& event);
@@ -154,25 +133,19 @@ private:
     void OnPlotRowSelected(wxListEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
-    void OnButtonEnter(wxMouseEvent& event);
 
     void OnUpdateNeedsPlotRows(wxUpdateUIEvent& event);
     void OnUpdateNeedsPlotSelection(wxUpdateUIEvent& event);
     void OnUpdateNeedsFileSelection(wxUpdateUIEvent& event);
 
     vellum::UiContext& uiContext;
-    wxTextCtrl* findBox;
-    wxListCtrl* plotFileList;
-    CPlotterView* browserView;
+    vellum::CPlotFileBrowser* browser;
     vellum::CPlotListView* plotList;
     CPlotterView* plotView;
     wxStatusBar* statusBar;
     bool readingHintShown = false;
     bool stopSignalled = false; // the program is being stopped: no message waits for an answer
     bool folderShown = false;   // status field 0 shows the plot folder
-    std::vector<wxString> listedNames;
-    int fileNameWidth = 0; // what the name column needs for its texts
-    int fileNameLeast = 0; // its designed width, or its heading's if wider
     // Maximised once it is on screen, so that un-maximising returns to the designed size.
     void MaximiseOnce();
     bool maximisedOnce;

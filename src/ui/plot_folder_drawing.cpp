@@ -1,10 +1,12 @@
 #include "ui/plot_folder_drawing.h"
 
 #include "readers/drawing_loader.h"
+#include "ui/plotterview.h"
 #include "ui/ui_context.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/utils.h>
 
 namespace vellum {
 
@@ -38,6 +40,17 @@ wxString RefusalWords(const ReadRefusal& refusal)
     case ReadRefusal::Kind::kTooDeep: return wxString::Format(_("nested deeper than %d"), kMaxNesting);
     }
     return wxString();
+}
+
+DrawingRead ShowReadDrawing(CPlotterView& view, const wxString& name, const DrawingReader& read)
+{
+    wxBusyCursor busy;
+    view.ReleaseDrawing();
+    CPolylineArray drawing;
+    const DrawingRead result = read(drawing);
+    view.SetDrawing(name, std::move(drawing),
+                    result.refusal ? RefusalWords(result.refusal) : NotWholeText(result.status));
+    return result;
 }
 
 } // namespace vellum

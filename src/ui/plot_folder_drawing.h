@@ -5,6 +5,10 @@
 
 #include <wx/string.h>
 
+#include <functional>
+
+class CPlotterView;
+
 namespace vellum {
 
 class UiContext;
@@ -23,5 +27,11 @@ wxString NotWholeText(DrawingRead::Status status);
 // Why a reader gave a drawing up (too large, nested too deep), in the interface's language;
 // empty when it did not.
 wxString RefusalWords(const ReadRefusal& refusal);
+
+// Shows in view the drawing read fills, under the file name name, with why it was not read whole
+// (or was given up) in the caption. The view lets its old drawing go before the read, so that two
+// are never held at once. Returns what read returned.
+using DrawingReader = std::function<DrawingRead(CPolylineArray& drawing)>;
+DrawingRead ShowReadDrawing(CPlotterView& view, const wxString& name, const DrawingReader& read);
 
 } // namespace vellum

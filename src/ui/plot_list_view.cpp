@@ -152,7 +152,7 @@ void CPlotListView::RemoveRow(long row)
 {
     if (row < 0 || !rows.Remove(static_cast<size_t>(row))) return;
     DeleteItem(row);
-    preview->SetFile(wxEmptyString, false, false);
+    preview->SetDrawing(wxEmptyString, CPolylineArray());
 }
 
 void CPlotListView::RemoveRowByPath(const wxString& path)
@@ -165,7 +165,7 @@ void CPlotListView::RemoveAllRows()
 {
     rows.Clear();
     DeleteAllItems();
-    preview->SetFile(wxEmptyString, false, false);
+    preview->SetDrawing(wxEmptyString, CPolylineArray());
 }
 
 bool CPlotListView::SetBlockRange(long row, int begin, int stop)
@@ -191,7 +191,8 @@ bool CPlotListView::PutBack(const wxString& name, bool turned, bool mirrored, in
 void CPlotListView::ShowInPreview(long row)
 {
     const PlotListRow& shown = rows.Row(row);
-    preview->SetFile(RowName(row), shown.turned, shown.mirrored);
+    ShowReadDrawing(*preview, RowName(row),
+                    [&](CPolylineArray& drawing) { return load(shown.name, shown.turned, shown.mirrored, drawing); });
 }
 
 void CPlotListView::EditSelectedBlockRange()

@@ -4,7 +4,6 @@
 #include "model/plot_size.h"
 #include "model/units.h"
 #include "preview/view_detail.h"
-#include "ui/plot_folder_drawing.h"
 #include "ui/polyline_draw.h"
 #include "ui/ui_context.h"
 
@@ -24,8 +23,9 @@ using vellum::DetailLevel;
 using vellum::DetailTolerance;
 using vellum::DrawLineStrips;
 using vellum::DrawLineVertices;
-using vellum::NotWholeText;
+using vellum::MeasureDrawing;
 using vellum::PaperWidthUnits;
+using vellum::PreviewKind;
 using vellum::ThinnedPicture;
 using vellum::UiContext;
 using vellum::UnitRect;
@@ -65,11 +65,11 @@ wxBEGIN_EVENT_TABLE(CPlotterView, wxGLCanvas)
     EVT_MOUSEWHEEL(CPlotterView::OnWheel)
 wxEND_EVENT_TABLE()
 
-CPlotterView::CPlotterView(UiContext& ui, wxWindow* parent)
+CPlotterView::CPlotterView(UiContext& ui, wxWindow* parent, PreviewKind kindMade)
     : wxGLCanvas(parent, wxID_ANY, nullptr, wxDefaultPosition, wxDefaultSize,
                  wxCLIP_SIBLINGS | wxCLIP_CHILDREN | wxSTATIC_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
                  "GLCanvas"),
-      uiContext(ui)
+      uiContext(ui), kind(kindMade)
 {
     SetFont(uiContext.GetInterfaceFont());
     context = std::make_unique<wxGLContext>(this);
@@ -132,13 +132,13 @@ bool CPlotterView::ScreenToWorld(int x, int y, double& wx, double& wy)
 
 void CPlotterView::DrawScene()
 {
-    if (browserMode)
+    if (kind == PreviewKind::kBrowser)
         glClearColor(1, 1, 1, 1);
     else
         glClearColor(144 / 255.0f, 144 / 255.0f, 144 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    if (!browserMode) {
+    if (kind == PreviewKind::kPlot) {
         // The paper: a white band as wide as the window, as high as the paper width.
         double x0 = 0, y0 = 0;
         ScreenToWorld(0, 0, x0, y0);
@@ -170,7 +170,7 @@ void CPlotterView::DrawPicture(const std::vector<float>* coarse)
     glColor3f(1, 0, 0);
     if (coarse) {
         DrawLineVertices(*coarse);
-    } else if (browserMode) {
+    } else if (kind == PreviewKind::kBrowser) {
         DrawLineStrips(drawing);
     } else {
         // Full detail: every block cut out and laid along the paper, a line strip a piece.
@@ -187,7 +187,7 @@ void CPlotterView::DrawPicture(const std::vector<float>* coarse)
 
 void CPlotterView::DrawBlockBoundaries()
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     const BlockGrid grid = CurrentBlockGrid();
     // Only those in the window, at most one a pixel column: the cost follows the window.
     const wxSize size = GetClientSize();
@@ -210,6 +210,8 @@ void CPlotterView::DrawBlockBoundaries()
 
 void CPlotterView::ReplayPicture()
 {
+    // The browser's picture does not depend on the blocks.
+    if (kind == PreviewKind::kPlot && CurrentBlockGrid() != pictureGrid) DeletePictureLists();
     const int level = CurrentDetailLevel();
     const auto found = pictureLists.find(level);
     if (found != pictureLists.end()) {
@@ -221,15 +223,19 @@ void CPlotterView::ReplayPicture()
     std::vector<float> coarse;
     if (level > 0) {
         const int32_t tolerance = DetailTolerance(level);
-        coarse =
-            (browserMode ? ThinnedPicture(drawing, tolerance) : LaidOutPicture(drawing, CurrentBlockGrid(), tolerance))
-                .TakeVertices();
+        coarse = (kind == PreviewKind::kBrowser ? ThinnedPicture(drawing, tolerance)
+                                                : LaidOutPicture(drawing, CurrentBlockGrid(), tolerance))
+                     .TakeVertices();
     }
+    // Recorded, then replayed: the software renderer draws a list faster than it draws the
+    // arrays while recording them.
     const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    glNewList(list, GL_COMPILE);
     DrawPicture(level > 0 ? &coarse : nullptr);
     glEndList();
+    glCallList(list);
     pictureLists[level] = list;
+    pictureGrid = CurrentBlockGrid();
 }
 
 void CPlotterView::DeletePictureLists()
@@ -240,10 +246,9 @@ void CPlotterView::DeletePictureLists()
     pictureLists.clear();
 }
 
-void CPlotterView::Render(bool rebuild)
+void CPlotterView::Render()
 {
     if (!MakeCurrent()) return;
-    if (rebuild) DeletePictureLists();
     DrawScene();
     ReplayPicture();
     DrawBlockBoundaries();
@@ -253,7 +258,7 @@ void CPlotterView::Render(bool rebuild)
 
 void CPlotterView::SetCaption(const wxString& name)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     if (captionReport) captionReport(name);
 }
 
@@ -264,10 +269,11 @@ void CPlotterView::Empty()
     drawing.Clear();
     view = ViewTransform();
     stripCount = blocksPerStrip = 0;
-    Render(true);
+    DeletePictureLists();
+    Render();
 }
 
-void CPlotterView::ShowDrawing(const wxString& name, CPolylineArray shown)
+void CPlotterView::ShowDrawing(const wxString& name)
 {
     wxBusyCursor busy;
     if (name.empty()) {
@@ -277,56 +283,48 @@ void CPlotterView::ShowDrawing(const wxString& name, CPolylineArray shown)
     SetCaption(name);
     view = ViewTransform();
     fileName = name;
-    drawing = std::move(shown);
     stripCount = blocksPerStrip = 0;
     // A drawing no plotter can take is shown without blocks: it has none to plot, and its row says why.
     const PlotterSettings& settings = uiContext.GetSettings();
-    if (!browserMode && !CheckPlotSize(drawing, settings))
-        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &stripCount, &blocksPerStrip,
-                            nullptr, nullptr);
+    if (kind == PreviewKind::kPlot) {
+        const vellum::DrawingSize size = MeasureDrawing(drawing, BlockWidthUnits(settings), BlockLengthUnits(settings));
+        // Within the limits, the counts are small.
+        if (!CheckPlotSize(drawing, size, settings)) {
+            stripCount = static_cast<int>(size.stripCount);
+            blocksPerStrip = static_cast<int>(size.blocksPerStrip);
+        }
+    }
     // The picture is recorded at the fitted zoom only: the frame at zoom 1 would be replaced at once.
-    DeletePictureLists();
     if (drawing.GetCount() > 0 && MakeCurrent())
         FitToWindow();
     else
-        Render(false);
+        Render();
 }
 
-void CPlotterView::SetFile(const wxString& name, bool rotate, bool mirror)
+void CPlotterView::SetDrawing(const wxString& name, CPolylineArray shown, const wxString& trouble)
 {
-    wxBusyCursor busy;
-    CPolylineArray loaded;
-    wxString notWhole;
-    refusal = vellum::ReadRefusal{};
-    if (!name.empty()) {
-        // The old drawing goes before the new one is read, so that both are never held at once.
-        drawing.Clear();
-        const vellum::DrawingRead read = LoadPlotDrawing(uiContext, name, rotate, mirror, loaded);
-        refusal = read.refusal;
-        notWhole = refusal ? RefusalWords(refusal) : NotWholeText(read.status);
-    }
-    ShowDrawing(name, std::move(loaded));
-    // A file that was not read whole, or that its reader gave up, shows nothing, and the caption
-    // says why.
-    if (!notWhole.empty()) SetCaption(wxString::Format(_("%s: %s"), name, notWhole));
+    DeletePictureLists();
+    drawing = std::move(shown);
+    ShowDrawing(name);
+    if (!name.empty() && !trouble.empty()) SetCaption(wxString::Format(_("%s: %s"), name, trouble));
 }
 
-void CPlotterView::SetDrawing(const wxString& name, CPolylineArray shown) { ShowDrawing(name, std::move(shown)); }
+void CPlotterView::ApplySettings() { ShowDrawing(fileName); }
 
 void CPlotterView::FitBounds(const WorldRect& rect)
 {
     view = ViewTransform();
     double vx = 0, vy = 0;
     ScreenToWorld(GetClientSize().x, 0, vx, vy);
-    view = FitRect(rect, vx, vy, !browserMode);
-    Render(false);
+    view = FitRect(rect, vx, vy, kind == PreviewKind::kPlot);
+    Render();
 }
 
 void CPlotterView::FitToWindow()
 {
     if (!MakeCurrent() || drawing.GetCount() == 0) return;
     WorldRect rect;
-    if (browserMode) {
+    if (kind == PreviewKind::kBrowser) {
         const UnitRect bounds = drawing.Bounds();
         rect = {double(bounds.minX), double(bounds.minY), double(bounds.maxX), double(bounds.maxY)};
     } else {
@@ -369,7 +367,7 @@ void CPlotterView::DrawRubberBand(const wxPoint& a, const wxPoint& b)
 void CPlotterView::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    Render(false);
+    Render();
 }
 
 void CPlotterView::OnEraseBackground(wxEraseEvent&)
@@ -387,14 +385,14 @@ void CPlotterView::OnSize(wxSizeEvent& event)
 
 void CPlotterView::OnEnter(wxMouseEvent& event)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     event.Skip();
     SetFocus();
 }
 
 void CPlotterView::OnLeftDown(wxMouseEvent& event)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     if (!HasCapture()) CaptureMouse();
     event.Skip();
     if (event.RightIsDown()) return;
@@ -403,7 +401,7 @@ void CPlotterView::OnLeftDown(wxMouseEvent& event)
 
 void CPlotterView::OnLeftUp(wxMouseEvent& event)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     if (HasCapture()) ReleaseMouse();
     event.Skip();
     if (event.RightIsDown()) return;
@@ -413,20 +411,20 @@ void CPlotterView::OnLeftUp(wxMouseEvent& event)
         ScreenToWorld(event.GetX(), event.GetY(), x2, y2);
         ZoomToRect(x1, y1, x2, y2);
     } else {
-        Render(false);
+        Render();
     }
 }
 
 void CPlotterView::OnLeftDClick(wxMouseEvent& event)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     event.Skip();
     FitToWindow();
 }
 
 void CPlotterView::OnRightDown(wxMouseEvent& event)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     SetFocus();
     event.Skip();
     if (event.LeftIsDown()) return;
@@ -435,15 +433,15 @@ void CPlotterView::OnRightDown(wxMouseEvent& event)
 
 void CPlotterView::OnRightDClick(wxMouseEvent& event)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     event.Skip();
     view = ViewTransform();
-    Render(false);
+    Render();
 }
 
 void CPlotterView::OnMotion(wxMouseEvent& event)
 {
-    if (browserMode) return;
+    if (kind == PreviewKind::kBrowser) return;
     event.Skip();
     double wx, wy;
     ScreenToWorld(event.GetX(), event.GetY(), wx, wy);
@@ -454,23 +452,23 @@ void CPlotterView::OnMotion(wxMouseEvent& event)
         double sx, sy;
         ScreenToWorld(dragStart.x, dragStart.y, sx, sy);
         DragPan(view, sx, sy, wx, wy);
-        Render(false);
+        Render();
         dragStart = pointer;
     } else if (event.LeftIsDown()) {
         if (PixelDistance(pointer, dragStart) > ZOOM_DRAG_PIXELS)
             DrawRubberBand(dragStart, pointer);
         else
-            Render(false);
+            Render();
     }
 }
 
 void CPlotterView::OnWheel(wxMouseEvent& event)
 {
-    if (browserMode || !MakeCurrent()) return;
+    if (kind == PreviewKind::kBrowser || !MakeCurrent()) return;
     double wx, wy;
     ScreenToWorld(event.GetX(), event.GetY(), wx, wy);
     WheelZoom(view, event.GetWheelRotation(), wx, wy);
-    Render(false);
+    Render();
 
     // The pointer report follows the new zoom.
     wxMouseEvent motion(wxEVT_MOTION);

@@ -1,12 +1,11 @@
 #pragma once
-// The OpenGL preview of one drawing. In browser mode it shows the file as it is, on white, and
-// ignores the mouse; as the plot view it shows the drawing cut into print blocks laid end to end
-// along the paper, lets the operator zoom and pan, and reports the file it shows and the pointer
-// to whoever asked for them.
+// The OpenGL preview of one drawing, handed to it by whoever read it. The browser preview shows
+// the drawing as it is, on white, and ignores the mouse; the plot preview shows it cut into print
+// blocks laid end to end along the paper, lets the operator zoom and pan, and reports the file it
+// shows and the pointer to whoever asked for them.
 #include "model/polyline.h"
 #include "preview/line_picture.h"
 #include "preview/view_transform.h"
-#include "readers/read_limits.h"
 
 #include <wx/glcanvas.h>
 
@@ -18,20 +17,23 @@
 
 namespace vellum {
 class UiContext;
-}
+
+// What a preview is for: told when it is made, never changed.
+enum class PreviewKind {
+    kBrowser,
+    kPlot,
+};
+} // namespace vellum
 
 class CPlotterView : public wxGLCanvas {
     wxDECLARE_CLASS(CPlotterView);
     wxDECLARE_EVENT_TABLE();
 
 public:
-    // Files come from the plot folder of ui, read as it reads them, and are cut into blocks by
-    // its settings; ui must outlive the view.
-    CPlotterView(vellum::UiContext& ui, wxWindow* parent);
+    // Drawings are cut into blocks, and the paper sized, by the settings of ui, which must outlive
+    // the view.
+    CPlotterView(vellum::UiContext& ui, wxWindow* parent, vellum::PreviewKind kind);
     ~CPlotterView() override;
-
-    void SetBrowserMode(bool on) { browserMode = on; }
-    bool IsBrowserMode() const { return browserMode; }
 
     // As the plot view only: the name of each file shown (empty when the view is emptied), and
     // the pointer in plotter units with the zoom at each move of the mouse and of the wheel.
@@ -40,17 +42,22 @@ public:
     void SetCaptionReport(CaptionReport report) { captionReport = std::move(report); }
     void SetPointerReport(PointerReport report) { pointerReport = std::move(report); }
 
-    // Loads the plot folder's file name, turned and mirrored as asked; an empty name empties the view.
-    void SetFile(const wxString& name, bool rotate, bool mirror);
-    // Shows a drawing the caller has already loaded and transformed, under the file name name.
-    void SetDrawing(const wxString& name, CPolylineArray shown);
+    // Shows a drawing the caller has read, turned and mirrored, under its file name, fitted to the
+    // window; an empty name empties the view. The plot preview's caption report gets the name,
+    // followed by trouble (why the file was not read whole) where there is any.
+    void SetDrawing(const wxString& name, CPolylineArray shown, const wxString& trouble = wxString());
+    // Lets the drawing go before the caller reads the next one, so that two are never held at
+    // once; the picture stays on screen until the next is shown.
+    void ReleaseDrawing() { drawing.Clear(); }
+    // Shows the drawing again after the settings may have changed: the blocks are counted anew and
+    // the drawing fitted; its picture is cut again only where the block layout changed.
+    void ApplySettings();
     wxString GetFileName() const { return fileName; }
-    // Why the reader gave up the file SetFile last read, if it did.
-    const vellum::ReadRefusal& GetRefusal() const { return refusal; }
     const CPolylineArray& GetDrawing() const { return drawing; }
 
-    // Draws the scene and shows it; rebuild first records the drawing's picture again.
-    void Render(bool rebuild);
+    // Draws the scene and shows it. The picture of each detail level is cut once for a drawing
+    // and block layout, then replayed.
+    void Render();
     void FitToWindow();
     void ZoomToRect(double x1, double y1, double x2, double y2);
     // Window pixels to world (plotter units); false while there is no OpenGL context.
@@ -76,7 +83,8 @@ private:
     // Replays the list of the detail the current zoom needs, recording it the first time.
     void ReplayPicture();
     void DeletePictureLists();
-    void ShowDrawing(const wxString& name, CPolylineArray shown);
+    // Shows the drawing held under name (caption, blocks, fit); empty names empty the view.
+    void ShowDrawing(const wxString& name);
     void Empty();
     void SetCaption(const wxString& name);
     void FitBounds(const vellum::WorldRect& rect);
@@ -95,15 +103,16 @@ private:
     void OnWheel(wxMouseEvent& event);
 
     vellum::UiContext& uiContext;
+    const vellum::PreviewKind kind;
     CaptionReport captionReport;
     PointerReport pointerReport;
     vellum::ViewTransform view;
-    // The picture's display lists by detail level; all of them go when the picture changes.
+    // The picture's display lists by detail level, for the drawing laid out in pictureGrid; all of
+    // them go when either changes.
     std::map<int, unsigned int> pictureLists;
+    vellum::BlockGrid pictureGrid;
     wxPoint dragStart;
-    bool browserMode = false;
     wxString fileName;
-    vellum::ReadRefusal refusal; // of the file last read
     CPolylineArray drawing;
     int stripCount = 0;
     int blocksPerStrip = 0;

@@ -152,7 +152,7 @@ TEST_F(PlotJobTest, SaveReplacesTheChosenFileWithTheWorkedStreamAndKeepsUnreadab
     const fs::path target = folder.root / "out.plt";
     std::ofstream(target) << std::string(4000, 'x');
     Add({"missing.plt", "example.plt"});
-    frame->GetPlotView()->SetFile("example.plt", false, false);
+    ShowFile(frame->GetPlotView(), "example.plt");
 
     AnswerFilePrompt prompt(target);
     wxString text, caption;

@@ -44,7 +44,7 @@ protected:
     // the back buffer's content across the swap, so it is read from there.
     std::vector<unsigned char> ReadFrame()
     {
-        view->Render(false);
+        view->Render();
         std::vector<unsigned char> pixels(static_cast<size_t>(Width()) * Height() * 3);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(PlotViewTest, TwoStripsOfThreeBlocksLieInOneRowWithDashedBoundaries)
 {
-    view->SetFile("marker.plt", false, false);
+    ShowFile(view, "marker.plt");
     ASSERT_EQ(view->GetStripCount(), 2);
     ASSERT_EQ(view->GetBlocksPerStrip(), 3);
     // Fitted, the last boundary lies on the window's right edge; one notch out brings it inside.
@@ -124,12 +124,12 @@ TEST_F(PlotViewTest, TwoStripsOfThreeBlocksLieInOneRowWithDashedBoundaries)
 
 TEST_F(PlotViewTest, ShortStripFillsTheHeightFromTheLeftEdgeLongStripIsCentred)
 {
-    view->SetFile("small.plt", false, false);
+    ShowFile(view, "small.plt");
     ASSERT_EQ(view->GetBlocksPerStrip() * view->GetStripCount(), 1);
     EXPECT_NEAR(view->GetView().zoom, (Paper() - 1) / BLOCK_WIDTH, 1e-5);
     EXPECT_EQ(view->GetView().panX, 0);
 
-    view->SetFile("marker.plt", false, false);
+    ShowFile(view, "marker.plt");
     const double worldWidth = Paper() * Width() / Height();
     EXPECT_NEAR(view->GetView().zoom, (worldWidth - 1) / (6.0 * BLOCK_LENGTH), 1e-5);
     EXPECT_NEAR(PixelY(BLOCK_WIDTH / 2.0), Height() / 2.0, 1.0);
@@ -137,7 +137,7 @@ TEST_F(PlotViewTest, ShortStripFillsTheHeightFromTheLeftEdgeLongStripIsCentred)
 
 TEST_F(PlotViewTest, WheelNotchZoomsByOneHundredthAboutThePointer)
 {
-    view->SetFile("marker.plt", false, false);
+    ShowFile(view, "marker.plt");
     const float zoom = view->GetView().zoom;
     double beforeX, beforeY, afterX, afterY;
     view->ScreenToWorld(120, 60, beforeX, beforeY);
@@ -152,7 +152,7 @@ TEST_F(PlotViewTest, WheelNotchZoomsByOneHundredthAboutThePointer)
 
 TEST_F(PlotViewTest, LeftDragZoomsToTheBandOnlyBeyondTenPixels)
 {
-    view->SetFile("marker.plt", false, false);
+    ShowFile(view, "marker.plt");
     const ViewTransform fitted = view->GetView();
     Send(wxEVT_LEFT_DOWN, 100, 100, true);
     Send(wxEVT_MOTION, 106, 107, true);
@@ -176,7 +176,7 @@ TEST_F(PlotViewTest, LeftDragZoomsToTheBandOnlyBeyondTenPixels)
 
 TEST_F(PlotViewTest, RightDragPansButNeverShowsSpaceLeftOfTheOrigin)
 {
-    view->SetFile("marker.plt", false, false);
+    ShowFile(view, "marker.plt");
     Send(wxEVT_MOUSEWHEEL, 10, 10, false, false, 120); // zoomed in a little: room to pan
     const float startPan = view->GetView().panX;
     Send(wxEVT_RIGHT_DOWN, 200, 100, false, true);
@@ -190,7 +190,7 @@ TEST_F(PlotViewTest, RightDragPansButNeverShowsSpaceLeftOfTheOrigin)
 
 TEST_F(PlotViewTest, DoubleClicksResetAndFit)
 {
-    view->SetFile("marker.plt", false, false);
+    ShowFile(view, "marker.plt");
     const ViewTransform fitted = view->GetView();
     Send(wxEVT_RIGHT_DCLICK, 50, 50);
     EXPECT_EQ(view->GetView().zoom, 1.0f);
@@ -203,13 +203,36 @@ TEST_F(PlotViewTest, DoubleClicksResetAndFit)
 
 TEST_F(PlotViewTest, UnreadableFileShowsOnlyThePaperWithTheCaption)
 {
-    view->SetFile("missing.plt", false, false);
+    ShowFile(view, "missing.plt");
     EXPECT_EQ(frame->GetTitle(), "missing.plt" + _(" - ") + _("CMainFrame"));
     EXPECT_EQ(view->GetView().zoom, 1.0f);
     EXPECT_EQ(view->GetView().panX, 0);
-    view->SetFile("", false, false);
+    view->SetDrawing("", CPolylineArray());
     EXPECT_EQ(frame->GetTitle(), _("CMainFrame"));
     EXPECT_EQ(view->GetFileName(), "");
+}
+
+// The picture is cut once for a block layout: new settings with the same blocks show the same
+// frame, and new block sizes cut it again, at a zoom the old layout had been drawn at too, as a
+// fresh showing would.
+TEST_F(PlotViewTest, NewBlockSizesCutThePictureAgainAsAFreshShowingWould)
+{
+    ShowFile(view, "marker.plt");
+    const std::vector<unsigned char> fitted = ReadFrame();
+    view->ApplySettings();
+    EXPECT_EQ(ReadFrame(), fitted);
+
+    // Half as long: five blocks to a strip, the second strip laid out nearer.
+    context.settings.blockLength /= 2;
+    const auto zoomToFirstFit = [this] { view->ZoomToRect(0, 0, 6.0 * BLOCK_LENGTH, BLOCK_WIDTH); };
+    view->ApplySettings();
+    ASSERT_EQ(view->GetBlocksPerStrip(), 5);
+    zoomToFirstFit();
+    const std::vector<unsigned char> applied = ReadFrame();
+    ShowFile(view, "marker.plt");
+    zoomToFirstFit();
+    EXPECT_TRUE(ReadFrame() == applied);
+    EXPECT_FALSE(applied == fitted);
 }
 
 // The 125-byte file that once counted 2147483647 blocks: selecting its row pinned the window thread
@@ -243,7 +266,7 @@ TEST_F(PlotViewTest, DrawingNoPlotterCanTakeIsListedWithItsReasonAndShownWithout
     EXPECT_EQ(blue, 0);
 
     // The file browser's preview shows it as it is.
-    frame->GetBrowserView()->SetFile("corners.plt", false, false);
+    ShowFile(frame->GetBrowserView(), "corners.plt");
     EXPECT_EQ(frame->GetBrowserView()->GetDrawing().GetCount(), 2);
 }
 
@@ -252,7 +275,7 @@ TEST_F(PlotViewTest, DrawingNoPlotterCanTakeIsListedWithItsReasonAndShownWithout
 TEST_F(PlotViewTest, HundredThousandBlocksShowTheBoundariesInTheWindow)
 {
     folder.Write("long.plt", RectanglePlt(BLOCK_LENGTH * 100000, BLOCK_WIDTH));
-    view->SetFile("long.plt", false, false);
+    ShowFile(view, "long.plt");
     ASSERT_EQ(int64_t{view->GetStripCount()} * view->GetBlocksPerStrip(), 100000);
     ReadFrame(); // fitted: a boundary a pixel column or fewer
     view->ZoomToRect(0, 0, 3.5 * BLOCK_LENGTH, BLOCK_WIDTH);
@@ -284,7 +307,7 @@ TEST_F(PlotViewTest, HundredThousandBlocksShowTheBoundariesInTheWindow)
 // millimetre, where a rounding of its own would change every other figure.
 TEST_F(PlotViewTest, PointerPositionIsThePointOpenGLUnprojects)
 {
-    view->SetFile("marker.plt", false, false);
+    ShowFile(view, "marker.plt");
     const char* const steps[] = {"fitted", "zoomed", "panned"};
     for (const char* step : steps) {
         if (step == steps[1])

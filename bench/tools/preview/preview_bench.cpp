@@ -1,12 +1,16 @@
 // Times the plot preview on a generated 20 MB HP-GL marker in a real main window:
-//   read    CPolylineArray::Load alone (the yardstick)
-//   select  the plot preview's SetFile: load, block count, fit, display list recorded and drawn
-//   wheel   one wheel notch on the shown marker: a display-list replay
+//   read     ReadDrawing alone (the yardstick)
+//   select   the plot preview shown the file as the plot list shows it: load, block count, fit,
+//            display list recorded and drawn
+//   refresh  the plot folder listed again while the marker is shown: the preview redrawn
+//   wheel    one wheel notch on the shown marker: a display-list replay
+// Reads and selects take turns, round by round, so that both meet the same load of the machine.
 // Run under a display (xvfb-run -a -s "-screen 0 1600x1200x24" bin/preview_bench [MB]).
 #include "app/plotterapp.h"
 #include "gen/marker_files.h"
 #include "readers/drawing_loader.h"
 #include "ui/mainframe.h"
+#include "ui/plot_folder_drawing.h"
 #include "ui/plotterview.h"
 
 #include <wx/init.h>
@@ -40,12 +44,17 @@ struct Figures {
     double median, best, worst;
 };
 
+Figures Summary(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
 Figures Repeat(int times, const std::function<void()>& work)
 {
     std::vector<double> ms;
     for (int i = 0; i < times; ++i) ms.push_back(Milliseconds(work));
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
+    return Summary(std::move(ms));
 }
 
 void Print(const char* what, const Figures& f)
@@ -74,12 +83,6 @@ int main(int argc, char** argv)
     vellum::AppContext& context = app.Context();
     context.SetPlotFolder(folder.string());
 
-    CPolylineArray drawing;
-    const std::string path = (folder / "marker.plt").string();
-    const Figures read = Repeat(7, [&] { ReadDrawing(path, context.GetReadContext(), drawing); });
-    long points = 0;
-    for (const CPolyline& polyline : drawing.Polylines()) points += polyline.GetCount();
-
     auto* frame = new CMainFrame(context, nullptr, CMainFrame::ID_CMAINFRAME, "CMainFrame", wxDefaultPosition,
                                  wxSize(1200, 900), wxDEFAULT_FRAME_STYLE);
     frame->Show();
@@ -91,8 +94,27 @@ int main(int argc, char** argv)
     }
     for (int i = 0; i < 20; ++i) wxYield();
 
-    const Figures select = Repeat(7, [&] {
-        view->SetFile("marker.plt", false, false);
+    const std::string path = (folder / "marker.plt").string();
+    std::vector<double> readMs, selectMs;
+    long points = 0, polylines = 0;
+    for (int round = 0; round < 15; ++round) {
+        readMs.push_back(Milliseconds([&] {
+            CPolylineArray drawing;
+            ReadDrawing(path, context.GetReadContext(), drawing);
+            polylines = drawing.GetCount();
+            points = 0;
+            for (const CPolyline& polyline : drawing.Polylines()) points += polyline.GetCount();
+        }));
+        selectMs.push_back(Milliseconds([&] {
+            vellum::ShowReadDrawing(*view, "marker.plt", [&](CPolylineArray& shown) {
+                return vellum::LoadPlotDrawing(context, "marker.plt", false, false, shown);
+            });
+            glFinish();
+        }));
+    }
+    const Figures read = Summary(readMs), select = Summary(selectMs);
+    const Figures refresh = Repeat(7, [&] {
+        frame->ListPlotFolder();
         glFinish();
     });
     const wxSize size = view->GetClientSize();
@@ -109,10 +131,11 @@ int main(int argc, char** argv)
     });
 
     std::printf("marker   %.1f MB, %ld polylines, %ld points, %d x %d blocks, preview %d x %d px, %s\n",
-                bytes / 1048576.0, static_cast<long>(drawing.GetCount()), points, view->GetStripCount(),
-                view->GetBlocksPerStrip(), size.x, size.y, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                bytes / 1048576.0, polylines, points, view->GetStripCount(), view->GetBlocksPerStrip(), size.x, size.y,
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     Print("read", read);
     Print("select", select);
+    Print("refresh", refresh);
     Print("wheel", wheel);
     std::printf("select / read (medians) = %.2f\n", select.median / read.median);
 

@@ -95,6 +95,15 @@ TEST(CountPieces, BlocksAlongTimesStripsAcrossOfEachSegment)
     EXPECT_EQ(CountPieces(d, 50, 100, 1000), 1 + 3 + 4 + 2);
     EXPECT_EQ(CountPieces(d, 50, 100, 5), 6);
     EXPECT_EQ(CountPieces(d, 0, 100, 1000), 0);
+
+    // A block's right and top edges belong to the next block, also left of the origin; a run of
+    // segments inside one block stops the count as soon as it passes the limit.
+    const CPolylineArray edges = MakeDrawing({{{0, 0}, {99, 49}, {100, 49}, {100, 50}, {-1, 50}, {-100, 99}}});
+    EXPECT_EQ(CountPieces(edges, 50, 100, 1000), 1 + 2 + 2 + 3 + 1);
+    const CPolylineArray run = MakeDrawing({{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {150, 7}}});
+    EXPECT_EQ(CountPieces(run, 50, 100, 1000), 6 + 2);
+    EXPECT_EQ(CountPieces(run, 50, 100, 4), 5);
+    EXPECT_EQ(CountPieces(run, 50, 100, 6), 7);
 }
 
 // A file of a few kilobytes whose lines each run across 100000 blocks: cut into 100 million

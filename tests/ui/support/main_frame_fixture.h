@@ -3,6 +3,7 @@
 // and made the top window as at start-up, and destroyed after the test.
 #include "test_ui_context.h"
 #include "ui/mainframe.h"
+#include "ui/plot_folder_drawing.h"
 #include "ui_wait.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,14 @@ protected:
     {
         frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
         return frame->FindWindow(id)->IsEnabled();
+    }
+
+    // The plot folder's file shown in the preview as the window shows it, neither turned nor mirrored.
+    void ShowFile(CPlotterView* view, const wxString& name)
+    {
+        vellum::ShowReadDrawing(*view, name, [&](CPolylineArray& drawing) {
+            return vellum::LoadPlotDrawing(Context(), name, false, false, drawing);
+        });
     }
 
     static void SelectRow(wxListCtrl* list, long row)
