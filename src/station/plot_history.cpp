@@ -1,5 +1,7 @@
 #include "station/plot_history.h"
 
+#include "model/plotter_dialect.h"
+
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -87,7 +89,8 @@ JsonValue StreamSettingsOf(const StationRecord& record, const PlotItem& item)
 {
     const PlotterSettings& s = record.settings;
     JsonValue j = JsonValue::Object();
-    j.Set("language", JsonValue::String(s.plotterLanguage == 2 ? "DMPL" : "HP-GL"));
+    const PlotterDialect* dialect = DialectOf(s.plotterLanguage);
+    j.Set("language", JsonValue::String(dialect ? dialect->name : std::to_string(s.plotterLanguage)));
     j.Set("resolution", JsonValue::Number(s.resolution));
     j.Set("horzCompensation", FloatNumber(s.horzCompensation));
     j.Set("vertCompensation", FloatNumber(s.vertCompensation));
