@@ -245,6 +245,37 @@ protected:
     const fs::path folder = dir / "plots";
 };
 
+TEST_F(WatchCommand, UsageErrorsGiveStatusTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"a", "b"},
+        {"--copies", "0", "f"},
+        {"--copies", "two", "f"},
+        {"--settle", "-1", "f"},
+        {"--poll", "0", "f"},
+        {"--station", ".hidden", "f"},
+        {"--station", "a/b", "f"},
+        {"--order", "sideways", "f"},
+        {"--frobnicate", "f"},
+    };
+    for (const std::vector<std::string>& options : cases) {
+        std::vector<std::string> args = {ProgramBeside("vellum-plot"), "watch"};
+        args.insert(args.end(), options.begin(), options.end());
+        ChildProcess run(args, dir / "usage.err", false);
+        std::string shown;
+        for (const std::string& o : options) shown += o + " ";
+        EXPECT_EQ(run.Wait(), 2) << shown << ReadAll(dir / "usage.err");
+        EXPECT_NE(ReadAll(dir / "usage.err").find("Usage: vellum-plot watch"), std::string::npos) << shown;
+    }
+    // A folder that is not there cannot be watched.
+    ChildProcess missing({ProgramBeside("vellum-plot"), "watch", (dir / "nowhere").string()}, dir / "missing.err",
+                         false);
+    EXPECT_EQ(missing.Wait(), 3);
+    EXPECT_NE(ReadAll(dir / "missing.err").find("cannot watch " + (dir / "nowhere").string()), std::string::npos)
+        << ReadAll(dir / "missing.err");
+}
+
 TEST_F(WatchCommand, ArrivalsWrittenSlowlyOrRenamedInArePlottedWholeWithTheirCopiesAndRecorded)
 {
     auto plotter = StartPlotter("plotter", {"--baud", "115200"});
