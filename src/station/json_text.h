@@ -26,7 +26,6 @@ public:
     static JsonValue Array();
     static JsonValue Object();
 
-    Kind GetKind() const { return kind; }
     bool IsObject() const { return kind == Kind::kObject; }
 
     // An object's field; a null value when there is none or this is no object.

@@ -111,13 +111,13 @@ JsonValue StreamSettingsOf(const StationRecord& record, const PlotItem& item)
 JsonValue HistoryRecord::ToJson() const
 {
     JsonValue line = JsonValue::Object();
-    line.Set("when", JsonValue::String(IsoTimeUtc(whenNs, true)));
+    line.Set("when", JsonValue::String(IsoTimeUtc(whenNs)));
     line.Set("station", JsonValue::String(station));
     line.Set("program", JsonValue::String(program));
     JsonValue f = JsonValue::Object();
     f.Set("path", JsonValue::String(file.path));
     f.Set("size", JsonValue::Number(static_cast<double>(file.size)));
-    f.Set("modified", JsonValue::String(IsoTimeUtc(file.modifiedNs, true)));
+    f.Set("modified", JsonValue::String(IsoTimeUtc(file.modifiedNs)));
     f.Set("sha256", JsonValue::String(file.sha256));
     line.Set("file", std::move(f));
     line.Set("settings", settings);
@@ -214,15 +214,11 @@ bool ReadHistory(const std::string& historyPath, int64_t sinceNs, std::vector<Hi
     return true;
 }
 
-std::string IsoTimeUtc(int64_t whenNs, bool withFraction)
+std::string IsoTimeUtc(int64_t whenNs)
 {
-    std::string text = TimeText(whenNs, false, "%Y-%m-%dT%H:%M:%S");
-    if (withFraction) {
-        char fraction[16];
-        std::snprintf(fraction, sizeof fraction, ".%09lld", static_cast<long long>(whenNs % 1000000000));
-        text += fraction;
-    }
-    return text + "Z";
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%09lldZ", static_cast<long long>(whenNs % 1000000000));
+    return TimeText(whenNs, false, "%Y-%m-%dT%H:%M:%S") + fraction;
 }
 
 std::string LocalTimeText(int64_t whenNs) { return TimeText(whenNs, true, "%Y-%m-%d %H:%M:%S"); }

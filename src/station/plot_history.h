@@ -60,8 +60,8 @@ bool AppendHistory(const std::string& historyPath, const HistoryRecord& record, 
 bool ReadHistory(const std::string& historyPath, int64_t sinceNs, std::vector<HistoryRecord>& records,
                  std::string& error);
 
-// "2026-12-19T19:52:03Z"; with ns the fraction too ("...03.250000000Z").
-std::string IsoTimeUtc(int64_t whenNs, bool withFraction = false);
+// "2026-12-19T19:52:03.250000000Z".
+std::string IsoTimeUtc(int64_t whenNs);
 // "2026-12-19 20:52:03" in the local time zone, as the history table shows it.
 std::string LocalTimeText(int64_t whenNs);
 // Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" or "YYYY-MM-DDTHH:MM[:SS]" in the local time zone, or
