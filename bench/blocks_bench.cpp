@@ -1,7 +1,9 @@
 // Counting and cutting the print blocks of a 10 m marker of about a million points.
 #include "gen/marker_gen.h"
 #include "model/block_cutter.h"
+#include "model/block_layout.h"
 #include "model/plotter_settings.h"
+#include "support/plain_block_cut.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,11 +27,8 @@ void BM_CountBlocks(benchmark::State& state)
 {
     const PlotterSettings settings;
     const CPolylineArray& marker = Marker();
-    for (auto _ : state) {
-        int strips = 0, perStrip = 0;
-        benchmark::DoNotOptimize(marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &strips,
-                                                    &perStrip, nullptr, nullptr));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vellum::LayOutBlocks(marker, BlockLengthUnits(settings), BlockWidthUnits(settings)));
     state.counters["points"] = static_cast<double>(benchgen::CountPoints(marker));
     state.SetItemsProcessed(state.iterations() * benchgen::CountPoints(marker));
 }
@@ -41,9 +40,9 @@ struct EveryBlock {
     const int32_t lengthUnits = BlockLengthUnits(settings);
     const int32_t widthUnits = BlockWidthUnits(settings);
     const CPolylineArray& marker = Marker();
-    int strips = 0;
-    int perStrip = 0;
-    const int total = marker.CountBlocks(widthUnits, lengthUnits, &strips, &perStrip, nullptr, nullptr);
+    const vellum::BlockLayout layout = vellum::LayOutBlocks(marker, lengthUnits, widthUnits);
+    const int perStrip = layout.blocksPerStrip;
+    const int total = layout.blocks;
 
     template <typename Cut>
     int64_t CutAll(Cut cut) const
@@ -64,7 +63,7 @@ void BM_ExtractEveryBlock(benchmark::State& state)
     int64_t cutPoints = 0;
     for (auto _ : state) {
         cutPoints = grid.CutAll([&](int k, CPolylineArray& out) {
-            grid.marker.ExtractBlock(k, out, grid.lengthUnits, grid.widthUnits, grid.perStrip);
+            PlainBlockCut(grid.marker, k, out, grid.lengthUnits, grid.widthUnits, grid.perStrip);
         });
         benchmark::DoNotOptimize(cutPoints);
     }

@@ -2,6 +2,7 @@
 // 1 KB plotter without XON/XOFF for room before every write.
 #include "gen/kept_markers.h"
 #include "gen/marker_gen.h"
+#include "model/block_layout.h"
 #include "model/plotter_settings.h"
 #include "output/plot_job.h"
 #include "output/plotter.h"
@@ -44,8 +45,8 @@ void BM_BufferQueryIntoVirtualPlotter(benchmark::State& state)
     const CPolylineArray marker = benchgen::MakeMarker(shape);
     PlotterSettings settings;
     settings.baudRate = static_cast<int>(baud);
-    const int blocks = marker.CountBlocks(vellum::BlockWidthUnits(settings), vellum::BlockLengthUnits(settings),
-                                          nullptr, nullptr, nullptr, nullptr);
+    const int blocks =
+        vellum::LayOutBlocks(marker, vellum::BlockLengthUnits(settings), vellum::BlockWidthUnits(settings)).blocks;
     double busy = 0, questionShare = 0, jobSeconds = 0, overruns = 0, questions = 0, bytes = 0;
     for (auto _ : state) {
         VirtualPlotter plotter(HandshakeFolder(),

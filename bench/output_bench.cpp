@@ -4,6 +4,7 @@
 #include "gen/kept_markers.h"
 #include "gen/marker_files.h"
 #include "gen/marker_gen.h"
+#include "model/block_layout.h"
 #include "model/plotter_settings.h"
 #include "output/plot_job.h"
 #include "output/plotter.h"
@@ -58,8 +59,7 @@ void BM_FileFormAgainstReading(benchmark::State& state)
             return;
         }
         readSeconds += Seconds() - t0;
-        blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr, nullptr,
-                                     nullptr);
+        blocks = vellum::LayOutBlocks(drawing, BlockLengthUnits(settings), BlockWidthUnits(settings)).blocks;
         drawing.Clear();
 
         t0 = Seconds();
@@ -130,9 +130,7 @@ void BM_DeviceFormIntoVirtualPlotter(benchmark::State& state)
     PlotterSettings settings;
     settings.flowControl = 5;
     settings.baudRate = static_cast<int>(baud);
-    int perStrip = 0;
-    const int blocks =
-        marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip, nullptr, nullptr);
+    const int blocks = vellum::LayOutBlocks(marker, BlockLengthUnits(settings), BlockWidthUnits(settings)).blocks;
     const fs::path folder = PlotterFolder("virtualplotter");
     double busy = 0, jobSeconds = 0, holds = 0;
     for (auto _ : state) {
@@ -177,9 +175,7 @@ void BM_DeviceFormIntoNetworkPlotter(benchmark::State& state)
     shape.targetPoints = 3 * 1000 * 1000 / 13; // about 3 s of the plotter's rate
     const CPolylineArray marker = benchgen::MakeMarker(shape);
     PlotterSettings settings;
-    int perStrip = 0;
-    const int blocks =
-        marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, &perStrip, nullptr, nullptr);
+    const int blocks = vellum::LayOutBlocks(marker, BlockLengthUnits(settings), BlockWidthUnits(settings)).blocks;
     const fs::path folder = PlotterFolder("virtualplotter-tcp");
     double busy = 0, jobSeconds = 0, bytes = 0;
     for (auto _ : state) {
@@ -221,8 +217,7 @@ void BM_EncodingBytesPerPoint(benchmark::State& state)
         return;
     }
     const double points = double(benchgen::CountPoints(drawing));
-    const int blocks =
-        drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr, nullptr, nullptr);
+    const int blocks = vellum::LayOutBlocks(drawing, BlockLengthUnits(settings), BlockWidthUnits(settings)).blocks;
     drawing.Clear();
     const fs::path out = BenchFolder() / "encoded.plt";
     for (auto _ : state) {
@@ -266,8 +261,7 @@ void BM_EncodingIntoVirtualPlotter(benchmark::State& state)
     PlotterSettings settings;
     settings.flowControl = 5;
     settings.baudRate = static_cast<int>(baud);
-    const int blocks =
-        marker.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), nullptr, nullptr, nullptr, nullptr);
+    const int blocks = vellum::LayOutBlocks(marker, BlockLengthUnits(settings), BlockWidthUnits(settings)).blocks;
     const fs::path folder = PlotterFolder("virtualplotter-encoding");
     double busy = 0, jobSeconds = 0, bytes = 0;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // The plot preview's picture of the 20 MB HP-GL/2 marker at the detail a fitted view needs: the
 // drawing thinned, cut into the default print blocks, laid along the paper and snapped.
 #include "gen/kept_markers.h"
+#include "model/block_layout.h"
 #include "model/plotter_settings.h"
 #include "preview/line_picture.h"
 #include "preview/view_detail.h"
@@ -28,8 +29,9 @@ void BM_LaidOutPicture(benchmark::State& state)
     drawing.MoveToOrigin();
     const PlotterSettings settings;
     BlockGrid grid{BlockLengthUnits(settings), BlockWidthUnits(settings), 0, 0};
-    drawing.CountBlocks(grid.blockWidthUnits, grid.blockLengthUnits, &grid.stripCount, &grid.blocksPerStrip, nullptr,
-                        nullptr);
+    const vellum::BlockLayout layout = vellum::LayOutBlocks(drawing, grid.blockLengthUnits, grid.blockWidthUnits);
+    grid.stripCount = layout.strips;
+    grid.blocksPerStrip = layout.blocksPerStrip;
     // Fitted into a view 1000 pixels wide, the laid-out blocks take this many units a pixel.
     const double unitsPerPixel = double(grid.stripCount) * grid.blocksPerStrip * grid.blockLengthUnits / 1000;
     const int32_t tolerance = DetailTolerance(DetailLevel(unitsPerPixel));

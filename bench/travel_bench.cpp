@@ -6,6 +6,7 @@
 #include "gen/kept_markers.h"
 #include "gen/marker_files.h"
 #include "gen/marker_gen.h"
+#include "model/block_layout.h"
 #include "model/plotter_settings.h"
 #include "output/plot_estimate.h"
 #include "output/plot_job.h"
@@ -71,8 +72,8 @@ ReadContext Context() { return ReadContext{Font(), 1000}; }
 void ReportTravel(benchmark::State& state, const CPolylineArray& drawing)
 {
     const PlotterSettings settings;
-    const int blocks = drawing.CountBlocks(vellum::BlockWidthUnits(settings), vellum::BlockLengthUnits(settings),
-                                           nullptr, nullptr, nullptr, nullptr);
+    const int blocks =
+        vellum::LayOutBlocks(drawing, vellum::BlockLengthUnits(settings), vellum::BlockWidthUnits(settings)).blocks;
     const auto load = [&drawing](const std::string&, CPolylineArray& d) {
         d = drawing;
         return true;
@@ -147,8 +148,9 @@ void BM_FileFormInBothOrders(benchmark::State& state)
                 return;
             }
             read += Seconds() - t0;
-            blocks = drawing.CountBlocks(vellum::BlockWidthUnits(settings), vellum::BlockLengthUnits(settings), nullptr,
-                                         nullptr, nullptr, nullptr);
+            blocks =
+                vellum::LayOutBlocks(drawing, vellum::BlockLengthUnits(settings), vellum::BlockWidthUnits(settings))
+                    .blocks;
         }
         for (TravelOrder order : {TravelOrder::kAsDrawn, TravelOrder::kShortest}) {
             t0 = Seconds();
@@ -193,8 +195,8 @@ void BM_PlotTimeOnVirtualPlotter(benchmark::State& state)
     PlotterSettings settings;
     settings.flowControl = 5; // XON/XOFF
     settings.baudRate = 9600;
-    const int blocks = nest.CountBlocks(vellum::BlockWidthUnits(settings), vellum::BlockLengthUnits(settings), nullptr,
-                                        nullptr, nullptr, nullptr);
+    const int blocks =
+        vellum::LayOutBlocks(nest, vellum::BlockLengthUnits(settings), vellum::BlockWidthUnits(settings)).blocks;
     const fs::path folder = BenchFolder() / "virtualplotter-mechanics";
     fs::create_directories(folder);
     const auto load = [&nest](const std::string&, CPolylineArray& d) {

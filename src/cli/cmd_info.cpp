@@ -1,6 +1,7 @@
 // vellum-plot info: what the plot list computes for each file's row.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "model/block_layout.h"
 #include "model/plot_size.h"
 #include "model/units.h"
 #include "output/plot_estimate.h"
@@ -120,10 +121,9 @@ int RunInfo(const CommandArgsList& args)
             status = 1;
             continue;
         }
-        int strips = 0, perStrip = 0;
-        int32_t extentX = 0, extentY = 0;
-        const int blocks = drawing.CountBlocks(BlockWidthUnits(settings), BlockLengthUnits(settings), &strips,
-                                               &perStrip, &extentX, &extentY);
+        const BlockLayout layout = LayOutBlocks(drawing, BlockLengthUnits(settings), BlockWidthUnits(settings));
+        const int blocks = layout.blocks, strips = layout.strips, perStrip = layout.blocksPerStrip;
+        const int32_t extentX = layout.extentX, extentY = layout.extentY;
         long long points = 0;
         for (const CPolyline& line : drawing.Polylines()) points += line.GetCount();
         std::printf("%s\tblocks=%d\tstrips=%d\tper_strip=%d\tsize_mm=%dx%d\tpolylines=%d\tpoints=%lld", name.c_str(),

@@ -4,6 +4,7 @@
 #include "cli/flow_option.h"
 #include "cli/plot_options.h"
 #include "cli/terminal_progress.h"
+#include "model/block_layout.h"
 #include "output/cancel_signals.h"
 #include "station/job_history.h"
 #include "station/plot_reasons.h"
@@ -142,7 +143,7 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
         CPolylineArray drawing;
         int blocks = 0;
         if (LoadDrawing(a.path, session, a.rotate, a.mirror, true, drawing))
-            blocks = drawing.CountBlocks(BlockWidthUnits(s), BlockLengthUnits(s), nullptr, nullptr, nullptr, nullptr);
+            blocks = LayOutBlocks(drawing, BlockLengthUnits(s), BlockWidthUnits(s)).blocks;
         if (!a.blocks.empty() && blocks > 0) {
             int first = 0, last = 0;
             if (!ParseBlockRange(a.blocks, blocks, first, last)) {

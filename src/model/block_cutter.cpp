@@ -17,6 +17,34 @@ bool Reaches(const Rect<float>& b, const Rect<float>& region)
 // Beyond this the indexing leaves the drawing to the plain scan.
 constexpr double kIndexedReach = 1 << 30;
 
+// Below this every coordinate is a float exactly, so the clipper hands back the points it got.
+constexpr float kExactFloat = 1 << 24;
+
+// The pieces of the polyline with bounds b in the closed region, as ClipToRect cuts them. A
+// polyline wholly inside comes out whole with its repeated points dropped, without clipping
+// each segment: most polylines of a block are.
+void Clip(const CPolyline& polyline, const Rect<float>& b, const Rect<float>& region, CPolylineArray& out)
+{
+    const bool inside = b.minX >= region.minX && b.maxX <= region.maxX && b.minY >= region.minY &&
+                        b.maxY <= region.maxY && std::max({-b.minX, b.maxX, -b.minY, b.maxY}) < kExactFloat;
+    if (!inside) {
+        polyline.ClipToRect(region, out);
+        return;
+    }
+    const vellum::PointSpan points = polyline.Points();
+    size_t kept = points.size() > 0 ? 1 : 0;
+    for (size_t i = 1; i < points.size(); ++i) kept += points[i] != points[i - 1];
+    if (kept < 2) return;
+    if (kept == points.size()) {
+        out.AddPoints(points);
+        return;
+    }
+    CPolyline piece;
+    piece.Reserve(kept);
+    for (const PlotPoint& p : points) piece.AddPoint(p.x, p.y);
+    out.Add(std::move(piece));
+}
+
 } // namespace
 
 BlockCutter::BlockCutter(const CPolylineArray& drawing_, int32_t blockLengthUnits_, int32_t blockWidthUnits_,
@@ -91,11 +119,11 @@ void BlockCutter::ExtractBlock(int k, CPolylineArray& out) const
         // A block past the last one listed is reached by none.
         if (static_cast<size_t>(k) + 1 >= firstOfBlock.size()) return;
         for (uint32_t r = firstOfBlock[k]; r < firstOfBlock[static_cast<size_t>(k) + 1]; ++r)
-            polylines[reaching[r]].ClipToRect(region, out);
+            Clip(polylines[reaching[r]], boxes[reaching[r]], region, out);
         return;
     }
     for (size_t i = 0; i < polylines.size(); ++i)
-        if (Reaches(boxes[i], region)) polylines[i].ClipToRect(region, out);
+        if (Reaches(boxes[i], region)) Clip(polylines[i], boxes[i], region, out);
 }
 
 namespace {
@@ -128,7 +156,7 @@ void BlockCutter::ForEachPiece(int stripCount, const PieceTaker& take) const
                 if (b.maxX < region.minX || b.minX > region.maxX || b.maxY < region.minY || b.minY > region.maxY)
                     continue;
                 pieces.Clear();
-                polylines[i].ClipToRect(region, pieces);
+                Clip(polylines[i], b, region, pieces);
                 if (pieces.GetCount() > 0) take(strip * blocksPerStrip + block, pieces);
             }
         }

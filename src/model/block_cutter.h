@@ -1,7 +1,8 @@
 #pragma once
 // Cuts many print blocks out of one drawing. It measures every polyline once and lists, for each
 // block, the polylines whose bounds reach it, so that cutting every block of a drawing looks at
-// each polyline about once; the pieces are exactly those of ExtractBlock.
+// each polyline about once; the pieces are exactly those that clipping every polyline of the
+// drawing to the block's region (clip.h) gives.
 #include "model/polyline.h"
 
 #include <functional>
@@ -14,7 +15,8 @@ public:
     BlockCutter(const CPolylineArray& drawing, int32_t blockLengthUnits, int32_t blockWidthUnits, int blocksPerStrip);
     ~BlockCutter();
 
-    // Same result as drawing.ExtractBlock(k, out, ...) with the sizes given above.
+    // Empties out, then appends the pieces of block k (strip k / blocksPerStrip, position
+    // k % blocksPerStrip); none for a k or sizes out of range.
     void ExtractBlock(int k, CPolylineArray& out) const;
 
     // The pieces of every block of the first stripCount strips, polyline by polyline: take gets

@@ -27,7 +27,7 @@ constexpr int64_t kMaxPlotUnits = 2147483647;
 constexpr int64_t kMaxPlotPieces = 100000000;
 
 // A drawing's extents and print blocks in wide integers, so that nothing overflows however far
-// apart its points lie. Blocks are counted as CountBlocks counts them (none for block sizes of
+// apart its points lie. Blocks are counted as LayOutBlocks counts them (none for block sizes of
 // zero or less); blocks is strips x blocks per strip, saturated.
 struct DrawingSize {
     int64_t extentX = 0;

@@ -54,7 +54,7 @@ public:
     CPolyline(CPolyline&& other) noexcept;
     CPolyline& operator=(const CPolyline& other);
     CPolyline& operator=(CPolyline&& other) noexcept;
-    virtual ~CPolyline();
+    ~CPolyline();
 
     // Appends (x, y) unless it equals the last point; returns the index of the last point.
     int AddPoint(int32_t x, int32_t y)
@@ -148,7 +148,7 @@ public:
     CPolylineArray(CPolylineArray&& other) noexcept;
     CPolylineArray& operator=(const CPolylineArray& other);
     CPolylineArray& operator=(CPolylineArray&& other) noexcept;
-    virtual ~CPolylineArray();
+    ~CPolylineArray();
 
     int Add(const CPolyline& polyline);
     // Takes over the polyline's own array instead of copying it.
@@ -168,14 +168,6 @@ public:
     // Flips top to bottom: y becomes maxY - y.
     void Mirror();
     void MoveToOrigin();
-
-    // Print blocks; each result place may be null. Returns strips x blocks per strip.
-    int CountBlocks(int32_t blockWidthUnits, int32_t blockLengthUnits, int* stripCount, int* blocksPerStrip,
-                    int32_t* extentX, int32_t* extentY) const;
-    void ExtractBlock(int k, CPolylineArray& out, int32_t blockLengthUnits, int32_t blockWidthUnits,
-                      int blocksPerStrip) const;
-    void ExtractBlockAt(int strip, int block, CPolylineArray& out, int32_t blockLengthUnits,
-                        int32_t blockWidthUnits) const;
 
     const vellum::CPolylineList& Polylines() const { return polylines; }
     vellum::CPolylineList& Polylines() { return polylines; }

@@ -1,6 +1,7 @@
 #include "output/plot_job.h"
 
 #include "model/block_cutter.h"
+#include "model/block_layout.h"
 #include "model/orientation.h"
 #include "model/units.h"
 #include "output/plotter.h"
@@ -75,9 +76,9 @@ bool PrepareDrawing(const PlotItem& item, const DrawingLoader& load, const Plott
         reason = SkipReason{SkipReason::kTooLarge, 0, refusal, {}};
         return false;
     }
-    int strips = 0;
-    const int blocks = drawing.CountBlocks(blockWidth, blockLength, &strips, &blocksPerStrip, nullptr, nullptr);
-    if (blocks <= 0) {
+    const BlockLayout layout = LayOutBlocks(drawing, blockLength, blockWidth);
+    blocksPerStrip = layout.blocksPerStrip;
+    if (layout.blocks <= 0) {
         drawing.Clear();
         reason = SkipReason{SkipReason::kNoBlock, 0, {}, {}};
         return false;
@@ -123,7 +124,7 @@ int CountPoints(const CPolylineArray& block)
     return static_cast<int>(std::min<int64_t>(n, INT32_MAX));
 }
 
-// Why the device form's run over the list stopped.
+// Why a run over the list stopped.
 enum class Stop {
     kDone,
     kCancelled,
@@ -131,15 +132,37 @@ enum class Stop {
     kFailed
 };
 
-class DeviceRun {
+// What the placed blocks of a job go to: the plotter or a plot file. Each step answers whether
+// the run goes on.
+class BlockReceiver {
 public:
-    DeviceRun(const PlotterSettings& s, CPlotter& p, PlotProgress& pr)
-        : settings(s), plotter(p), progress(pr), blockLength(BlockLengthUnits(s)), blockWidth(BlockWidthUnits(s))
+    virtual ~BlockReceiver() = default;
+    // Before entry j is looked at, in turn, whether it has something to plot or not.
+    virtual Stop BeginEntry(size_t j, const PlotItem& item) = 0;
+    // Entry j was passed over (its reason is in the result already).
+    virtual Stop PassedOver(size_t j) = 0;
+    // Entry j was loaded and has blocks to plot.
+    virtual Stop EntryReady(const PlotItem& item) = 0;
+    virtual Stop BeginBlock(size_t j, int k) = 0;
+    // Block k of the entry, in its place on the paper, with its bounds; first: the entry's first.
+    virtual Stop TakeBlock(CPolylineArray& block, const UnitRect& bounds, bool first) = 0;
+    // Every block of entry j went out.
+    virtual void EntryDone(size_t j) = 0;
+};
+
+// The one loop over the entries and their blocks that both forms share: each entry loaded,
+// passed over or cut, and its chosen blocks laid along the paper and handed to the receiver.
+class BlockLoop {
+public:
+    BlockLoop(const PlotterSettings& s, const std::vector<PlotItem>& list, const DrawingLoader& loader,
+              PlotJobResult& r)
+        : settings(s), items(list), load(loader), result(r), blockLength(BlockLengthUnits(s)),
+          blockWidth(BlockWidthUnits(s))
     {}
 
     // Loads the entries up to the first one with something to plot, recording those passed over;
-    // false when none has, so the job need not contact the plotter at all.
-    bool PrepareFirst(const std::vector<PlotItem>& items, const DrawingLoader& load, PlotJobResult& result)
+    // false when none has, so the job need not open its channel at all.
+    bool PrepareFirst()
     {
         for (firstPlottable = 0; firstPlottable < items.size(); ++firstPlottable) {
             SkipReason reason;
@@ -152,17 +175,12 @@ public:
         return false;
     }
 
-    Stop Run(const std::vector<PlotItem>& items, const DrawingLoader& load, PlotJobResult& result)
+    Stop Run(BlockReceiver& receiver)
     {
-        if (!progress.SetFileCount(static_cast<int>(items.size()))) return Stop::kCancelled;
         for (size_t j = 0; j < items.size(); ++j) {
             const PlotItem& item = items[j];
-            result.stoppedPath = item.path;
-            result.stoppedBlock = 0;
-            const int fileNumber = static_cast<int>(j + 1);
-            if (!progress.SetFileName(DisplayName(item.path)) || !progress.SetFileIndex(fileNumber) ||
-                !progress.SetBlockCount(item.lastBlock - item.firstBlock + 1))
-                return Stop::kCancelled;
+            Stop stop = receiver.BeginEntry(j, item);
+            if (stop != Stop::kDone) return stop;
             int blocksPerStrip = firstBlocksPerStrip;
             SkipReason reason;
             // The entries before the first one to plot were looked at already, and it was loaded.
@@ -174,33 +192,90 @@ public:
                     result.skipped.push_back(j);
                     result.skipReasons.push_back(reason);
                 }
-                if (!progress.SetFileIndex(fileNumber)) return Stop::kCancelled;
+                stop = receiver.PassedOver(j);
+                if (stop != Stop::kDone) return stop;
                 continue;
             }
+            stop = receiver.EntryReady(item);
+            if (stop != Stop::kDone) return stop;
             const BlockPlacer placer(drawing, blockLength, blockWidth, blocksPerStrip);
             for (int k = item.firstBlock; k <= item.lastBlock; ++k) {
-                result.stoppedBlock = k + 1;
-                if (!progress.SetBlockNumber(k + 1) || !progress.SetBlockIndex(k - item.firstBlock + 1))
-                    return Stop::kCancelled;
-                sent.push_back(SentBlock{j, k + 1, plotter.BytesHanded(), kStillSending});
-                const Stop stop = SendBlock(placer, k, item.firstBlock);
+                stop = receiver.BeginBlock(j, k);
                 if (stop != Stop::kDone) return stop;
-                sent.back().end = plotter.BytesHanded();
+                const UnitRect bounds = placer.Place(k, item.firstBlock, paperOffset, block);
+                stop = receiver.TakeBlock(block, bounds, k == item.firstBlock);
+                block.Clear();
+                if (stop != Stop::kDone) return stop;
             }
             drawing.Clear();
             paperOffset = NextPaperOffset(paperOffset, item, blockLength);
-            handedItems.push_back(j);
+            receiver.EntryDone(j);
         }
-        result.stoppedPath.clear();
-        result.stoppedBlock = 0;
         return Stop::kDone;
     }
+
+private:
+    const PlotterSettings& settings;
+    const std::vector<PlotItem>& items;
+    const DrawingLoader& load;
+    PlotJobResult& result;
+    const int32_t blockLength;
+    const int32_t blockWidth;
+    int32_t paperOffset = 0;
+    CPolylineArray drawing;
+    CPolylineArray block;
+    size_t firstPlottable = 0;
+    int firstBlocksPerStrip = 0;
+};
+
+// To the plotter: progress at every step, each point retried while the plotter holds, and a
+// record of the bytes before and after every block, so a stop can tell which it may lack.
+class DeviceReceiver final : public BlockReceiver {
+public:
+    DeviceReceiver(const PlotterSettings& s, CPlotter& p, PlotProgress& pr, PlotJobResult& r)
+        : settings(s), plotter(p), progress(pr), result(r)
+    {}
+
+    Stop BeginEntry(size_t j, const PlotItem& item) override
+    {
+        result.stoppedPath = item.path;
+        result.stoppedBlock = 0;
+        fileNumber = static_cast<int>(j + 1);
+        if (!progress.SetFileName(DisplayName(item.path)) || !progress.SetFileIndex(fileNumber) ||
+            !progress.SetBlockCount(item.lastBlock - item.firstBlock + 1))
+            return Stop::kCancelled;
+        return Stop::kDone;
+    }
+
+    Stop PassedOver(size_t) override { return progress.SetFileIndex(fileNumber) ? Stop::kDone : Stop::kCancelled; }
+    Stop EntryReady(const PlotItem& item) override
+    {
+        firstBlock = item.firstBlock;
+        return Stop::kDone;
+    }
+
+    Stop BeginBlock(size_t j, int k) override
+    {
+        result.stoppedBlock = k + 1;
+        if (!progress.SetBlockNumber(k + 1) || !progress.SetBlockIndex(k - firstBlock + 1)) return Stop::kCancelled;
+        sent.push_back(SentBlock{j, k + 1, plotter.BytesHanded(), kStillSending});
+        return Stop::kDone;
+    }
+
+    Stop TakeBlock(CPolylineArray& block, const UnitRect& b, bool first) override
+    {
+        const Stop stop = SendBlock(block, b, first);
+        if (stop == Stop::kDone) sent.back().end = plotter.BytesHanded();
+        return stop;
+    }
+
+    void EntryDone(size_t j) override { handedItems.push_back(j); }
 
     // After the end of the job: the entries whose bytes all reached the plotter are finished, and
     // the first block that may not have reached it wholly is where to start again. delivered: the
     // channel confirmed everything. A line that cannot tell what it still held is taken to hold a
     // block's worth, and no less than a pseudo-terminal can.
-    void Settle(bool delivered, const std::vector<PlotItem>& items, const ItemFinished& finished, PlotJobResult& result)
+    void Settle(bool delivered, const std::vector<PlotItem>& items, const ItemFinished& finished)
     {
         const std::optional<size_t> inFlight = delivered ? std::optional<size_t>(0) : plotter.InFlight();
         uint64_t mayHold = inFlight.value_or(kUnknownLineHoldBytes);
@@ -226,12 +301,11 @@ public:
     int32_t MaxSentX() const { return maxSentX; }
 
 private:
-    Stop SendBlock(const BlockPlacer& placer, int k, int firstBlock)
+    Stop SendBlock(CPolylineArray& block, const UnitRect& b, bool first)
     {
-        const UnitRect b = placer.Place(k, firstBlock, paperOffset, block);
         if (settings.showBlock) {
             // Built with AddPoint, so a corner equal to the one before it is dropped.
-            if (k == firstBlock) {
+            if (first) {
                 frame.Clear();
                 frame.AddPoint(b.minX, b.minY);
                 frame.AddPoint(b.minX, b.maxY);
@@ -264,7 +338,6 @@ private:
             }
         }
         orderer.Passed(block);
-        block.Clear();
         // An encoded block ends with its last list sent and the plotter back in absolute mode.
         while (!plotter.Flush()) {
             if (plotter.HasFailed()) return Stop::kFailed;
@@ -277,16 +350,12 @@ private:
     const PlotterSettings& settings;
     CPlotter& plotter;
     PlotProgress& progress;
-    const int32_t blockLength;
-    const int32_t blockWidth;
-    int32_t paperOffset = 0;
+    PlotJobResult& result;
+    int fileNumber = 0;
+    int firstBlock = 0;
     int32_t maxSentX = 0;
     BlockOrderer orderer{plotter.Order()};
-    CPolylineArray drawing;
-    CPolylineArray block;
     CPolyline frame;
-    size_t firstPlottable = 0;
-    int firstBlocksPerStrip = 0;
 
     // Each block begun, by entry and one-based block number, with the bytes handed over before
     // it and by its end, so a stop can tell which blocks the plotter may lack.
@@ -299,6 +368,68 @@ private:
     };
     std::vector<SentBlock> sent;
     std::vector<size_t> handedItems; // entries whose every block went out
+};
+
+// Into a plot file: nothing is retried and the writer's answers are not looked at; a hold, a
+// cancel or a failure is seen between blocks. With a progress, each block may cancel.
+class FileReceiver final : public BlockReceiver {
+public:
+    FileReceiver(const PlotterSettings& s, CPlotter& p, PlotProgress* pr) : settings(s), plotter(p), progress(pr) {}
+
+    // Set by the hold watcher, or by a block that the progress cancelled.
+    bool cancelled = false;
+    bool gaveUp = false;
+    std::vector<size_t> done; // entries whose every block went out
+
+    Stop BeginEntry(size_t, const PlotItem&) override { return Stop::kDone; }
+    Stop PassedOver(size_t) override { return Stop::kDone; }
+    Stop EntryReady(const PlotItem& item) override
+    {
+        if (progress) progress->SetFileName(DisplayName(item.path));
+        return State();
+    }
+
+    Stop BeginBlock(size_t, int k) override
+    {
+        if (progress && !progress->SetBlockNumber(k + 1)) cancelled = true;
+        return State();
+    }
+
+    Stop TakeBlock(CPolylineArray& block, const UnitRect& b, bool first) override
+    {
+        if (settings.showBlock && orderer.Reorders()) {
+            AddFileFrame(block, b, first);
+        } else if (settings.showBlock) {
+            // The frame goes straight out, before the content, repeated corners included.
+            if (first) {
+                plotter.MoveTo(b.minX, b.minY);
+                plotter.DrawTo(b.minX, b.maxY);
+            }
+            plotter.MoveTo(b.minX, b.minY);
+            plotter.DrawTo(b.maxX, b.minY);
+            plotter.DrawTo(b.maxX, b.maxY);
+            plotter.DrawTo(b.minX, b.maxY);
+        }
+        orderer.Plot(block, plotter);
+        plotter.Flush();
+        return State();
+    }
+
+    void EntryDone(size_t j) override { done.push_back(j); }
+
+    Stop State() const
+    {
+        return cancelled             ? Stop::kCancelled
+               : gaveUp              ? Stop::kGaveUp
+               : plotter.HasFailed() ? Stop::kFailed
+                                     : Stop::kDone;
+    }
+
+private:
+    const PlotterSettings& settings;
+    CPlotter& plotter;
+    PlotProgress* progress;
+    BlockOrderer orderer{plotter.Order()};
 };
 
 // The pen lifted at the largest x sent and the end command, each waited for as long as the
@@ -333,9 +464,9 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
 {
     PlotJobResult result;
     if (items.empty()) return result;
-    DeviceRun run(settings, plotter, progress);
+    BlockLoop loop(settings, items, load, result);
     // Not even the initialisation goes out for nothing: it would feed a roll plotter's paper.
-    if (!run.PrepareFirst(items, load, result)) return result;
+    if (!loop.PrepareFirst()) return result;
     if (!plotter.Open(settings)) {
         result.outcome = PlotOutcome::kOpenFailed;
         result.failure = plotter.Failure();
@@ -343,13 +474,21 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
     }
     result.failure = plotter.Failure(); // names the device for every later report
     progress.SetDestination(plotter.Device());
+    DeviceReceiver device(settings, plotter, progress, result);
     const bool initTaken = plotter.SendInit();
-    const Stop stop = initTaken ? run.Run(items, load, result) : plotter.HasFailed() ? Stop::kFailed : Stop::kCancelled;
+    Stop stop = initTaken ? Stop::kDone : plotter.HasFailed() ? Stop::kFailed : Stop::kCancelled;
+    if (initTaken) {
+        stop = progress.SetFileCount(static_cast<int>(items.size())) ? loop.Run(device) : Stop::kCancelled;
+        if (stop == Stop::kDone) {
+            result.stoppedPath.clear();
+            result.stoppedBlock = 0;
+        }
+    }
     if (stop == Stop::kFailed) {
         // The device is gone or broken: nothing more goes to it.
         result.outcome = PlotOutcome::kChannelFailed;
         result.failure = plotter.Failure();
-        run.Settle(false, items, finished, result);
+        device.Settle(false, items, finished);
         plotter.Close();
         return result;
     }
@@ -363,9 +502,9 @@ PlotJobResult PlotToDevice(const PlotterSettings& settings, const std::vector<Pl
         result.lineQueueKnown = plotter.InFlight().has_value();
         result.lineQueueDropped = plotter.Discard();
     }
-    result.end = SendEndSequence(plotter, progress, run.MaxSentX());
+    result.end = SendEndSequence(plotter, progress, device.MaxSentX());
     const bool closed = result.end == EndOutcome::kDelivered && plotter.Close();
-    run.Settle(closed, items, finished, result);
+    device.Settle(closed, items, finished);
     if (!closed) {
         plotter.Close();
         if (result.end == EndOutcome::kDelivered) result.end = EndOutcome::kFailed;
@@ -386,85 +525,37 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         result.failure.detail = kPlotFileIsADrawing;
         return result;
     }
-    const int32_t blockLength = BlockLengthUnits(settings);
-    const int32_t blockWidth = BlockWidthUnits(settings);
-    bool cancelled = false, gaveUp = false, ending = false;
+    FileReceiver file(settings, plotter, progress);
+    bool ending = false;
     if (progress)
         plotter.SetFileHoldWatcher([&](uint64_t heldMs) {
             // Before the end a hold ends with a cancel as well as with a give-up.
             if (!ending && !progress->SetBlockNumber(0)) {
-                cancelled = true;
+                file.cancelled = true;
                 return false;
             }
             if (progress->PlotterHeld(heldMs, ending)) return true;
-            gaveUp = true;
+            file.gaveUp = true;
             return false;
         });
-
-    CPolylineArray drawing;
-    CPolylineArray block;
-    std::vector<const PlotItem*> done;
-    int32_t paperOffset = 0;
-    bool opened = false;
-    BlockOrderer orderer(plotter.Order());
-    for (size_t j = 0; j < items.size() && !cancelled && !gaveUp && !plotter.HasFailed(); ++j) {
-        const PlotItem& item = items[j];
-        int blocksPerStrip = 0;
-        SkipReason reason;
-        if (!PrepareDrawing(item, load, settings, paperOffset, drawing, blockLength, blockWidth, blocksPerStrip,
-                            reason)) {
-            result.skipped.push_back(j);
-            result.skipReasons.push_back(reason);
-            continue;
-        }
-        // Opened at the first entry with something to plot: a list of nothing writes no file.
-        if (!opened) {
-            if (!plotter.Open(settings, path)) {
-                // A FIFO nobody opened to read is waited for like a plotter that holds.
-                result.outcome = cancelled ? PlotOutcome::kCancelled
-                                 : gaveUp  ? PlotOutcome::kGaveUp
-                                           : PlotOutcome::kOpenFailed;
-                result.failure = plotter.Failure();
-                return result;
-            }
-            opened = true;
-            plotter.SendInit();
-        }
-        if (progress) progress->SetFileName(DisplayName(item.path));
-        const BlockPlacer placer(drawing, blockLength, blockWidth, blocksPerStrip);
-        for (int k = item.firstBlock; k <= item.lastBlock && !cancelled && !gaveUp && !plotter.HasFailed(); ++k) {
-            if (progress && !progress->SetBlockNumber(k + 1)) {
-                cancelled = true;
-                break;
-            }
-            const UnitRect b = placer.Place(k, item.firstBlock, paperOffset, block);
-            if (settings.showBlock && orderer.Reorders()) {
-                AddFileFrame(block, b, k == item.firstBlock);
-            } else if (settings.showBlock) {
-                // The frame goes straight out, before the content, repeated corners included.
-                if (k == item.firstBlock) {
-                    plotter.MoveTo(b.minX, b.minY);
-                    plotter.DrawTo(b.minX, b.maxY);
-                }
-                plotter.MoveTo(b.minX, b.minY);
-                plotter.DrawTo(b.maxX, b.minY);
-                plotter.DrawTo(b.maxX, b.maxY);
-                plotter.DrawTo(b.minX, b.maxY);
-            }
-            orderer.Plot(block, plotter);
-            plotter.Flush();
-            block.Clear();
-        }
-        drawing.Clear();
-        paperOffset = NextPaperOffset(paperOffset, item, blockLength);
-        if (!cancelled && !gaveUp && !plotter.HasFailed()) done.push_back(&item);
+    BlockLoop loop(settings, items, load, result);
+    // Opened at the first entry with something to plot: a list of nothing writes no file.
+    if (!loop.PrepareFirst()) return result;
+    if (!plotter.Open(settings, path)) {
+        // A FIFO nobody opened to read is waited for like a plotter that holds.
+        result.outcome = file.cancelled ? PlotOutcome::kCancelled
+                         : file.gaveUp  ? PlotOutcome::kGaveUp
+                                        : PlotOutcome::kOpenFailed;
+        result.failure = plotter.Failure();
+        return result;
     }
-    if (!opened) return result;
+    plotter.SendInit();
+    loop.Run(file);
     // A signal that broke off a write is a cancel, not a failure of the file.
-    if (progress && plotter.HasFailed() && !gaveUp && !progress->SetBlockNumber(0)) cancelled = true;
+    if (progress && plotter.HasFailed() && !file.gaveUp && !progress->SetBlockNumber(0)) file.cancelled = true;
     ending = true;
-    if (cancelled || gaveUp) {
-        result.outcome = cancelled ? PlotOutcome::kCancelled : PlotOutcome::kGaveUp;
+    if (file.cancelled || file.gaveUp) {
+        result.outcome = file.cancelled ? PlotOutcome::kCancelled : PlotOutcome::kGaveUp;
         // A device written into still gets its end commands; a plot file stays as it was.
         if (!plotter.HasFailed()) plotter.SendEnd();
         result.failure = plotter.Failure();
@@ -477,9 +568,9 @@ PlotJobResult PlotToFile(const PlotterSettings& settings, const std::string& pat
         result.failure = plotter.Failure();
         return result;
     }
-    result.finished = done.size();
+    result.finished = file.done.size();
     if (finished)
-        for (const PlotItem* item : done) finished(*item);
+        for (const size_t j : file.done) finished(items[j]);
     return result;
 }
 

@@ -24,6 +24,7 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
     encoder = PointListEncoder(encodingChoice);
     unsent.clear();
     positioned = relative = false;
+    toFile = !path.empty();
 
     channel = OpenPlotterChannel(s, ChannelRequest{path, fileHoldWatcher, handshake}, channels, failure);
     if (!channel) return false;
@@ -61,8 +62,13 @@ bool CPlotter::IsReady() { return channel && channel->IsReady(); }
 
 void CPlotter::Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const
 {
-    cx = RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
-    cy = RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
+    // A factor of 1 leaves every point as it is, and most plotters need no other.
+    cx = settings.horzCompensation == 1.0f
+             ? x
+             : RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
+    cy = settings.vertCompensation == 1.0f
+             ? y
+             : RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
 }
 
 size_t CPlotter::FormatPoint(char (&buffer)[PlotterDialect::kPointSize], bool penDown, int32_t x, int32_t y) const
@@ -137,6 +143,26 @@ bool CPlotter::Flush()
         relative = false;
     }
     positioned = false;
+    return true;
+}
+
+bool CPlotter::SendPolyline(vellum::PointSpan points)
+{
+    if (points.empty()) return true;
+    if (!toFile || Encoded()) {
+        bool taken = true;
+        for (size_t i = 0; i < points.size(); ++i)
+            taken = (i == 0 ? MoveTo(points[i].x, points[i].y) : DrawTo(points[i].x, points[i].y)) && taken;
+        return taken;
+    }
+    // A command at a time costs a write and a clock reading each, more than formatting it.
+    polylineText.clear();
+    char buffer[PlotterDialect::kPointSize];
+    for (size_t i = 0; i < points.size(); ++i)
+        polylineText.append(buffer, FormatPoint(buffer, i > 0, points[i].x, points[i].y));
+    if (!dialect || !stream.Send(polylineText)) return false;
+    if (pointWatcher)
+        for (size_t i = 0; i < points.size(); ++i) pointWatcher(i > 0, points[i].x, points[i].y);
     return true;
 }
 

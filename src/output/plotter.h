@@ -52,6 +52,10 @@ public:
     bool SendEnd() { return dialect && stream.Send(dialect->end); }
     bool MoveTo(int32_t x, int32_t y) { return SendPoint(false, x, y); }
     bool DrawTo(int32_t x, int32_t y) { return SendPoint(true, x, y); }
+    // MoveTo the first point and DrawTo the rest. Into a plot file, which takes every write whole
+    // or fails, the classic commands go out as one write. False when any was not taken; nothing
+    // is retried.
+    bool SendPolyline(vellum::PointSpan points);
     std::string MoveCommand(int32_t x, int32_t y) const;
     std::string EndCommand() const { return dialect ? std::string(dialect->end) : std::string(); }
 
@@ -133,7 +137,9 @@ private:
     vellum::BufferHandshake handshake = vellum::BufferHandshake::kNone;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;
-    bool positioned = false; // the last point was sent, so the next can be relative to it
-    bool relative = false;   // the plotter was put in relative mode
+    std::string polylineText; // the commands of one polyline, for one write
+    bool toFile = false;      // opened on a plot file
+    bool positioned = false;  // the last point was sent, so the next can be relative to it
+    bool relative = false;    // the plotter was put in relative mode
     int32_t lastX = 0, lastY = 0;
 };

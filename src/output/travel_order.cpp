@@ -1,11 +1,15 @@
 #include "output/travel_order.h"
 
+#include "output/outline_inside.h"
 #include "output/plotter.h"
+#include "output/point_grid.h"
 #include "output/polyline_plot.h"
+#include "output/travel_tour.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,76 +20,6 @@ bool Within(const UnitRect& inner, const UnitRect& outer)
 {
     return inner.minX >= outer.minX && inner.maxX <= outer.maxX && inner.minY >= outer.minY && inner.maxY <= outer.maxY;
 }
-
-UnitRect BoundsOf(PointSpan points)
-{
-    UnitRect b{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const PlotPoint& p : points) {
-        b.minX = std::min(b.minX, p.x);
-        b.maxX = std::max(b.maxX, p.x);
-        b.minY = std::min(b.minY, p.y);
-        b.maxY = std::max(b.maxY, p.y);
-    }
-    return b;
-}
-
-// Points in a uniform grid of square cells, stored cell after cell; a point outside the grid
-// belongs to the nearest cell.
-class PointGrid {
-public:
-    // About perCell points to a cell over the bounds of points.
-    PointGrid(const std::vector<PlotPoint>& points, double perCell)
-    {
-        if (points.empty()) return;
-        const UnitRect b = BoundsOf(points);
-        originX = b.minX;
-        originY = b.minY;
-        const double w = static_cast<double>(b.maxX) - b.minX + 1;
-        const double h = static_cast<double>(b.maxY) - b.minY + 1;
-        const double cells = std::max(1.0, static_cast<double>(points.size()) / perCell);
-        // A thin strip gets no more cells along it than there are to fill.
-        side = std::max({std::sqrt(w * h / cells), std::max(w, h) / cells, 1.0});
-        columns = static_cast<int>(std::ceil(w / side));
-        rows = static_cast<int>(std::ceil(h / side));
-        start.assign(static_cast<size_t>(columns) * rows + 1, 0);
-        std::vector<uint32_t> cellOf(points.size());
-        for (size_t i = 0; i < points.size(); ++i) {
-            cellOf[i] = static_cast<uint32_t>(Cell(Column(points[i].x), Row(points[i].y)));
-            ++start[cellOf[i] + 1];
-        }
-        for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-        entries.resize(points.size());
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < points.size(); ++i) entries[fill[cellOf[i]]++] = static_cast<uint32_t>(i);
-    }
-
-    int Columns() const { return columns; }
-    int Rows() const { return rows; }
-    // How far p lies at least from every cell more than r cells from the cell (column, row).
-    double Clearance(PlotPoint p, int column, int row, int r) const
-    {
-        const double left = p.x - (originX + (column - r) * side), right = originX + (column + r + 1) * side - p.x;
-        const double below = p.y - (originY + (row - r) * side), above = originY + (row + r + 1) * side - p.y;
-        return std::max(0.0, std::min({left, right, below, above}));
-    }
-    int Column(int32_t x) const { return Clamp((static_cast<double>(x) - originX) / side, columns); }
-    int Row(int32_t y) const { return Clamp((static_cast<double>(y) - originY) / side, rows); }
-    size_t Cell(int column, int row) const { return static_cast<size_t>(row) * columns + column; }
-    size_t CellCount() const { return start.empty() ? 0 : start.size() - 1; }
-    // The points of a cell, by their index in the list the grid was made of; they are the
-    // places start[cell] to start[cell + 1] of the grid's list, cell after cell.
-    const uint32_t* begin(size_t cell) const { return entries.data() + start[cell]; }
-    const uint32_t* end(size_t cell) const { return entries.data() + start[cell + 1]; }
-    uint32_t Place(size_t cell) const { return start[cell]; }
-
-private:
-    static int Clamp(double v, int count) { return static_cast<int>(std::clamp(std::floor(v), 0.0, count - 1.0)); }
-
-    double originX = 0, originY = 0, side = 1;
-    int columns = 0, rows = 0;
-    std::vector<uint32_t> start;
-    std::vector<uint32_t> entries;
-};
 
 // The polylines to order, with what the search looks at kept side by side, so that it does not
 // wander through the points.
@@ -106,9 +40,10 @@ struct Items {
     }
 };
 
-// Which closed outlines each polyline goes before: every polyline within an outline's bounds, so
-// everything inside the outline and some beside it, which does no harm. Bounds order these
-// relations, and equal bounds of two outlines go by drawing order, so they never run in a circle.
+// Which closed outlines each polyline goes before: every polyline within an outline's bounds that
+// starts inside it or on it, so everything inside the outline and some that cross it, which does
+// no harm. Bounds order these relations, and equal bounds of two outlines go by drawing order, so
+// they never run in a circle.
 struct InsideFirst {
     std::vector<uint32_t> waitingFor;   // of an outline: the polylines within it not drawn yet
     std::vector<uint32_t> outlineStart; // of a polyline: its outlines in outlines[start[i], start[i+1])
@@ -125,13 +60,18 @@ struct InsideFirst {
         for (size_t c = 0; c < n; ++c) {
             if (!items.summary[c].closed) continue;
             const UnitRect& box = items.summary[c].bounds;
-            // A polyline within the bounds starts within them.
+            std::optional<OutlineInside> outline; // made for the first polyline within the bounds
+            // A polyline within the bounds starts within them, and one inside the outline starts
+            // inside it or on it.
             for (int row = grid.Row(box.minY); row <= grid.Row(box.maxY); ++row)
                 for (int column = grid.Column(box.minX); column <= grid.Column(box.maxX); ++column) {
                     const size_t cell = grid.Cell(column, row);
                     for (const uint32_t* j = grid.begin(cell); j != grid.end(cell); ++j) {
                         const Items::Summary& inner = items.summary[*j];
-                        if (*j != c && Within(inner.bounds, box) && !(inner.closed && inner.bounds == box && *j > c)) {
+                        if (*j == c || !Within(inner.bounds, box) || (inner.closed && inner.bounds == box && *j > c))
+                            continue;
+                        if (!outline) outline.emplace(items.points[c]);
+                        if (outline->InOrOn(inner.first)) {
                             pairs.emplace_back(*j, static_cast<uint32_t>(c));
                             ++waitingFor[c];
                         }
@@ -219,37 +159,24 @@ public:
     bool Nearest(PlotPoint p, Entry& found) const
     {
         if (liveEntries == 0) return false;
-        const int column = grid->Column(p.x), row = grid->Row(p.y);
-        const int reach = std::max({column, grid->Columns() - 1 - column, row, grid->Rows() - 1 - row});
         double best = -1;
-        const auto visit = [&](int c, int w) {
-            if (c < 0 || c >= grid->Columns() || w < 0 || w >= grid->Rows()) return;
-            const size_t cell = grid->Cell(c, w);
-            if (liveInCell[cell] == 0) return;
-            for (uint32_t s = grid->Place(cell); s < grid->Place(cell + 1); ++s) {
-                const Slot& slot = slots[s];
-                if (!slot.live) continue;
-                const double dx = static_cast<double>(slot.entry.at.x) - p.x;
-                const double dy = static_cast<double>(slot.entry.at.y) - p.y;
-                const double d = dx * dx + dy * dy;
-                if (best < 0 || d < best) {
-                    best = d;
-                    found = slot.entry;
+        grid->VisitRings(
+            p,
+            [&](size_t cell) {
+                if (liveInCell[cell] == 0) return;
+                for (uint32_t s = grid->Place(cell); s < grid->Place(cell + 1); ++s) {
+                    const Slot& slot = slots[s];
+                    if (!slot.live) continue;
+                    const double dx = static_cast<double>(slot.entry.at.x) - p.x;
+                    const double dy = static_cast<double>(slot.entry.at.y) - p.y;
+                    const double d = dx * dx + dy * dy;
+                    if (best < 0 || d < best) {
+                        best = d;
+                        found = slot.entry;
+                    }
                 }
-            }
-        };
-        for (int r = 0; r <= reach; ++r) {
-            for (int c = column - r; c <= column + r; ++c) {
-                visit(c, row - r);
-                if (r > 0) visit(c, row + r);
-            }
-            for (int w = row - r + 1; w <= row + r - 1; ++w) {
-                visit(column - r, w);
-                visit(column + r, w);
-            }
-            const double clearance = grid->Clearance(p, column, row, r);
-            if (best >= 0 && clearance * clearance >= best) break;
-        }
+            },
+            [&](double clearance) { return best >= 0 && clearance >= best; });
         return best >= 0;
     }
 
@@ -301,15 +228,22 @@ private:
     size_t goneSinceBuild = 0;
 };
 
-// The corner of a closed outline nearest to p.
-uint32_t NearestCorner(PointSpan outline, PlotPoint p)
+// The corner of a closed outline where a pen coming from `from`, and going on to `to` when there
+// is a next polyline, travels least.
+uint32_t BestCorner(PointSpan outline, PlotPoint from, const PlotPoint* to = nullptr)
 {
     uint32_t best = 0;
     double bestDistance = -1;
+    const auto squared = [](PlotPoint a, PlotPoint b) {
+        const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+        return dx * dx + dy * dy;
+    };
     for (size_t v = 0; v + 1 < outline.size(); ++v) {
-        const double dx = static_cast<double>(outline[v].x) - p.x, dy = static_cast<double>(outline[v].y) - p.y;
-        if (bestDistance < 0 || dx * dx + dy * dy < bestDistance) {
-            bestDistance = dx * dx + dy * dy;
+        // Alone the nearest corner, which needs no root.
+        const double d =
+            to ? std::sqrt(squared(outline[v], from)) + std::sqrt(squared(outline[v], *to)) : squared(outline[v], from);
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
             best = static_cast<uint32_t>(v);
         }
     }
@@ -350,20 +284,56 @@ std::vector<TravelStep> ShortTravelSteps(const CPolylineArray& block, PlotPoint 
     EntryIndex index(items);
     for (size_t i = 0; i < items.size(); ++i)
         if (inside.waitingFor[i] == 0) index.SetLive(static_cast<uint32_t>(i));
+    // The nearest polyline each time, as far as the rules let.
+    std::vector<uint32_t> order;
+    std::vector<uint8_t> reversed;
+    std::vector<uint32_t> corner(items.size(), 0);
+    order.reserve(items.size());
+    reversed.reserve(items.size());
     PlotPoint pen = start;
     Entry next;
     while (index.Nearest(pen, next)) {
         if (next.closed) {
             const PointSpan points = items.points[next.item];
-            next.vertex = NearestCorner(points, pen);
-            pen = points[next.vertex];
+            corner[next.item] = BestCorner(points, pen);
+            pen = points[corner[next.item]];
         } else {
             pen = next.exit;
         }
-        steps.push_back(TravelStep{polylineOf[next.item], next.reversed, next.vertex});
+        order.push_back(next.item);
+        reversed.push_back(next.reversed);
         index.Remove(next.item);
         for (uint32_t k = inside.outlineStart[next.item]; k < inside.outlineStart[next.item + 1]; ++k)
             if (--inside.waitingFor[inside.outlines[k]] == 0) index.SetLive(inside.outlines[k]);
+    }
+    // Then shortened by moves among near ends, each outline at the corner it was entered at.
+    std::vector<TourStop> stops(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Items::Summary& item = items.summary[i];
+        const PlotPoint at = items.points[i][corner[i]];
+        stops[i] = item.closed ? TourStop{at, at, false} : TourStop{item.first, item.last, true};
+    }
+    const TourRules rules{std::move(inside.outlineStart), std::move(inside.outlines)};
+    ShortenTour(stops, rules, start, order, reversed);
+    // Each outline is then entered at the corner that suits the polylines now before and after it.
+    pen = start;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const uint32_t i = order[p];
+        if (items.summary[i].closed) {
+            const PlotPoint* to = nullptr;
+            PlotPoint nextEntry;
+            if (p + 1 < order.size()) {
+                const TourStop& following = stops[order[p + 1]];
+                nextEntry = reversed[p + 1] ? following.out : following.in;
+                to = &nextEntry;
+            }
+            corner[i] = BestCorner(items.points[i], pen, to);
+            stops[i].in = stops[i].out = items.points[i][corner[i]];
+            pen = stops[i].in;
+        } else {
+            pen = reversed[p] ? items.summary[i].first : items.summary[i].last;
+        }
+        steps.push_back(TravelStep{polylineOf[i], reversed[p] != 0, reversed[p] ? 0 : corner[i]});
     }
     return steps;
 }
@@ -424,13 +394,17 @@ void BlockOrderer::Plot(const CPolylineArray& block, CPlotter& plotter)
         Passed(block);
         return;
     }
+    // Each run of the pen down goes out as one polyline.
+    run.clear();
     WalkSteps(block, ShortTravelSteps(block, pen), [&](PlotPoint p, bool penDown) {
-        if (penDown)
-            plotter.DrawTo(p.x, p.y);
-        else
-            plotter.MoveTo(p.x, p.y);
+        if (!penDown && !run.empty()) {
+            plotter.SendPolyline(run);
+            run.clear();
+        }
+        run.push_back(p);
         pen = p;
     });
+    plotter.SendPolyline(run);
 }
 
 void BlockOrderer::Arrange(CPolylineArray& block) const

@@ -62,6 +62,7 @@ public:
 private:
     TravelOrder order;
     PlotPoint pen; // the plotter starts at 0, 0
+    std::vector<PlotPoint> run;
 };
 
 } // namespace vellum

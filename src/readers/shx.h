@@ -22,7 +22,7 @@ public:
     CSHX() = default;
     CSHX(const CSHX&) = delete;
     CSHX& operator=(const CSHX&) = delete;
-    virtual ~CSHX();
+    ~CSHX();
 
     bool Load(const std::string& path);
     void Unload();

@@ -17,6 +17,9 @@
 //                 marks, the pieces of ReadContext::garmentSize only when it is given
 // Entities whose extrusion is not (0, 0, 1) are placed by the arbitrary-axis rule. A binary DXF
 // is refused.
+// The reading is cut by role: text decoding (dxf_text.h), the collector of dxflib's callbacks
+// (dxf_collector.h) into the drawing they share (dxf_drawing.h), and the emitter of polylines
+// (dxf_emitter.h); dxf_extended.cpp streams the one into the other and reads again when it must.
 #include "model/polyline.h"
 #include "readers/read_context.h"
 

@@ -14,6 +14,9 @@
 // Parameters: integers and decimals with signs, separated by commas, blanks or both, across line
 // ends; a list ends at ";" or at the next mnemonic. Everything else is passed over with its
 // parameters (quoted strings included); PCL and device-control escapes are stepped over.
+// The reading is cut by role: the text into mnemonics and parameters (hpgl_tokens.h), user units
+// to plotter units (hpgl_scaling.h), encoded polylines (pe_decoder.h), labels (hpgl_labels.h);
+// hpgl_extended.cpp draws what the commands say.
 #include "model/polyline.h"
 #include "readers/read_context.h"
 

@@ -1,7 +1,9 @@
 #include "model/block_cutter.h"
+#include "model/block_layout.h"
 #include "model/clip.h"
 #include "model/polyline.h"
 #include "support/drawing_builders.h"
+#include "support/plain_block_cut.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +11,10 @@
 #include <random>
 
 using vellum::BlockCutter;
+using vellum::BlockLayout;
 using vellum::BlockRegion;
 using vellum::ClipRegion;
+using vellum::LayOutBlocks;
 using vellum::Rect;
 
 namespace {
@@ -23,23 +27,21 @@ struct CountCase {
 
 void PrintTo(const CountCase& c, std::ostream* os) { *os << "extent " << c.extentX << "x" << c.extentY; }
 
-class CountBlocksTest : public ::testing::TestWithParam<CountCase> {};
+class LayOutBlocksTest : public ::testing::TestWithParam<CountCase> {};
 
-TEST_P(CountBlocksTest, SlackOfTenUnitsAddsNoBlock)
+TEST_P(LayOutBlocksTest, SlackOfTenUnitsAddsNoBlock)
 {
     const CountCase c = GetParam();
     const CPolylineArray d = MakeDrawing({{{0, 0}, {c.extentX, c.extentY}}});
-    int strips = -1, perStrip = -1;
-    int32_t ex = -1, ey = -1;
-    const int total = d.CountBlocks(c.blockWidth, c.blockLength, &strips, &perStrip, &ex, &ey);
-    EXPECT_EQ(strips, c.strips);
-    EXPECT_EQ(perStrip, c.perStrip);
-    EXPECT_EQ(total, c.strips * c.perStrip);
-    EXPECT_EQ(ex, c.extentX);
-    EXPECT_EQ(ey, c.extentY);
+    const BlockLayout layout = LayOutBlocks(d, c.blockLength, c.blockWidth);
+    EXPECT_EQ(layout.strips, c.strips);
+    EXPECT_EQ(layout.blocksPerStrip, c.perStrip);
+    EXPECT_EQ(layout.blocks, c.strips * c.perStrip);
+    EXPECT_EQ(layout.extentX, c.extentX);
+    EXPECT_EQ(layout.extentY, c.extentY);
 }
 
-INSTANTIATE_TEST_SUITE_P(CPolylineArray, CountBlocksTest,
+INSTANTIATE_TEST_SUITE_P(CPolylineArray, LayOutBlocksTest,
                          ::testing::Values(CountCase{15748, 47244, 15748, 47244, 1, 1},
                                            CountCase{15758, 47244, 15748, 47244, 1, 1},
                                            CountCase{15759, 47244, 15748, 47244, 1, 2},
@@ -47,61 +49,58 @@ INSTANTIATE_TEST_SUITE_P(CPolylineArray, CountBlocksTest,
                                            CountCase{8, 5000, 100, 100, 50, 0}, CountCase{20, 5000, 100, 100, 50, 1},
                                            CountCase{0, 5000, 100, 100, 50, 0}));
 
-TEST(CPolylineArray, CountBlocksAcceptsAbsentResultPlaces)
+TEST(LayOutBlocks, CountsStripsTimesBlocksAndNoneForAnEmptyDrawing)
 {
     const CPolylineArray d = MakeDrawing({{{0, 0}, {250, 120}}});
-    EXPECT_EQ(d.CountBlocks(50, 100, nullptr, nullptr, nullptr, nullptr), 9);
-    EXPECT_EQ(CPolylineArray().CountBlocks(50, 100, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(LayOutBlocks(d, 100, 50).blocks, 9);
+    EXPECT_EQ(LayOutBlocks(CPolylineArray(), 100, 50).blocks, 0);
 }
 
-TEST(CPolylineArray, NonPositiveBlockSizesGiveNoBlocksAndEmptyCuts)
+TEST(LayOutBlocks, NonPositiveBlockSizesGiveNoBlocksAndEmptyCuts)
 {
     const CPolylineArray d = MakeDrawing({{{0, 0}, {250, 120}}});
     for (const auto& [width, length] : std::vector<std::pair<int, int>>{{0, 100}, {50, 0}, {-5, 100}, {50, -1}}) {
-        int strips = -1, perStrip = -1;
-        EXPECT_EQ(d.CountBlocks(width, length, &strips, &perStrip, nullptr, nullptr), 0);
-        EXPECT_EQ(strips, 0);
-        EXPECT_EQ(perStrip, 0);
+        const BlockLayout layout = LayOutBlocks(d, length, width);
+        EXPECT_EQ(layout.blocks, 0);
+        EXPECT_EQ(layout.strips, 0);
+        EXPECT_EQ(layout.blocksPerStrip, 0);
         CPolylineArray out = MakeDrawing({{{1, 1}, {2, 2}}});
-        d.ExtractBlock(0, out, length, width, 1);
-        EXPECT_EQ(out.GetCount(), 0);
-        out.Add(MakePolyline({{1, 1}, {2, 2}}));
-        d.ExtractBlockAt(0, 0, out, length, width);
+        BlockCutter(d, length, width, 1).ExtractBlock(0, out);
         EXPECT_EQ(out.GetCount(), 0);
     }
-    CPolylineArray out;
-    d.ExtractBlock(0, out, 100, 50, 0); // no block per strip: nothing to cut, no division
-    d.ExtractBlock(-1, out, 100, 50, 3);
+    CPolylineArray out = MakeDrawing({{{1, 1}, {2, 2}}});
+    BlockCutter(d, 100, 50, 0).ExtractBlock(0, out); // no block per strip: nothing to cut, no division
+    EXPECT_EQ(out.GetCount(), 0);
+    BlockCutter(d, 100, 50, 3).ExtractBlock(-1, out);
     EXPECT_EQ(out.GetCount(), 0);
 }
 
-TEST(CPolylineArray, ExtractBlockCutsStripThenPosition)
+TEST(BlockCutter, CutsStripThenPosition)
 {
     // Block 4 with three blocks per strip is strip 1, position 1: x 100..201, y 50..101.
     const CPolylineArray d = MakeDrawing({{{0, 75}, {400, 75}}, {{150, 0}, {150, 300}}});
     CPolylineArray out;
-    d.ExtractBlock(4, out, 100, 50, 3);
+    BlockCutter(d, 100, 50, 3).ExtractBlock(4, out);
     EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{100, 75}, {201, 75}}, {{150, 50}, {150, 101}}}));
-    CPolylineArray at;
-    d.ExtractBlockAt(1, 1, at, 100, 50);
-    EXPECT_EQ(LinesOf(at), LinesOf(out));
 }
 
-TEST(CPolylineArray, NeighbouringBlocksShareTheirEdge)
+TEST(BlockCutter, NeighbouringBlocksShareTheirEdge)
 {
     const CPolylineArray d = MakeDrawing({{{0, 10}, {250, 10}}});
     const std::vector<std::vector<PointList>> expected = {
         {{{0, 10}, {101, 10}}}, {{{100, 10}, {201, 10}}}, {{{200, 10}, {250, 10}}}};
+    const BlockCutter cutter(d, 100, 100, 3);
     for (int k = 0; k < 3; ++k) {
         CPolylineArray out;
-        d.ExtractBlock(k, out, 100, 100, 3);
+        cutter.ExtractBlock(k, out);
         EXPECT_EQ(LinesOf(out), expected[k]) << "block " << k;
     }
     // A line along the shared edge x = 100 belongs to both blocks.
     const CPolylineArray edge = MakeDrawing({{{100, 0}, {100, 50}}});
+    const BlockCutter edgeCutter(edge, 100, 100, 3);
     for (int k = 0; k < 2; ++k) {
         CPolylineArray out;
-        edge.ExtractBlock(k, out, 100, 100, 3);
+        edgeCutter.ExtractBlock(k, out);
         EXPECT_EQ(LinesOf(out), (std::vector<PointList>{{{100, 0}, {100, 50}}})) << "block " << k;
     }
 }
@@ -171,7 +170,7 @@ TEST(Clipping, BlockRegionIsOneUnitLargerAndReachesPastTheCoordinateRange)
 
 } // namespace
 
-TEST(BlockCutter, CutsEveryBlockExactlyAsExtractBlock)
+TEST(BlockCutter, CutsEveryBlockExactlyAsThePlainCut)
 {
     // Pieces inside, across edges, on the shared edges, outside and degenerate.
     const CPolylineArray d = MakeDrawing({{{0, 0}, {250, 120}},
@@ -181,19 +180,19 @@ TEST(BlockCutter, CutsEveryBlockExactlyAsExtractBlock)
                                           {{150, 130}},
                                           {},
                                           {{-20, 60}, {20, 60}, {20, 70}}});
-    int strips = 0, perStrip = 0;
-    const int total = d.CountBlocks(50, 100, &strips, &perStrip, nullptr, nullptr);
+    const BlockLayout layout = LayOutBlocks(d, 100, 50);
+    const int total = layout.blocks, perStrip = layout.blocksPerStrip;
     ASSERT_EQ(total, 9);
     const BlockCutter cutter(d, 100, 50, perStrip);
     for (int k = -1; k <= total; ++k) {
         CPolylineArray expected, got = MakeDrawing({{{1, 1}, {2, 2}}});
-        d.ExtractBlock(k, expected, 100, 50, perStrip);
+        PlainBlockCut(d, k, expected, 100, 50, perStrip);
         cutter.ExtractBlock(k, got);
         EXPECT_EQ(LinesOf(got), LinesOf(expected)) << "block " << k;
     }
 }
 
-TEST(BlockCutter, CutsRandomDrawingsExactlyAsExtractBlockAtAnyBlockSize)
+TEST(BlockCutter, CutsRandomDrawingsExactlyAsThePlainCutAtAnyBlockSize)
 {
     std::mt19937 random(7);
     const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -212,12 +211,12 @@ TEST(BlockCutter, CutsRandomDrawingsExactlyAsExtractBlockAtAnyBlockSize)
                 d.AddPoints(p);
             }
             d.MoveToOrigin();
-            int strips = 0, perStrip = 0;
-            const int total = d.CountBlocks(c.width, c.length, &strips, &perStrip, nullptr, nullptr);
+            const BlockLayout layout = LayOutBlocks(d, c.length, c.width);
+            const int total = layout.blocks, perStrip = layout.blocksPerStrip;
             const BlockCutter cutter(d, c.length, c.width, perStrip);
             for (int k = 0; k <= total; ++k) {
                 CPolylineArray expected, got;
-                d.ExtractBlock(k, expected, c.length, c.width, perStrip);
+                PlainBlockCut(d, k, expected, c.length, c.width, perStrip);
                 cutter.ExtractBlock(k, got);
                 ASSERT_EQ(LinesOf(got), LinesOf(expected)) << "block " << k << " of length " << c.length;
             }
@@ -225,7 +224,7 @@ TEST(BlockCutter, CutsRandomDrawingsExactlyAsExtractBlockAtAnyBlockSize)
     }
 }
 
-TEST(BlockCutter, CutsTinyBlocksFarOutExactlyAsExtractBlock)
+TEST(BlockCutter, CutsTinyBlocksFarOutExactlyAsThePlainCut)
 {
     // Blocks of 40 and 1000 units near 2^29, where floats step by 64: the last blocks of one long
     // strip (the first too many to list, the second listed).
@@ -235,13 +234,13 @@ TEST(BlockCutter, CutsTinyBlocksFarOutExactlyAsExtractBlock)
                                           {{far - 45, 0}, {far - 44, 20}, {far - 30, 5}},
                                           {{far - 1, 1}, {far, 2}}});
     for (int32_t length : {40, 1000}) {
-        int strips = 0, perStrip = 0;
-        const int total = d.CountBlocks(100, length, &strips, &perStrip, nullptr, nullptr);
+        const BlockLayout layout = LayOutBlocks(d, length, 100);
+        const int total = layout.blocks, strips = layout.strips, perStrip = layout.blocksPerStrip;
         ASSERT_EQ(strips, 1);
         const BlockCutter cutter(d, length, 100, perStrip);
         for (int k = total - 6; k < total; ++k) {
             CPolylineArray expected, got;
-            d.ExtractBlock(k, expected, length, 100, perStrip);
+            PlainBlockCut(d, k, expected, length, 100, perStrip);
             cutter.ExtractBlock(k, got);
             EXPECT_EQ(LinesOf(got), LinesOf(expected)) << "block " << k << " of length " << length;
             if (k == total - 1) {
@@ -275,7 +274,7 @@ TEST(BlockCutter, PiecesPolylineByPolylineAreThoseOfEveryBlock)
         });
         for (int k = 0; k < 9; ++k) {
             CPolylineArray expected;
-            if (k < strips * 3) d.ExtractBlock(k, expected, 100, 50, 3);
+            if (k < strips * 3) PlainBlockCut(d, k, expected, 100, 50, 3);
             EXPECT_EQ(got[k], LinesOf(expected)) << strips << " strips, block " << k;
         }
     }

@@ -38,7 +38,7 @@ TEST(MeasureDrawing, ExtentsAndBlocksInWideIntegers)
     EXPECT_EQ(ones.blocksPerStrip, 4294967295);
     EXPECT_EQ(ones.blocks, std::numeric_limits<int64_t>::max());
 
-    // The ten units of slack, as CountBlocks counts; no blocks at all for broken sizes.
+    // The ten units of slack, as LayOutBlocks counts; no blocks at all for broken sizes.
     const CPolylineArray strip = MakeDrawing({{{0, 0}, {31506, 47244}}});
     EXPECT_EQ(MeasureDrawing(strip, 47244, 15748).blocks, 2);
     EXPECT_EQ(MeasureDrawing(strip, 0, 15748).blocks, 0);

@@ -1,4 +1,5 @@
 // The compact and the HP-GL/2 encoded streams move the pen exactly as the classic one does.
+#include "model/block_layout.h"
 #include "output/output_encoding.h"
 #include "output/plot_job.h"
 #include "output/polyline_plot.h"
@@ -151,8 +152,7 @@ TEST(OutputEncoding, EveryEncodingMovesThePenAlongTheClassicPath)
     };
     for (const Case& c : cases) {
         const PlotterSettings s = Settings(c.horz, c.vert);
-        const int blocks =
-            c.drawing.CountBlocks(BlockWidthUnits(s), BlockLengthUnits(s), nullptr, nullptr, nullptr, nullptr);
+        const int blocks = vellum::LayOutBlocks(c.drawing, BlockLengthUnits(s), BlockWidthUnits(s)).blocks;
         const Job classic(kEncodings[0], s, c.drawing, std::min(blocks, 12));
         const std::vector<PenStep> expected = PathOf(classic.Stream());
         ASSERT_GT(expected.size(), 3u) << c.name;

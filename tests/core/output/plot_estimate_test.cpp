@@ -1,5 +1,6 @@
 #include "output/plot_estimate.h"
 
+#include "model/block_layout.h"
 #include "output/plotter.h"
 #include "output_fakes.h"
 #include "pen_path.h"
@@ -20,8 +21,8 @@ TEST(EstimatePlot, MatchesTheStreamThePlotterGetsInEveryEncodingAndOrder)
     const CPolylineArray nest = MakeGradedNest(5, 6, 3);
     PlotterSettings settings;
     settings.flowControl = 0;
-    const int blocks = nest.CountBlocks(vellum::BlockWidthUnits(settings), vellum::BlockLengthUnits(settings), nullptr,
-                                        nullptr, nullptr, nullptr);
+    const int blocks =
+        vellum::LayOutBlocks(nest, vellum::BlockLengthUnits(settings), vellum::BlockWidthUnits(settings)).blocks;
     // The second entry is skipped: it does not load.
     const std::vector<PlotItem> items = {PlotItem{"nest.plt", 0, blocks - 1}, PlotItem{"gone.plt", 0, 0},
                                          PlotItem{"nest.plt", 1, 1, true}};

@@ -1,7 +1,9 @@
 #include "output/travel_order.h"
 
 #include "model/block_cutter.h"
+#include "model/block_layout.h"
 #include "model/plotter_settings.h"
+#include "output/outline_inside.h"
 #include "output/plot_job.h"
 #include "output/plotter.h"
 #include "output_fakes.h"
@@ -132,10 +134,10 @@ void ExpectSoundOrderInEveryBlock(const CPolylineArray& drawing, const std::stri
 {
     const PlotterSettings settings;
     const int32_t length = vellum::BlockLengthUnits(settings), width = vellum::BlockWidthUnits(settings);
-    int perStrip = 0;
-    const int blocks = drawing.CountBlocks(width, length, nullptr, &perStrip, nullptr, nullptr);
+    const vellum::BlockLayout layout = vellum::LayOutBlocks(drawing, length, width);
+    const int blocks = layout.blocks;
     ASSERT_GT(blocks, 0) << what;
-    const vellum::BlockCutter cutter(drawing, length, width, perStrip);
+    const vellum::BlockCutter cutter(drawing, length, width, layout.blocksPerStrip);
     CPolylineArray block;
     for (int k = 0; k < blocks; ++k) {
         cutter.ExtractBlock(k, block);
@@ -206,6 +208,24 @@ TEST(ShortTravel, KeepsStrokesAndInsideFirstOnFixturesAndNests)
     ExpectSoundOrderInEveryBlock(MakeGradedNest(7, 12, 5), "graded nest");
 }
 
+// The banded test answers as the plain crossing count over all edges, on ragged outlines with
+// points on their corners, on their edges, inside and out.
+TEST(OutlineInside, AnswersAsThePlainCrossingCount)
+{
+    std::mt19937 random(5);
+    const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<PlotPoint> outline;
+        for (int i = pick(3, 40); i > 0; --i) outline.push_back({pick(0, 60), pick(0, 60)});
+        outline.push_back(outline.front());
+        const vellum::OutlineInside inside(outline);
+        for (int i = 0; i < 50; ++i) {
+            const PlotPoint p = i % 5 == 0 ? outline[i % outline.size()] : PlotPoint{pick(-5, 65), pick(-5, 65)};
+            ASSERT_EQ(inside.InOrOn(p), InOrOn(outline, p)) << "round " << round << " at " << p.x << "," << p.y;
+        }
+    }
+}
+
 TEST(ShortTravel, StartsAtTheEndNearestThePenAndDrawsOnWithoutLifting)
 {
     // Two lines meeting at (10, 0), the pen near the far end of the second.
@@ -255,8 +275,8 @@ JobStream PlotNest(TravelOrder order, vellum::OutputEncoding encoding, bool show
     PlotterSettings settings;
     settings.showBlock = showBlock;
     settings.flowControl = 0;
-    const int blocks = nest.CountBlocks(vellum::BlockWidthUnits(settings), vellum::BlockLengthUnits(settings), nullptr,
-                                        nullptr, nullptr, nullptr);
+    const int blocks =
+        vellum::LayOutBlocks(nest, vellum::BlockLengthUnits(settings), vellum::BlockWidthUnits(settings)).blocks;
     const std::vector<PlotItem> items = {PlotItem{"nest.plt", 0, blocks - 1}, PlotItem{"nest.plt", 1, 1, true}};
     const auto load = [&nest](const std::string&, CPolylineArray& d) {
         d = nest;

@@ -1,5 +1,8 @@
 #include "preview/line_picture.h"
 
+#include "../../support/plain_block_cut.h"
+#include "model/block_layout.h"
+
 #include "../../support/drawing_builders.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +58,16 @@ TEST(LaidOutPicture, AtOneUnitMatchesTheBlocksCutOneByOne)
                                           {{210, 60}, {240, 80}, {260, 70}},
                                           {{20, 99}, {280, 99}}});
     BlockGrid grid{100, 50, 0, 0};
-    ASSERT_EQ(d.CountBlocks(50, 100, &grid.stripCount, &grid.blocksPerStrip, nullptr, nullptr), 6);
+    const vellum::BlockLayout layout = vellum::LayOutBlocks(d, 100, 50);
+    ASSERT_EQ(layout.blocks, 6);
+    grid.stripCount = layout.strips;
+    grid.blocksPerStrip = layout.blocksPerStrip;
     ASSERT_EQ(grid.blocksPerStrip, 3);
 
     std::vector<float> expected;
     for (int k = 0; k < 6; ++k) {
         CPolylineArray block;
-        d.ExtractBlock(k, block, 100, 50, 3);
+        PlainBlockCut(d, k, block, 100, 50, 3);
         const int strip = k / 3;
         block.Translate(strip * 3 * 100, -strip * 50);
         for (const CPolyline& piece : block.Polylines()) {

@@ -3,6 +3,7 @@
 #include "readers/hpgl2reader.h"
 #include "shipped_font.h"
 #include "support/drawing_builders.h"
+#include "utf8_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +52,6 @@ std::string PeNumber(long long value, bool sevenBit)
 std::string PePair(long long x, long long y, bool sevenBit = false)
 {
     return PeNumber(x, sevenBit) + PeNumber(y, sevenBit);
-}
-
-// Each byte from 128 up as the two bytes UTF-8 gives it, as a text editor may save a plot file.
-std::string Utf8Bytes(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
 }
 
 struct Case {
