@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/flow_option.h"
 #include "cli/plot_options.h"
+#include "model/block_layout.h"
 #include "output/cancel_signals.h"
 #include "service/watch_service.h"
 #include "station/job_history.h"
@@ -143,7 +144,7 @@ public:
         int blocks = 0;
         const PlotterSettings& s = station.settings;
         if (LoadDrawing(path, session, false, false, true, drawing))
-            blocks = drawing.CountBlocks(BlockWidthUnits(s), BlockLengthUnits(s), nullptr, nullptr, nullptr, nullptr);
+            blocks = LayOutBlocks(drawing, BlockLengthUnits(s), BlockWidthUnits(s)).blocks;
         // A drawing without blocks still becomes its items: the job names why it passes them over.
         return std::vector<PlotItem>(size_t(copies), PlotItem{path, 0, blocks - 1, false, false});
     }
