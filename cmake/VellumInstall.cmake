@@ -9,6 +9,7 @@
 #   share/man/man1/                     vellum.1.gz, vellum-plot.1.gz (from vellum-plot --help),
 #                                       vellum-virtualplotter.1.gz
 #   share/doc/vellum/                   copyright, changelog.gz
+#   lib/systemd/user/                   vellum-watch@.service (the plot service of a folder)
 # The programs find share/vellum and share/locale from their own folder (readers/data_folders.h).
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -110,6 +111,13 @@ if(TARGET vellum-plot)
 endif()
 add_custom_target(vellum_man_pages ALL DEPENDS ${VELLUM_MAN_PAGES})
 install(FILES ${VELLUM_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The plot service as a systemd user unit template, naming the installed vellum-plot.
+if(TARGET vellum-plot)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/vellum-watch@.service.in ${CMAKE_BINARY_DIR}/vellum-watch@.service
+                 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/vellum-watch@.service DESTINATION lib/systemd/user)
+endif()
 
 # Debian wants the copyright file and the changelog under the package's name, not the project's.
 set(VELLUM_MAINTAINER "Vellum developers <maintainers@vellum.example>"

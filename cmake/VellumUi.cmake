@@ -13,12 +13,30 @@ vellum_warnings(vellum_store)
 # The station: the record of what the store keeps for plotting, and the plot session built from
 # it, shared by the window, vellum-plot and the plot service; wxBase only.
 add_library(vellum_station STATIC
+  src/station/job_history.cpp
+  src/station/json_text.cpp
+  src/station/plot_history.cpp
+  src/station/plot_journal.cpp
+  src/station/plot_reasons.cpp
   src/station/plot_session.cpp
   src/station/station_record.cpp
 )
 target_include_directories(vellum_station PUBLIC src)
-target_link_libraries(vellum_station PUBLIC vellum_store vellum_core)
+# The history's content hash is OpenSSL's SHA-256.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(vellum_station PUBLIC vellum_store vellum_core OpenSSL::Crypto)
 vellum_warnings(vellum_station)
+
+# The plot service: arrivals in a folder, the claims of the stations sharing it, its queue.
+add_library(vellum_service STATIC
+  src/service/arrival_watch.cpp
+  src/service/station_claims.cpp
+  src/service/watch_service.cpp
+)
+target_include_directories(vellum_service PUBLIC src)
+find_package(Threads REQUIRED)
+target_link_libraries(vellum_service PUBLIC vellum_station Threads::Threads)
+vellum_warnings(vellum_service)
 
 # The windows and the application object; the program itself is only its main.cpp, so that the
 # tests link the same windows.
@@ -40,6 +58,7 @@ add_library(vellum_ui STATIC
   src/ui/listing_texts.cpp
   src/ui/mainframe.cpp
   src/ui/mainframe_plot_job.cpp
+  src/ui/mainframe_resume.cpp
   src/ui/picture_buttons.cpp
   src/ui/plot_file_browser.cpp
   src/ui/plot_folder_drawing.cpp
@@ -67,16 +86,18 @@ add_executable(vellum-plot
   src/cli/cli_common.cpp
   src/cli/cmd_calibrate.cpp
   src/cli/cmd_dump.cpp
+  src/cli/cmd_history.cpp
   src/cli/cmd_identify.cpp
   src/cli/cmd_info.cpp
   src/cli/cmd_plot.cpp
+  src/cli/cmd_watch.cpp
   src/cli/flow_option.cpp
   src/cli/main.cpp
   src/cli/plot_options.cpp
   src/cli/settings_options.cpp
   src/cli/terminal_progress.cpp
 )
-target_link_libraries(vellum-plot PRIVATE vellum_station vellum_store vellum_core ${wxWidgets_LIBRARIES})
+target_link_libraries(vellum-plot PRIVATE vellum_service vellum_station vellum_store vellum_core ${wxWidgets_LIBRARIES})
 vellum_warnings(vellum-plot)
 
 # Message catalogs: data/po/<lang>/Plotter.po -> bin/Language/<lang>/Plotter.mo

@@ -55,6 +55,8 @@ bool CPlotterApp::OnInit()
     if (!message.empty())
         frame->CallAfter(
             [frame, message] { wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, frame); });
+    // A plot that did not end is offered back once the window is up.
+    frame->CallAfter([frame] { frame->OfferToResumeStoppedPlot(); });
     return true;
 }
 

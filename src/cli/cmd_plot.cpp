@@ -6,6 +6,8 @@
 #include "cli/terminal_progress.h"
 #include "model/block_layout.h"
 #include "output/cancel_signals.h"
+#include "station/job_history.h"
+#include "station/plot_reasons.h"
 #include "station/plot_session.h"
 
 #include <charconv>
@@ -159,34 +161,6 @@ bool MakeItems(const PlotArgs& args, const Session& session, std::vector<PlotIte
     return true;
 }
 
-// Why the job passed over an entry.
-std::string SkipText(const SkipReason& reason)
-{
-    switch (reason.why) {
-    case SkipReason::kEmpty: return "the file holds no drawing";
-    case SkipReason::kNoBlock: return "the drawing has no print block at this block size";
-    case SkipReason::kChanged: return "the file changed while it was read";
-    case SkipReason::kCutShort: return "the file is cut short";
-    case SkipReason::kTooLarge: return RefusalText(reason.size);
-    case SkipReason::kUnreadable: break;
-    }
-    if (reason.refused) return RefusalText(reason.refused);
-    if (reason.error == 0) return "cannot read it as a drawing";
-    return std::string("cannot read it: ") + std::strerror(reason.error);
-}
-
-// "device: reason", with the group to join when the system refused access.
-std::string Why(const ChannelFailure& failure)
-{
-    std::string text = failure.device + ": " + failure.Reason();
-    if (failure.AccessDenied()) {
-        const std::string group = failure.OwningGroup();
-        text += group.empty() ? " (the user needs write access to it)"
-                              : " (the user needs write access to it: membership of the group " + group + ")";
-    }
-    return text;
-}
-
 std::string WhereItStopped(const PlotJobResult& result)
 {
     if (result.stoppedPath.empty()) return std::string();
@@ -249,8 +223,12 @@ int RunPlot(const CommandArgsList& args)
     PlotSessionHooks hooks;
     hooks.progress = &progress;
     hooks.waitLimitSeconds = options.plot.waitLimitSeconds;
+    JobHistory history("plot", HostStationName(), items);
+    hooks.finished = history.Finished();
     const PlotSessionResult result = RunPlotSession(station, session.Context(), destination, items, hooks);
     progress.End();
+    if (!history.Append(DefaultHistoryPath(), station, result, error))
+        std::fprintf(stderr, "vellum-plot: the history was not written: %s\n", error.c_str());
     const bool limitReached = result.waitLimitReached;
 
     for (size_t i = 0; i < result.skipped.size(); ++i)

@@ -19,5 +19,7 @@ int RunPlot(const CommandArgsList& args);
 int RunIdentify(const CommandArgsList& args);
 // As RunPlot, and 3 also when the calibration frame cannot be written to plot it.
 int RunCalibrate(const CommandArgsList& args);
+int RunWatch(const CommandArgsList& args);
+int RunHistory(const CommandArgsList& args);
 
 } // namespace vellum::cli

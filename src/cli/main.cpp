@@ -22,6 +22,8 @@ const Command kCommands[] = {
     {"plot", vellum::cli::RunPlot, "plot drawings into a plot file or to the plotter"},
     {"identify", vellum::cli::RunIdentify, "ask the plotter on a serial line who it is"},
     {"calibrate", vellum::cli::RunCalibrate, "plot a frame to measure for the compensating factors"},
+    {"watch", vellum::cli::RunWatch, "plot the drawings that arrive in a folder, until stopped"},
+    {"history", vellum::cli::RunHistory, "the plots of the history, one row each"},
 };
 
 void PrintUsage(FILE* out)

@@ -63,6 +63,7 @@ PlotSessionResult RunPlotSession(const StationRecord& record, const ReadContext&
         const bool watched = hooks.progress || hooks.waitLimitSeconds > 0;
         static_cast<PlotJobResult&>(result) = PlotToFile(station.settings, destination.path, items, plotter, load,
                                                          hooks.finished, watched ? &limited : nullptr);
+        result.bytesHanded = plotter.BytesHanded();
     } else {
         PlotterSettings settings = station.settings;
         PlotterChannels channels = hooks.channels;
@@ -80,6 +81,7 @@ PlotSessionResult RunPlotSession(const StationRecord& record, const ReadContext&
         plotter.SetHandshake(station.handshake);
         PacedProgress paced(limited, hooks.clock ? *hooks.clock : SystemClock());
         static_cast<PlotJobResult&>(result) = PlotToDevice(settings, items, plotter, paced, load, hooks.finished);
+        result.bytesHanded = plotter.BytesHanded();
     }
     result.waitLimitReached = limited.LimitReached();
     return result;

@@ -61,6 +61,8 @@ struct PlotSessionHooks {
 struct PlotSessionResult : PlotJobResult {
     // Whether the session gave up because the wait limit was reached.
     bool waitLimitReached = false;
+    // The bytes the plotter handed to its channel or plot file.
+    uint64_t bytesHanded = 0;
 };
 
 // Plots items as the record says: its settings, encoding, order and, to the plotter, its

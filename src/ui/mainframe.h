@@ -91,6 +91,8 @@ public:
     // the question, and the window closes once the plot has ended; otherwise it closes at once.
     // Closing is the normal exit, which stores the settings.
     void StopOnSignal();
+    // Offers the list of a plot that did not end back to the plot list, if its journal is there.
+    void OfferToResumeStoppedPlot();
 
     vellum::CPlotFileBrowser* GetBrowser() const { return browser; }
     wxTextCtrl* GetFindBox() const;

@@ -1,6 +1,8 @@
 // The main window's "Plot" and "Save" tools: the plot list handed to the plot job, to the plotter
 // with the progress dialog or into a plot file.
 #include "output/plot_job.h"
+#include "station/job_history.h"
+#include "station/plot_journal.h"
 #include "station/plot_session.h"
 #include "ui/file_prompt.h"
 #include "ui/mainframe.h"
@@ -39,10 +41,27 @@ bool RecountedRowsAccepted(vellum::CPlotListView& list, wxWindow* parent)
     return wxMessageBox(question, _("Information"), wxYES_NO | wxICON_QUESTION | wxCENTRE, parent) == wxYES;
 }
 
-// Each finished entry leaves the plot list (and the plot preview) at once.
-vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame)
+// Each finished entry is noted for the history and leaves the plot list (and the plot preview).
+vellum::ItemFinished RemoveFromPlotList(CMainFrame* frame, vellum::JobHistory& history)
 {
-    return [frame](const PlotItem& item) { frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName)); };
+    return [frame, noted = history.Finished()](const PlotItem& item) {
+        noted(item);
+        frame->RemovePlotItemByPath(wxString(item.path.c_str(), *wxConvFileName));
+    };
+}
+
+// The job's lines of the history; what the operator is told when they cannot be written.
+wxString HistoryMessage(const vellum::JobHistory& history, const vellum::StationRecord& record,
+                        const vellum::PlotSessionResult& result)
+{
+    std::string error;
+    if (history.Append(vellum::DefaultHistoryPath(), record, result, error)) return wxString();
+    return wxString::Format(_("The history of plots was not written: %s"), wxString::FromUTF8(error));
+}
+
+wxString Joined(const wxString& first, const wxString& second)
+{
+    return first.empty() || second.empty() ? first + second : first + "\n\n" + second;
 }
 
 } // namespace
@@ -56,19 +75,32 @@ void CMainFrame::PlotToDevice(wxCommandEvent& event)
 
     // A serial write waiting for the plotter keeps the window alive, "Quit" included.
     vellum::PlotSessionHooks hooks;
-    hooks.progress = &progress;
     hooks.yieldEvents = [] { wxYieldIfNeeded(); };
-    hooks.finished = RemoveFromPlotList(this);
     std::vector<PlotItem> items;
     GetPlotItems(items);
+    vellum::JobHistory history("window", vellum::HostStationName(), items);
+    hooks.finished = RemoveFromPlotList(this, history);
+    // While the job runs its journal names the list and the block under way, so that after a
+    // crash the next start can offer the list back from there; a job that ends removes it.
+    vellum::PlotJournal journal;
+    journal.program = "window";
+    journal.startedNs = vellum::NowNs();
+    for (const PlotItem& item : items) journal.entries.push_back(vellum::JournalEntryFor(item));
+    const std::string journalPath = vellum::DefaultJournalPath();
+    vellum::JournalingProgress journaled(progress, journal, journalPath, [](const std::string& error) {
+        std::fprintf(stderr, "vellum: the journal of the plot was not written: %s\n", error.c_str());
+    });
+    hooks.progress = &journaled;
     // Drawings are read as the previews read them. The record as it is now holds for the whole
     // job, whatever happens while it yields.
-    const vellum::PlotSessionResult result = vellum::RunPlotSession(uiContext.Station(), uiContext.GetReadContext(),
-                                                                    PlotDestination::SettingsPort(), items, hooks);
+    const vellum::StationRecord record = uiContext.Station();
+    const vellum::PlotSessionResult result =
+        vellum::RunPlotSession(record, uiContext.GetReadContext(), PlotDestination::SettingsPort(), items, hooks);
+    vellum::RemoveJournal(journalPath);
     progress.Show(false);
     // The unfinished rows stay on the list; the operator is told why the plot did not finish,
     // and which entries it passed over and why.
-    const wxString message = DevicePlotMessage(result, items);
+    const wxString message = Joined(DevicePlotMessage(result, items), HistoryMessage(history, record, result));
     if (stopSignalled) {
         // Nobody may be there to answer a message box: what it would say goes to standard error.
         if (!message.empty()) std::fprintf(stderr, "vellum: %s\n", message.utf8_string().c_str());
@@ -104,10 +136,11 @@ void CMainFrame::PlotToFile(wxCommandEvent& event)
     // its place only once all of it is written, so a failed plot leaves the old one intact.
     std::vector<PlotItem> items;
     GetPlotItems(items);
+    vellum::JobHistory history("window", vellum::HostStationName(), items);
     vellum::PlotSessionHooks hooks;
-    hooks.finished = RemoveFromPlotList(this);
-    const vellum::PlotSessionResult result =
-        vellum::RunPlotSession(uiContext.Station(), uiContext.GetReadContext(),
-                               PlotDestination::File(std::string(path.fn_str())), items, hooks);
-    Inform(FilePlotMessage(result, items), this);
+    hooks.finished = RemoveFromPlotList(this, history);
+    const vellum::StationRecord record = uiContext.Station();
+    const vellum::PlotSessionResult result = vellum::RunPlotSession(
+        record, uiContext.GetReadContext(), PlotDestination::File(std::string(path.fn_str())), items, hooks);
+    Inform(Joined(FilePlotMessage(result, items), HistoryMessage(history, record, result)), this);
 }

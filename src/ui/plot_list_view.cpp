@@ -175,6 +175,19 @@ bool CPlotListView::SetBlockRange(long row, int begin, int stop)
     return true;
 }
 
+bool CPlotListView::PutBack(const wxString& name, bool turned, bool mirrored, int begin, int stop)
+{
+    Add(wxArrayString(1, &name));
+    const std::optional<size_t> found = rows.Find(name.utf8_string());
+    if (!found) return false;
+    CPolylineArray drawing;
+    if (rows.Row(*found).turned != turned) rows.Rotate(*found, settings, load, drawing);
+    if (rows.Row(*found).mirrored != mirrored) rows.Mirror(*found);
+    const bool fits = rows.SetBlockRange(*found, begin, stop);
+    ShowRow(static_cast<long>(*found));
+    return fits;
+}
+
 void CPlotListView::ShowInPreview(long row)
 {
     const PlotListRow& shown = rows.Row(row);

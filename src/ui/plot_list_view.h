@@ -45,6 +45,10 @@ public:
     void RemoveAllRows();
     // False, and the row unchanged, unless 1 <= begin <= stop <= the row's total.
     bool SetBlockRange(long row, int begin, int stop);
+    // Puts the plot folder's file of this name on the list as a plot left it: turned and mirrored
+    // as it was, with its range (1-based) where that still fits the drawing, else whole. False
+    // when the range did not fit.
+    bool PutBack(const wxString& name, bool turned, bool mirrored, int begin, int stop);
     // Loads the row's drawing, turned and mirrored as the row says, into the plot preview.
     void ShowInPreview(long row);
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that each layer of src/ uses only the layers below it, twice: by what its files include,
 # and by what its compiled objects need from other objects.
-# Usage: check_layers.sh SOURCE OBJECT...   (the objects of vellum_core, vellum_store, vellum_station
-# and vellum_ui)
+# Usage: check_layers.sh SOURCE OBJECT...   (the objects of vellum_core, vellum_store, vellum_station,
+# vellum_service and vellum_ui)
 set -euo pipefail
 root=$1
 src=$root/src
@@ -19,7 +19,8 @@ declare -A allowed=(
   [plotlist]="model readers output plotlist"
   [store]="model readers output store"
   [station]="model readers output store station"
-  [cli]="model readers output store station cli"
+  [service]="model readers output store station service"
+  [cli]="model readers output store station service cli"
   [ui]="model readers output preview plotlist store station ui"
   [app]="model readers output preview plotlist store station ui app"
 )
@@ -62,11 +63,12 @@ check_symbols() { # name, the layers that must not need, the layers whose defini
     failed=1
   fi
 }
-above_model="readers output preview plotlist store station ui app"
+above_model="readers output preview plotlist store station service ui app"
 check_symbols "the model" "model" "$above_model"
-check_symbols "the core" "$core_layers" "store station ui app"
-check_symbols "the store" "store" "station ui app"
-check_symbols "the station" "station" "ui app"
+check_symbols "the core" "$core_layers" "store station service ui app"
+check_symbols "the store" "store" "station service ui app"
+check_symbols "the station" "station" "service ui app"
+check_symbols "the service" "service" "ui app"
 check_symbols "the windows" "ui" "app"
 # Members of the model's classes are defined in the model, not by the layers that use them.
 model_classes=$(defined_by model | grep -oE '^(vellum::)?[A-Z][A-Za-z0-9_]*::' | sort -u)

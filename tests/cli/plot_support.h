@@ -24,6 +24,7 @@ protected:
     {
         ASSERT_FALSE(scratch.Path().empty());
         ::setenv("HOME", dir.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME"); // the history of plots goes under HOME too
     }
 
     struct Run {

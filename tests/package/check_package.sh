@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package scripts/package made and the installed layout it comes from:
 #   - the package holds the programs, the font with its notices, the catalogs, the desktop entry,
-#     the AppStream data, the icons, the man pages and the copyright file, and depends on the
-#     libraries the programs link;
+#     the AppStream data, the icons, the man pages, the plot service's systemd user unit and the
+#     copyright file, and depends on the libraries the programs link;
 #   - the desktop entry and the metainfo validate;
 #   - installed under a temporary DESTDIR, vellum-plot strokes the label of a drawing with the
 #     installed font from a folder that holds no font, and vellum opens its main window with the
@@ -30,6 +30,7 @@ expected=(
   /usr/share/man/man1/vellum.1.gz /usr/share/man/man1/vellum-plot.1.gz
   /usr/share/man/man1/vellum-virtualplotter.1.gz
   /usr/share/doc/vellum/copyright /usr/share/doc/vellum/changelog.gz
+  /usr/lib/systemd/user/vellum-watch@.service
 )
 for po in "$root"/data/po/*/Plotter.po; do
   expected+=("/usr/share/locale/$(basename "$(dirname "$po")")/LC_MESSAGES/Plotter.mo")
@@ -52,6 +53,16 @@ check desktop-file-validate "$stage/usr/share/applications/vellum.desktop"
 check appstreamcli validate --no-net "$stage/usr/share/metainfo/com.tandroth.vellum.metainfo.xml"
 # The tree check also finds the desktop entry the metainfo names.
 check appstreamcli validate-tree --no-net "$stage"
+# The plot service's unit names the installed vellum-plot, and systemd reads it.
+unit=$stage/usr/lib/systemd/user/vellum-watch@.service
+grep -q '^ExecStart=/usr/bin/vellum-plot watch ' "$unit" || fail "vellum-watch@.service does not start /usr/bin/vellum-plot watch"
+if command -v systemd-analyze >/dev/null; then
+  cp "$unit" "$scratch/vellum-watch@srv-plots.service"
+  sed -i "s|/usr/bin/vellum-plot|$stage/usr/bin/vellum-plot|" "$scratch/vellum-watch@srv-plots.service"
+  mkdir -m 700 "$scratch/run"
+  check env MANPATH="$stage/usr/share/man" XDG_RUNTIME_DIR="$scratch/run" \
+    systemd-analyze --user verify "$scratch/vellum-watch@srv-plots.service"
+fi
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$stage/usr/bin/vellum-plot" --version)" = "vellum-plot $version" ] ||
   fail "vellum-plot --version does not say $version"

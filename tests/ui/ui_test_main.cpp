@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     if (home.Path().empty()) return 1;
     setenv("HOME", home.Path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME"); // the history and the journal of plots go under HOME too
     // The program finds Hztxt.shx and Language/ in its working folder.
     std::filesystem::current_path(VELLUM_BIN_DIR);
 
