@@ -6,16 +6,17 @@
 
 namespace vellum {
 
-size_t PlotterDialect::FormatPoint(char (&buffer)[kPointSize], bool down, int32_t x, int32_t y) const
+char* PlotterDialect::AppendPoint(char* out, bool down, int32_t x, int32_t y) const
 {
     // Without a format parser per point: the plot job writes millions of them.
     const std::string_view pen = down ? penDown : penUp;
-    char* p = std::copy(pen.begin(), pen.end(), buffer);
-    p = std::to_chars(p, std::end(buffer), x).ptr;
+    char* const room = out + kPointSize;
+    char* p = std::copy(pen.begin(), pen.end(), out);
+    p = std::to_chars(p, room, x).ptr;
     *p++ = separator;
-    p = std::to_chars(p, std::end(buffer), y).ptr;
+    p = std::to_chars(p, room, y).ptr;
     *p++ = terminator;
-    return static_cast<size_t>(p - buffer);
+    return p;
 }
 
 const PlotterDialect* DialectOf(int storedLanguage)

@@ -46,7 +46,12 @@ struct PlotterDialect {
 
     bool Takes(OutputEncoding encoding) const { return (encodings & EncodingBit(encoding)) != 0; }
     // Writes "<pen><x><separator><y><terminator>" into buffer; returns its length.
-    size_t FormatPoint(char (&buffer)[kPointSize], bool penDown, int32_t x, int32_t y) const;
+    size_t FormatPoint(char (&buffer)[kPointSize], bool down, int32_t x, int32_t y) const
+    {
+        return static_cast<size_t>(AppendPoint(buffer, down, x, y) - buffer);
+    }
+    // The same written at out, which has room for kPointSize bytes; returns the end of it.
+    char* AppendPoint(char* out, bool down, int32_t x, int32_t y) const;
 };
 
 inline constexpr PlotterDialect kPlotterDialects[] = {

@@ -23,6 +23,7 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
     stream.Reset();
     encoder = PointListEncoder(encodingChoice);
     unsent.clear();
+    fileTextUsed = 0;
     positioned = relative = false;
     toFile = !path.empty();
 
@@ -35,8 +36,9 @@ bool CPlotter::Open(PlotterSettings s, const std::string& path)
 bool CPlotter::Close()
 {
     if (!channel) return true;
+    const bool gathered = SendGathered();
     stream.End();
-    const bool ok = channel->Close();
+    const bool ok = channel->Close() && gathered;
     // The reason outlives the channel, so a caller can still say why the close failed.
     if (channel->HasFailed()) failure = channel->Failure();
     channel.reset();
@@ -46,6 +48,8 @@ bool CPlotter::Close()
 void CPlotter::Abandon()
 {
     if (!channel) return;
+    // A device written into gets what was gathered; a replaced plot file stays as it was anyway.
+    SendGathered();
     stream.End();
     channel->Abandon();
     if (channel->HasFailed()) failure = channel->Failure();
@@ -135,7 +139,8 @@ bool CPlotter::SendList()
 
 bool CPlotter::Flush()
 {
-    if (!channel || !Encoded()) return true;
+    if (!channel) return true;
+    if (!Encoded()) return SendGathered();
     if (!SendUnsent()) return false;
     if (!encoder.Empty() && !SendList()) return false;
     if (relative) {
@@ -149,25 +154,45 @@ bool CPlotter::Flush()
 bool CPlotter::SendPolyline(vellum::PointSpan points)
 {
     if (points.empty()) return true;
-    if (!toFile || Encoded()) {
+    if (!Gathers()) {
         bool taken = true;
         for (size_t i = 0; i < points.size(); ++i)
             taken = (i == 0 ? MoveTo(points[i].x, points[i].y) : DrawTo(points[i].x, points[i].y)) && taken;
         return taken;
     }
-    // A command at a time costs a write and a clock reading each, more than formatting it.
-    polylineText.clear();
-    char buffer[PlotterDialect::kPointSize];
-    for (size_t i = 0; i < points.size(); ++i)
-        polylineText.append(buffer, FormatPoint(buffer, i > 0, points[i].x, points[i].y));
-    if (!dialect || !stream.Send(polylineText)) return false;
-    if (pointWatcher)
-        for (size_t i = 0; i < points.size(); ++i) pointWatcher(i > 0, points[i].x, points[i].y);
-    return true;
+    // A write and a clock reading per command cost more than formatting it.
+    bool taken = true;
+    for (size_t i = 0; i < points.size(); ++i) taken = Gather(i > 0, points[i].x, points[i].y) && taken;
+    if (!pointWatcher) return taken;
+    if (!SendGathered()) return false;
+    for (size_t i = 0; i < points.size(); ++i) pointWatcher(i > 0, points[i].x, points[i].y);
+    return taken;
+}
+
+bool CPlotter::Gather(bool penDown, int32_t x, int32_t y)
+{
+    const bool handed = fileTextUsed < kFileChunk || SendGathered();
+    if (fileText.empty()) fileText.resize(kFileChunk + PlotterDialect::kPointSize);
+    int32_t cx = 0, cy = 0;
+    Compensate(x, y, cx, cy);
+    char* const at = fileText.data() + fileTextUsed;
+    fileTextUsed += static_cast<size_t>(dialect->AppendPoint(at, penDown, cx, cy) - at);
+    return handed;
+}
+
+bool CPlotter::SendGathered()
+{
+    if (fileTextUsed == 0) return true;
+    // A plot file takes a write whole or fails for good, so nothing is kept for a retry.
+    const bool taken = stream.Send(std::string_view(fileText.data(), fileTextUsed));
+    fileTextUsed = 0;
+    return taken;
 }
 
 bool CPlotter::SendPoint(bool penDown, int32_t x, int32_t y)
 {
+    if (Gathers() && !pointWatcher) return Gather(penDown, x, y);
+    if (!SendGathered()) return false;
     bool taken = false;
     if (Encoded()) {
         taken = SendEncodedPoint(penDown, x, y);
@@ -185,8 +210,13 @@ size_t CPlotter::Discard()
     // Points not yet sent are dropped with the rest; the next point is an absolute one.
     encoder = PointListEncoder(encodingChoice);
     unsent.clear();
+    fileTextUsed = 0;
     positioned = false;
     return stream.Discard();
 }
 
-ChannelAnswer::Kind CPlotter::Drain(uint32_t ms) { return channel ? stream.Drain(ms) : ChannelAnswer::kFailed; }
+ChannelAnswer::Kind CPlotter::Drain(uint32_t ms)
+{
+    if (!channel) return ChannelAnswer::kFailed;
+    return SendGathered() ? stream.Drain(ms) : ChannelAnswer::kFailed;
+}

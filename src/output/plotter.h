@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CPlotter {
 public:
@@ -47,14 +48,17 @@ public:
     // command the channel took only in part is not sent again whole: its retry (the same text)
     // continues from the first byte not yet delivered, and a different text first finishes the
     // broken one. False at once on a failed channel.
-    bool Send(std::string text) { return stream.Send(text); }
-    bool SendInit() { return dialect && stream.Send(dialect->init); }
-    bool SendEnd() { return dialect && stream.Send(dialect->end); }
+    bool Send(std::string text) { return SendText(text); }
+    bool SendInit() { return dialect && SendText(dialect->init); }
+    bool SendEnd() { return dialect && SendText(dialect->end); }
     bool MoveTo(int32_t x, int32_t y) { return SendPoint(false, x, y); }
     bool DrawTo(int32_t x, int32_t y) { return SendPoint(true, x, y); }
-    // MoveTo the first point and DrawTo the rest. Into a plot file, which takes every write whole
-    // or fails, the classic commands go out as one write. False when any was not taken; nothing
-    // is retried.
+    // MoveTo the first point and DrawTo the rest. False when any was not taken; nothing is retried.
+    //
+    // Into a plot file, which takes every write whole or fails, the classic point commands gather
+    // into chunks of kFileChunk bytes: what is gathered goes out with the next other command, at
+    // Flush (the end of a block) and at Close, and a failed write shows then. With a point watcher
+    // each polyline goes out as it is sent, so the watcher hears only of points taken.
     bool SendPolyline(vellum::PointSpan points);
     std::string MoveCommand(int32_t x, int32_t y) const;
     std::string EndCommand() const { return dialect ? std::string(dialect->end) : std::string(); }
@@ -70,6 +74,7 @@ public:
     // is written as an absolute command. Does nothing for the classic encoding. False, like
     // Send, when the channel did not take it; call again to retry.
     bool Flush();
+    static constexpr size_t kFileChunk = 256 * 1024;
 
     // The order in which the plot job sends each block's polylines; Open keeps it.
     void SetOrder(vellum::TravelOrder chosen) { travelOrder = chosen; }
@@ -107,6 +112,14 @@ private:
     // Writes the command of a point, after compensation, into buffer; returns its length.
     size_t FormatPoint(char (&buffer)[vellum::PlotterDialect::kPointSize], bool penDown, int32_t x, int32_t y) const;
     bool SendPoint(bool penDown, int32_t x, int32_t y);
+    // Any other text: the gathered point commands go first.
+    bool SendText(std::string_view text) { return SendGathered() && stream.Send(text); }
+    // Classic point commands into a plot file gather in fileText.
+    bool Gathers() const { return toFile && dialect && !Encoded(); }
+    // Adds the command of a point to fileText, handing on a full chunk first.
+    bool Gather(bool penDown, int32_t x, int32_t y);
+    // Hands what fileText holds to the stream; true when there was nothing or it was taken.
+    bool SendGathered();
     bool SendEncodedPoint(bool penDown, int32_t x, int32_t y);
     // Sends the encoded command that did not go out yet; true when there is none left.
     bool SendUnsent();
@@ -137,9 +150,10 @@ private:
     vellum::BufferHandshake handshake = vellum::BufferHandshake::kNone;
     vellum::PointListEncoder encoder{encodingChoice};
     std::string unsent;
-    std::string polylineText; // the commands of one polyline, for one write
-    bool toFile = false;      // opened on a plot file
-    bool positioned = false;  // the last point was sent, so the next can be relative to it
-    bool relative = false;    // the plotter was put in relative mode
+    std::vector<char> fileText; // gathered point commands, kFileChunk bytes and room for one more
+    size_t fileTextUsed = 0;
+    bool toFile = false;     // opened on a plot file
+    bool positioned = false; // the last point was sent, so the next can be relative to it
+    bool relative = false;   // the plotter was put in relative mode
     int32_t lastX = 0, lastY = 0;
 };
