@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vellum {
 namespace {
@@ -90,22 +92,24 @@ void BlockCutter::IndexBlocks()
     // Lists that would outgrow the drawing (blocks far more than polylines, or polylines that
     // each reach many blocks) are not made.
     const size_t limit = 8 * boxes.size() + (size_t{1} << 20);
+    // Each (block, polyline) pair is found once, then sorted by block with the polylines in order.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
     std::vector<uint32_t> counts;
-    size_t listed = 0;
     bool tooMany = false;
-    for (const Rect<float>& b : boxes)
-        visit(b, [&](size_t k) {
-            tooMany = tooMany || k >= limit || ++listed > limit;
+    for (size_t i = 0; i < boxes.size() && !tooMany; ++i)
+        visit(boxes[i], [&](size_t k) {
+            tooMany = tooMany || k >= limit || pairs.size() >= limit;
             if (tooMany) return;
             if (counts.size() <= k) counts.resize(k + 1, 0);
             ++counts[k];
+            pairs.emplace_back(uint32_t(k), uint32_t(i));
         });
     if (tooMany) return;
     firstOfBlock.assign(counts.size() + 1, 0);
     for (size_t k = 0; k < counts.size(); ++k) firstOfBlock[k + 1] = firstOfBlock[k] + counts[k];
     reaching.resize(firstOfBlock.back());
     std::vector<uint32_t> fill(firstOfBlock.begin(), firstOfBlock.end() - 1);
-    for (size_t i = 0; i < boxes.size(); ++i) visit(boxes[i], [&](size_t k) { reaching[fill[k]++] = uint32_t(i); });
+    for (const auto& [k, i] : pairs) reaching[fill[k]++] = i;
     indexed = true;
 }
 

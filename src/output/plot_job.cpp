@@ -33,8 +33,17 @@ public:
         const int64_t dx = static_cast<int64_t>(paperOffset) +
                            (static_cast<int64_t>(strip) * blocksPerStrip - firstBlock) * blockLength;
         const int64_t dy = -static_cast<int64_t>(strip) * blockWidth;
-        block.Translate(SaturateToUnit(dx), SaturateToUnit(dy));
-        return block.Bounds();
+        // A saturating move keeps the order of coordinates, so it carries the bounds along exactly
+        // and saves a pass over the points; an empty polyline counts the origin, unmoved.
+        const UnitRect before = block.Bounds();
+        const int32_t mx = SaturateToUnit(dx), my = SaturateToUnit(dy);
+        block.Translate(mx, my);
+        const auto& polylines = block.Polylines();
+        if (polylines.empty() ||
+            std::any_of(polylines.begin(), polylines.end(), [](const CPolyline& pl) { return pl.GetCount() == 0; }))
+            return block.Bounds();
+        const auto moved = [](int32_t v, int32_t by) { return SaturateToUnit(int64_t{v} + by); };
+        return UnitRect{moved(before.minX, mx), moved(before.minY, my), moved(before.maxX, mx), moved(before.maxY, my)};
     }
 
 private:

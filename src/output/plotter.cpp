@@ -64,15 +64,9 @@ ChannelFailure CPlotter::Failure() const
 
 bool CPlotter::IsReady() { return channel && channel->IsReady(); }
 
-void CPlotter::Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const
+int32_t CPlotter::Compensated(int32_t v, float factor)
 {
-    // A factor of 1 leaves every point as it is, and most plotters need no other.
-    cx = settings.horzCompensation == 1.0f
-             ? x
-             : RoundToUnit(static_cast<double>(x) * static_cast<double>(settings.horzCompensation));
-    cy = settings.vertCompensation == 1.0f
-             ? y
-             : RoundToUnit(static_cast<double>(y) * static_cast<double>(settings.vertCompensation));
+    return RoundToUnit(static_cast<double>(v) * static_cast<double>(factor));
 }
 
 size_t CPlotter::FormatPoint(char (&buffer)[PlotterDialect::kPointSize], bool penDown, int32_t x, int32_t y) const

@@ -107,8 +107,14 @@ public:
     const PlotterSettings& Settings() const { return settings; }
 
 private:
-    // The point after compensation, rounded half away from zero.
-    void Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
+    // The point after compensation, rounded half away from zero. A factor of 1 leaves every point
+    // as it is, and most plotters need no other.
+    void Compensate(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const
+    {
+        cx = settings.horzCompensation == 1.0f ? x : Compensated(x, settings.horzCompensation);
+        cy = settings.vertCompensation == 1.0f ? y : Compensated(y, settings.vertCompensation);
+    }
+    static int32_t Compensated(int32_t v, float factor);
     // Writes the command of a point, after compensation, into buffer; returns its length.
     size_t FormatPoint(char (&buffer)[vellum::PlotterDialect::kPointSize], bool penDown, int32_t x, int32_t y) const;
     bool SendPoint(bool penDown, int32_t x, int32_t y);
