@@ -6,19 +6,6 @@
 
 namespace vellum {
 
-char* PlotterDialect::AppendPoint(char* out, bool down, int32_t x, int32_t y) const
-{
-    // Without a format parser per point: the plot job writes millions of them.
-    const std::string_view pen = down ? penDown : penUp;
-    char* const room = out + kPointSize;
-    char* p = std::copy(pen.begin(), pen.end(), out);
-    p = std::to_chars(p, room, x).ptr;
-    *p++ = separator;
-    p = std::to_chars(p, room, y).ptr;
-    *p++ = terminator;
-    return p;
-}
-
 const PlotterDialect* DialectOf(int storedLanguage)
 {
     for (const PlotterDialect& dialect : kPlotterDialects)

@@ -6,6 +6,8 @@
 //   language   init        end       pen up   pen down   point
 //   1 HP-GL    IN;PU0,0;   PU;PG;    PU       PD         <pen><x>,<y>;
 //   2 DMPL     ;:          @;        U        D          <pen><x>,<y>;
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,7 +53,18 @@ struct PlotterDialect {
         return static_cast<size_t>(AppendPoint(buffer, down, x, y) - buffer);
     }
     // The same written at out, which has room for kPointSize bytes; returns the end of it.
-    char* AppendPoint(char* out, bool down, int32_t x, int32_t y) const;
+    char* AppendPoint(char* out, bool down, int32_t x, int32_t y) const
+    {
+        // Without a format parser per point: the plot job writes millions of them.
+        const std::string_view pen = down ? penDown : penUp;
+        char* const room = out + kPointSize;
+        char* p = std::copy(pen.begin(), pen.end(), out);
+        p = std::to_chars(p, room, x).ptr;
+        *p++ = separator;
+        p = std::to_chars(p, room, y).ptr;
+        *p++ = terminator;
+        return p;
+    }
 };
 
 inline constexpr PlotterDialect kPlotterDialects[] = {
